@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# Sets up a Debian machine to build and test Quillmere:
+#  1. installs the Debian packages listed in scripts/debian-packages.txt (as root, or through sudo);
+#  2. provides SDL3, Dear ImGui and rcheevos: the system's own packages when they are new enough,
+#     otherwise the upstream tarballs of Debian's later source packages (scripts/deps.lock), checked
+#     against their pinned SHA-256 and built into a cache folder outside the repository;
+#  3. writes "$QUILLMERE_DEPS_DIR/deps.cmake", which the CMake build reads.
+# A second run finds everything in the cache and returns within seconds.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+deps_dir=${QUILLMERE_DEPS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/quillmere-deps}
+jobs=$(nproc 2>/dev/null || echo 2)
+
+say() { printf 'bootstrap: %s\n' "$*" >&2; }
+die() { say "$*"; exit 1; }
+
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else
+  command -v sudo >/dev/null || die "run this as root or install sudo"
+  sudo="sudo"
+fi
+
+# ---- 1. Debian packages -------------------------------------------------------------------------
+mapfile -t packages < <(grep -v '^\s*#' "$here/debian-packages.txt" | tr -s ' \t' '\n' | grep -v '^$')
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  say "installing ${#missing[@]} Debian packages: ${missing[*]}"
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+mkdir -p "$deps_dir"
+
+# ---- 2. Source packages from Debian's later suites ---------------------------------------------
+apt_dir="$deps_dir/apt"
+apt_opts=(-o "Dir::Etc=$apt_dir/etc" -o "Dir::Etc::sourcelist=$apt_dir/etc/sources.list"
+          -o "Dir::Etc::sourceparts=$apt_dir/etc/sources.list.d" -o "Dir::State::Lists=$apt_dir/lists"
+          -o "Dir::Cache=$apt_dir/cache" -o "Debug::NoLocking=1")
+[ "$(id -u)" -eq 0 ] && apt_opts+=(-o "APT::Sandbox::User=root")
+newer_suites="trixie sid"
+apt_ready=0
+
+# The mirror comes from the machine's own apt configuration (deb822 or one-line form).
+debian_mirror() {
+  local uri
+  uri=$(awk '/^URIs:/ {u=$2} /^Suites:/ && / (bookworm|trixie|stable|testing|sid)( |$)/ && u {print u; exit}' \
+        /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
+  if [ -z "$uri" ]; then
+    uri=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+          awk '$1=="deb" { for (i=2;i<=NF;i++) if ($i !~ /^\[/ && $i !~ /\]$/) { if ($(i+1) !~ /security/) {print $i; exit} else break } }')
+  fi
+  printf '%s' "$uri"
+}
+
+prepare_private_apt() {
+  [ "$apt_ready" -eq 1 ] && return
+  local mirror suite
+  mirror=$(debian_mirror)
+  [ -n "$mirror" ] || die "no Debian mirror found in /etc/apt; cannot fetch source packages"
+  mkdir -p "$apt_dir/etc/sources.list.d" "$apt_dir/etc/preferences.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+  : > "$apt_dir/etc/sources.list"
+  for suite in $newer_suites; do
+    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $suite main" >> "$apt_dir/etc/sources.list"
+  done
+  say "reading the source indexes of: $newer_suites"
+  apt-get "${apt_opts[@]}" update -q >/dev/null 2>"$apt_dir/update.log" || say "some source indexes could not be read (see $apt_dir/update.log)"
+  apt_ready=1
+}
+
+offered_versions() { # source package -> versions the archive offers, one a line
+  apt-cache "${apt_opts[@]}" showsrc "$1" 2>/dev/null | awk '/^Version:/ {print $2}'
+}
+
+# fetch_source NAME -> sets fetched_dir to the unpacked source of the first offered known version
+fetch_source() {
+  local name=$1 line pkg ver file sum tried="" uri dest
+  while read -r n pkg ver file sum; do
+    [ "$n" = "$name" ] || continue
+    tried="$tried $pkg $ver;"
+    dest="$deps_dir/src/$name-$ver"
+    if [ -f "$dest/.unpacked" ]; then fetched_dir=$dest; return 0; fi
+    prepare_private_apt
+    offered_versions "$pkg" | grep -qxF "$ver" || continue
+    uri=$(apt-get "${apt_opts[@]}" source --print-uris -q "$pkg=$ver" 2>/dev/null |
+          awk -v f="$file" '$2==f {gsub(/\x27/, "", $1); print $1; exit}')
+    [ -n "$uri" ] || continue
+    mkdir -p "$deps_dir/downloads"
+    say "downloading $file"
+    if ! /usr/lib/apt/apt-helper "${apt_opts[@]}" download-file "$uri" "$deps_dir/downloads/$file" "SHA256:$sum" >/dev/null 2>&1; then
+      say "$file could not be downloaded or did not match its SHA-256; trying the next known version"
+      rm -f "$deps_dir/downloads/$file"; continue
+    fi
+    echo "$sum  $deps_dir/downloads/$file" | sha256sum -c --quiet - || die "$file does not match its SHA-256"
+    rm -rf "$dest"; mkdir -p "$dest"
+    tar -xf "$deps_dir/downloads/$file" -C "$dest" --strip-components=1
+    touch "$dest/.unpacked"
+    fetched_dir=$dest; return 0
+  done < <(grep -v '^\s*#' "$here/deps.lock" | grep -v '^\s*$')
+  die "none of the known versions of $name is offered by the archive (looked for:$tried); add a newer version with its SHA-256 to scripts/deps.lock"
+}
+
+# ---- SDL3 ----
+sdl3_prefix=""
+if pkg-config --atleast-version=3.2.0 sdl3 2>/dev/null; then
+  say "using the system's SDL3 $(pkg-config --modversion sdl3)"
+else
+  candidate=$(apt-cache policy libsdl3-dev 2>/dev/null | awk '/Candidate:/ {print $2}')
+  if [ -n "$candidate" ] && [ "$candidate" != "(none)" ] && dpkg --compare-versions "$candidate" ge 3.2.0; then
+    say "installing the system's libsdl3-dev $candidate"
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q libsdl3-dev >/dev/null
+  else
+    fetch_source sdl3; src=$fetched_dir
+    sdl3_prefix="$src-install"
+    if [ ! -f "$sdl3_prefix/.built" ]; then
+      say "building SDL3 from $(basename "$src") (a few minutes)"
+      rm -rf "$src-build" "$sdl3_prefix"
+      cmake -S "$src" -B "$src-build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$sdl3_prefix" \
+            -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF -DSDL_INSTALL_DOCS=OFF >"$src-build.log" 2>&1 ||
+        die "SDL3 configuration failed; see $src-build.log"
+      cmake --build "$src-build" -j "$jobs" >>"$src-build.log" 2>&1 || die "SDL3 build failed; see $src-build.log"
+      cmake --install "$src-build" >>"$src-build.log" 2>&1 || die "SDL3 install failed; see $src-build.log"
+      cp "$src/LICENSE.txt" "$sdl3_prefix/LICENSE.txt" 2>/dev/null || true
+      touch "$sdl3_prefix/.built"
+    fi
+  fi
+fi
+
+# ---- Dear ImGui (compiled by the project's own build from these sources) ----
+fetch_source imgui; imgui_src=$fetched_dir
+[ -f "$imgui_src/backends/imgui_impl_sdlrenderer3.cpp" ] || die "the Dear ImGui sources at $imgui_src lack the SDL3 back ends"
+
+# ---- rcheevos (compiled by the project's own build from these sources) ----
+fetch_source rcheevos; rcheevos_src=$fetched_dir
+[ -f "$rcheevos_src/include/rc_client.h" ] || die "the rcheevos sources at $rcheevos_src lack rc_client.h"
+
+# ---- 3. What the build reads ----
+cat > "$deps_dir/deps.cmake.tmp" <<EOF
+# Written by scripts/bootstrap.sh.
+set(QUILLMERE_SDL3_PREFIX "$sdl3_prefix")
+set(QUILLMERE_IMGUI_SOURCE "$imgui_src")
+set(QUILLMERE_RCHEEVOS_SOURCE "$rcheevos_src")
+EOF
+mv "$deps_dir/deps.cmake.tmp" "$deps_dir/deps.cmake"
+say "dependencies ready in $deps_dir"

@@ -1,0 +1,1 @@
+// Owned by the CPU and bus work; replaced there.

@@ -1,0 +1,1 @@
+// Owned by the ROM-intake work; replaced there.
