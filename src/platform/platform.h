@@ -1,0 +1,20 @@
+// Services the operating system provides, behind one interface so that callers never see which
+// system they run on. One implementation file per system (platform_linux.cpp).
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace quillmere::platform {
+
+// Folder of the running executable; empty when the system cannot tell.
+std::filesystem::path executable_dir();
+
+// The per-user preference folder for organisation and application (both levels are created);
+// empty when it cannot be determined or created.
+std::filesystem::path user_data_dir(const char* organisation, const char* application);
+
+// A modal error message box; returns false when none could be shown (no display, for example).
+bool show_error_box(const std::string& title, const std::string& text);
+
+}  // namespace quillmere::platform

@@ -1,0 +1,59 @@
+// The settings store: "settings.ini" in the data folder, loaded once, every change written at once.
+// There is no schema here; each reader owns the meaning and default of its key.
+#pragma once
+
+#include "storage/data_folder.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace quillmere {
+
+class Config {
+public:
+    // Chooses the data folder (--pref-dir, portable or per-user), creates it and loads the file.
+    explicit Config(const std::filesystem::path& pref_dir);
+    // Uses an already chosen folder (tests and callers that decided it themselves).
+    explicit Config(DataFolder folder);
+
+    bool load();
+    bool save();
+
+    std::string get(const std::string& key, const std::string& fallback) const;
+    bool get_bool(const std::string& key, bool fallback) const;
+    std::int32_t get_int(const std::string& key, std::int32_t fallback) const;
+    std::string get_path(const std::string& key) const;
+
+    bool set(const std::string& key, std::string value);
+    bool set_bool(const std::string& key, bool value);
+    bool set_int(const std::string& key, std::int32_t value);
+    bool set_path(const std::string& key, const std::string& path);
+    bool erase(const std::string& key);
+
+    const std::filesystem::path& data_dir() const { return folder_.data_dir; }
+    const std::filesystem::path& settings_file() const { return settings_file_; }
+    const std::filesystem::path& program_dir() const { return folder_.program_dir; }
+    bool portable() const { return folder_.portable; }
+    const std::map<std::string, std::string>& values() const { return values_; }
+
+private:
+    DataFolder folder_;
+    std::filesystem::path settings_file_;
+    // std::string orders by unsigned bytes, which is the file's key order.
+    std::map<std::string, std::string> values_;
+};
+
+// Three callables bound to one Config, for code that reads and writes settings without
+// depending on Config itself.
+struct SettingsIO {
+    std::function<std::string(const std::string& key, const std::string& fallback)> get;
+    std::function<void(const std::string& key, const std::string& value)> set;
+    std::function<void()> save;
+};
+
+SettingsIO settings_io(Config& config);
+
+}  // namespace quillmere

@@ -1,0 +1,28 @@
+// Which folder holds the user's settings, saves and states: the folder given with --pref-dir, a
+// "userdata" folder beside the executable when "portable.txt" is there, or the per-user folder.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+
+namespace quillmere {
+
+struct DataFolder {
+    std::filesystem::path data_dir;
+    bool portable = false;
+    std::filesystem::path program_dir;  // set only in portable mode
+};
+
+// What the system answers; tests substitute their own folders.
+struct FolderSources {
+    std::function<std::filesystem::path()> executable_dir;
+    std::function<std::filesystem::path()> user_dir;
+};
+
+FolderSources system_folder_sources();
+
+// Decides the data folder once per process. Prints a line to standard error when a portable
+// folder is asked for but cannot be created. The chosen folder itself is created by the caller.
+DataFolder choose_data_folder(const std::filesystem::path& pref_dir, const FolderSources& sources);
+
+}  // namespace quillmere
