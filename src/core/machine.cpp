@@ -1,1 +1,71 @@
-// Owned by the CPU and bus work; replaced there.
+// Creation, power-on reset and the diagnostic line of the Machine (Part 3.1).
+#include "core/machine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "core/bios.h"
+#include "core/bus.h"
+#include "core/cpu.h"
+#include "core/io.h"
+#include "core/units.h"
+
+namespace quillmere {
+
+std::unique_ptr<Machine> Machine::create(std::vector<u8> rom_bytes, std::filesystem::path battery_path) {
+  auto m = std::make_unique<Machine>();  // value-initialised: every array and field starts at zero
+  m->rom = std::move(rom_bytes);
+  m->save_path = std::move(battery_path);
+  m->eeprom_size = 8192;
+  m->bios_latch = 0xE129F000;
+  static constexpr char tag[] = "EEPROM_V";
+  m->has_eeprom = std::search(m->rom.begin(), m->rom.end(), tag, tag + 8) != m->rom.end();
+  m->reset();
+  return m;
+}
+
+void Machine::reset() {
+  std::memset(ewram, 0, sizeof ewram);
+  std::memset(iwram, 0, sizeof iwram);
+  std::memset(io, 0, sizeof io);
+  std::memset(palette, 0, sizeof palette);
+  std::memset(vram, 0, sizeof vram);
+  std::memset(oam, 0, sizeof oam);
+  if (!bios_installed) write_bios_stub(*this);
+  std::memset(dma, 0, sizeof dma);
+  std::memset(timer, 0, sizeof timer);
+  line_cycle = 0;
+  vcount = 0;
+  in_hblank = false;
+  halted = false;
+  keys = 0;
+  std::memset(affine_ref, 0, sizeof affine_ref);
+  frame_ready = false;
+  std::memset(frame_buffer, 0, sizeof frame_buffer);
+  io_set16(*this, reg::dispcnt, 0x0080);
+  io_set16(*this, reg::bg2pa, 0x0100);
+  io_set16(*this, reg::bg2pd, 0x0100);
+  io_set16(*this, reg::bg3pa, 0x0100);
+  io_set16(*this, reg::bg3pd, 0x0100);
+  io_set16(*this, reg::soundbias, 0x0200);
+  io[reg::postflg] = 1;
+  decode_waitcnt(*this);
+  sound_reset(*this);
+  cpu_reset(*this);
+  load_battery(*this);
+}
+
+std::string Machine::status_line() const {
+  char buf[512];
+  const Cpu& c = cpu;
+  std::snprintf(buf, sizeof buf,
+                "pc=%08X cpsr=%08X %s r0=%08X r1=%08X r2=%08X r3=%08X r4=%08X r5=%08X r6=%08X r7=%08X "
+                "sp=%08X lr=%08X vcount=%u IE=%04X IF=%04X IME=%u halted=%d frame=%llu",
+                c.exec_pc, c.cpsr, (c.cpsr & flag_t) ? "T" : "A", c.r[0], c.r[1], c.r[2], c.r[3], c.r[4], c.r[5],
+                c.r[6], c.r[7], c.r[13], c.r[14], vcount, io_get16(*this, reg::ie), io_get16(*this, reg::if_),
+                io_get16(*this, reg::ime) & 1u, halted ? 1 : 0, static_cast<unsigned long long>(frame_count));
+  return buf;
+}
+
+}  // namespace quillmere

@@ -1,0 +1,488 @@
+// The ARM-state decoder (Part 3.2). A 4096-entry table indexed by opcode bits 20-27 and 4-7 selects a
+// handler specialised at compile time for those bits; the specification's priority order (rows 1-12)
+// is resolved when the table is built, and the few rows that also test other bits (BX, SWP, MRS, MSR)
+// check them at run time and fall back to the next row.
+#include <bit>
+#include <utility>
+
+#include "core/cpu_internal.h"
+
+namespace quillmere::detail {
+
+namespace {
+
+// The opcode bits a table key stands for.
+constexpr u32 key_bits(u32 k) { return ((k & 0xFF0) << 16) | ((k & 0xF) << 4); }
+
+// ---------------------------------------------------------------------------------------------------
+// Data processing (row 10)
+
+template <u32 K>
+void arm_data_processing(Machine& m, u32 op) {
+  constexpr u32 I = key_bits(K);
+  constexpr bool imm = (I >> 25) & 1;
+  constexpr u32 opcode = (I >> 21) & 15;
+  constexpr bool s = (I >> 20) & 1;
+  constexpr bool reg_shift = !imm && (I & 0x10);
+  constexpr u32 type = (I >> 5) & 3;
+  constexpr bool test = opcode >= 8 && opcode <= 11;
+  constexpr bool logical = opcode <= 1 || opcode == 8 || opcode == 9 || opcode >= 12;
+  // Deviation from the letter of Part 3.2: a flag-setting TST/TEQ/CMP/CMN with Rd = r15 in a mode
+  // with an SPSR copies the SPSR into cpsr (the ARM7TDMI's "P" form) instead of setting the flags.
+  // The hardware-checked arm.gba (test 234) depends on it; in User and System mode the flags are set
+  // as specified.
+  Cpu& c = m.cpu;
+  if constexpr (test && !s) {
+    // TST/TEQ/CMP/CMN without S write nothing (the encodings that mean MRS/MSR were taken earlier).
+    if constexpr (reg_shift) c.step_cycles += 1;
+    (void)op;
+  } else {
+    const u32 cin = carry_flag(c);
+    u32 op2;
+    u32 sc = cin;
+    if constexpr (imm) {
+      const u32 rot = (op >> 7) & 0x1E;
+      op2 = ror32(op & 0xFF, rot);
+      if (rot) sc = op2 >> 31;
+    } else if constexpr (reg_shift) {
+      // With the shift amount in a register the PC reads one word further on.
+      const u32 rm = op & 15;
+      const u32 v = c.r[rm] + (rm == 15 ? 4 : 0);
+      op2 = shift_reg<type>(v, c.r[(op >> 8) & 15] & 0xFF, cin, sc);
+      c.step_cycles += 1;
+    } else {
+      op2 = shift_imm<type>(c.r[op & 15], (op >> 7) & 31, cin, sc);
+    }
+    const u32 rn_index = (op >> 16) & 15;
+    u32 rn = c.r[rn_index];
+    if constexpr (reg_shift) rn += rn_index == 15 ? 4 : 0;
+    const u32 rd = (op >> 12) & 15;
+    if constexpr (logical) {
+      u32 res;
+      if constexpr (opcode == 0 || opcode == 8) res = rn & op2;
+      else if constexpr (opcode == 1 || opcode == 9) res = rn ^ op2;
+      else if constexpr (opcode == 12) res = rn | op2;
+      else if constexpr (opcode == 13) res = op2;
+      else if constexpr (opcode == 14) res = rn & ~op2;
+      else res = ~op2;
+      if constexpr (test) {
+        if (rd == 15 && bank_of(c.cpsr) != 0) [[unlikely]] {
+          restore_cpsr(m);
+          return;
+        }
+        set_nzc(c, res, sc);
+        return;
+      }
+      if (rd == 15) [[unlikely]] {
+        if constexpr (s) restore_cpsr(m);
+        branch(m, res);
+        return;
+      }
+      c.r[rd] = res;
+      if constexpr (s) set_nzc(c, res, sc);
+    } else {
+      AddResult r;
+      if constexpr (opcode == 2 || opcode == 10) r = add_with_carry(rn, ~op2, 1);
+      else if constexpr (opcode == 3) r = add_with_carry(op2, ~rn, 1);
+      else if constexpr (opcode == 4 || opcode == 11) r = add_with_carry(rn, op2, 0);
+      else if constexpr (opcode == 5) r = add_with_carry(rn, op2, cin);
+      else if constexpr (opcode == 6) r = add_with_carry(rn, ~op2, cin);
+      else r = add_with_carry(op2, ~rn, cin);
+      if constexpr (test) {
+        if (rd == 15 && bank_of(c.cpsr) != 0) [[unlikely]] {
+          restore_cpsr(m);
+          return;
+        }
+        set_nzcv(c, r);
+        return;
+      }
+      if (rd == 15) [[unlikely]] {
+        if constexpr (s) restore_cpsr(m);
+        branch(m, r.value);
+        return;
+      }
+      c.r[rd] = r.value;
+      if constexpr (s) set_nzcv(c, r);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Rows 1, 4-9: BX, multiplies, swap, halfword transfers, PSR transfers
+
+void arm_bx(Machine& m, u32 op) {
+  Cpu& c = m.cpu;
+  const u32 target = c.r[op & 15];
+  c.cpsr = (c.cpsr & ~flag_t) | ((target & 1) ? flag_t : 0);
+  branch(m, target);
+}
+
+template <u32 K>
+void arm_multiply(Machine& m, u32 op) {
+  constexpr u32 I = key_bits(K);
+  constexpr bool accumulate = (I >> 21) & 1;
+  constexpr bool s = (I >> 20) & 1;
+  Cpu& c = m.cpu;
+  u32 res = c.r[op & 15] * c.r[(op >> 8) & 15];
+  if constexpr (accumulate) res += c.r[(op >> 12) & 15];
+  c.r[(op >> 16) & 15] = res;
+  if constexpr (s) set_nz(c, res);
+  c.step_cycles += 2;
+}
+
+template <u32 K>
+void arm_multiply_long(Machine& m, u32 op) {
+  constexpr u32 I = key_bits(K);
+  constexpr bool is_signed = (I >> 22) & 1;
+  constexpr bool accumulate = (I >> 21) & 1;
+  constexpr bool s = (I >> 20) & 1;
+  Cpu& c = m.cpu;
+  const u32 rm = c.r[op & 15];
+  const u32 rs = c.r[(op >> 8) & 15];
+  const u32 lo = (op >> 12) & 15;
+  const u32 hi = (op >> 16) & 15;
+  u64 res;
+  if constexpr (is_signed)
+    res = static_cast<u64>(static_cast<s64>(static_cast<s32>(rm)) * static_cast<s64>(static_cast<s32>(rs)));
+  else
+    res = static_cast<u64>(rm) * rs;
+  if constexpr (accumulate) res += (static_cast<u64>(c.r[hi]) << 32) | c.r[lo];
+  c.r[lo] = static_cast<u32>(res);
+  c.r[hi] = static_cast<u32>(res >> 32);
+  if constexpr (s)
+    c.cpsr = (c.cpsr & 0x3FFFFFFF) | (static_cast<u32>(res >> 32) & flag_n) | (res == 0 ? flag_z : 0);
+  c.step_cycles += 3;
+}
+
+template <u32 K>
+void arm_swap(Machine& m, u32 op) {
+  constexpr bool byte = (key_bits(K) >> 22) & 1;
+  Cpu& c = m.cpu;
+  const u32 value = c.r[op & 15];
+  const u32 addr = c.r[(op >> 16) & 15];
+  const u32 rd = (op >> 12) & 15;
+  if constexpr (byte) {
+    const u32 old = bus_read8(m, addr);
+    bus_write8(m, addr, value);
+    c.r[rd] = old;
+  } else {
+    const u32 old = bus_read32(m, addr);
+    bus_write32(m, addr, value);
+    c.r[rd] = rotate_misaligned_word(old, addr);
+  }
+  c.step_cycles += 2;
+}
+
+template <u32 K>
+void arm_halfword_transfer(Machine& m, u32 op) {
+  constexpr u32 I = key_bits(K);
+  constexpr bool pre = (I >> 24) & 1;
+  constexpr bool up = (I >> 23) & 1;
+  constexpr bool imm_offset = (I >> 22) & 1;
+  constexpr bool writeback = !pre || ((I >> 21) & 1);
+  constexpr bool load = (I >> 20) & 1;
+  constexpr u32 sh = (I >> 5) & 3;  // 1 H, 2 SB, 3 SH
+  Cpu& c = m.cpu;
+  const u32 offset = imm_offset ? (((op >> 4) & 0xF0) | (op & 0xF)) : c.r[op & 15];
+  const u32 rn = (op >> 16) & 15;
+  const u32 rd = (op >> 12) & 15;
+  const u32 base = c.r[rn];
+  const u32 new_base = up ? base + offset : base - offset;
+  const u32 addr = pre ? new_base : base;
+  if constexpr (load) {
+    u32 v;
+    if constexpr (sh == 1) {
+      v = bus_read16(m, addr);
+      if (addr & 1) v = ror32(v, 8);
+    } else if constexpr (sh == 2) {
+      v = static_cast<u32>(static_cast<s32>(static_cast<s8>(bus_read8(m, addr))));
+    } else {
+      // A signed halfword at an odd address is read as a signed byte.
+      if (addr & 1)
+        v = static_cast<u32>(static_cast<s32>(static_cast<s8>(bus_read8(m, addr))));
+      else
+        v = static_cast<u32>(static_cast<s32>(static_cast<s16>(bus_read16(m, addr))));
+    }
+    c.step_cycles += 1;
+    if constexpr (writeback) c.r[rn] = new_base;
+    if (rd == 15) [[unlikely]]
+      branch(m, v);
+    else
+      c.r[rd] = v;
+  } else {
+    // Stores of the signed types transfer nothing; only the write-back remains.
+    if constexpr (sh == 1) bus_write16(m, addr, c.r[rd] + (rd == 15 ? 4 : 0));
+    if constexpr (writeback) c.r[rn] = new_base;
+  }
+}
+
+template <u32 K>
+void arm_mrs(Machine& m, u32 op) {
+  constexpr bool spsr = (key_bits(K) >> 22) & 1;
+  m.cpu.r[(op >> 12) & 15] = spsr ? read_spsr(m) : m.cpu.cpsr;
+}
+
+template <u32 K>
+void arm_msr(Machine& m, u32 op) {
+  constexpr u32 I = key_bits(K);
+  constexpr bool imm = (I >> 25) & 1;
+  constexpr bool spsr = (I >> 22) & 1;
+  Cpu& c = m.cpu;
+  const u32 value = imm ? ror32(op & 0xFF, (op >> 7) & 0x1E) : c.r[op & 15];
+  u32 mask = 0;
+  if (op & (1u << 16)) mask |= 0x000000FF;
+  if (op & (1u << 17)) mask |= 0x0000FF00;
+  if (op & (1u << 18)) mask |= 0x00FF0000;
+  if (op & (1u << 19)) mask |= 0xFF000000;
+  if constexpr (spsr) {
+    write_spsr(m, (value & mask) | (read_spsr(m) & ~mask));
+  } else {
+    if ((c.cpsr & 31) == mode_user) mask &= 0xFF000000;
+    mask &= ~flag_t;
+    const u32 next = (c.cpsr & ~mask) | (value & mask);
+    switch_mode(m, next & 31);
+    c.cpsr = next;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Row 11: LDR, STR, LDRB, STRB
+
+template <u32 K>
+void arm_single_transfer(Machine& m, u32 op) {
+  constexpr u32 I = key_bits(K);
+  constexpr bool reg_offset = (I >> 25) & 1;
+  constexpr bool pre = (I >> 24) & 1;
+  constexpr bool up = (I >> 23) & 1;
+  constexpr bool byte = (I >> 22) & 1;
+  constexpr bool writeback = !pre || ((I >> 21) & 1);
+  constexpr bool load = (I >> 20) & 1;
+  constexpr u32 type = (I >> 5) & 3;
+  Cpu& c = m.cpu;
+  u32 offset;
+  if constexpr (reg_offset) {
+    u32 unused;
+    offset = shift_imm<type>(c.r[op & 15], (op >> 7) & 31, carry_flag(c), unused);
+  } else {
+    offset = op & 0xFFF;
+  }
+  const u32 rn = (op >> 16) & 15;
+  const u32 rd = (op >> 12) & 15;
+  const u32 base = c.r[rn];
+  const u32 new_base = up ? base + offset : base - offset;
+  const u32 addr = pre ? new_base : base;
+  if constexpr (load) {
+    u32 v;
+    if constexpr (byte)
+      v = bus_read8(m, addr);
+    else
+      v = rotate_misaligned_word(bus_read32(m, addr), addr);
+    c.step_cycles += 1;
+    // Write-back first, so a load into the base register keeps the loaded value.
+    if constexpr (writeback) c.r[rn] = new_base;
+    if (rd == 15) [[unlikely]]
+      branch(m, v);
+    else
+      c.r[rd] = v;
+  } else {
+    const u32 v = c.r[rd] + (rd == 15 ? 4 : 0);
+    if constexpr (byte)
+      bus_write8(m, addr, v);
+    else
+      bus_write32(m, addr, v);
+    if constexpr (writeback) c.r[rn] = new_base;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Row 12: LDM, STM
+
+// The User-bank view of register i for LDM/STM with the S bit.
+QM_INLINE u32& user_register(Cpu& c, u32 i) {
+  const u32 mode = c.cpsr & 31;
+  if (i >= 8 && i <= 12 && mode == mode_fiq) return c.usr_r8_12[i - 8];
+  if (i == 13 && mode_bank[mode] != 0) return c.bank_sp[0];
+  if (i == 14 && mode_bank[mode] != 0) return c.bank_lr[0];
+  return c.r[i];
+}
+
+template <u32 K>
+void arm_block_transfer(Machine& m, u32 op) {
+  constexpr u32 I = key_bits(K);
+  constexpr bool pre = (I >> 24) & 1;
+  constexpr bool up = (I >> 23) & 1;
+  constexpr bool s_bit = (I >> 22) & 1;
+  constexpr bool writeback = (I >> 21) & 1;
+  constexpr bool load = (I >> 20) & 1;
+  Cpu& c = m.cpu;
+  const u32 rn = (op >> 16) & 15;
+  u32 list = op & 0xFFFF;
+  u32 n;
+  u32 bytes;
+  if (list == 0) {
+    // An empty list transfers r15 alone but moves the base as if all sixteen registers were listed.
+    list = 0x8000;
+    n = 1;
+    bytes = 64;
+  } else {
+    n = static_cast<u32>(std::popcount(list));
+    bytes = 4 * n;
+  }
+  const u32 base = c.r[rn];
+  u32 addr;
+  u32 new_base;
+  if constexpr (up) {
+    addr = pre ? base + 4 : base;
+    new_base = base + bytes;
+  } else {
+    addr = pre ? base - bytes : base - bytes + 4;
+    new_base = base - bytes;
+  }
+  c.step_cycles += n;
+  if constexpr (load) {
+    const bool user_bank = s_bit && !(list & 0x8000);
+    if constexpr (writeback) c.r[rn] = new_base;
+    while (list) {
+      const u32 i = static_cast<u32>(std::countr_zero(list));
+      list &= list - 1;
+      const u32 v = bus_read32(m, addr);
+      addr += 4;
+      if (i == 15) {
+        if constexpr (s_bit) restore_cpsr(m);
+        branch(m, v);
+      } else if (s_bit && user_bank) {
+        user_register(c, i) = v;
+      } else {
+        c.r[i] = v;
+      }
+    }
+  } else {
+    const u32 lowest = static_cast<u32>(std::countr_zero(list));
+    while (list) {
+      const u32 i = static_cast<u32>(std::countr_zero(list));
+      list &= list - 1;
+      u32 v;
+      if (i == 15)
+        v = c.r[15] + 4;
+      else if constexpr (s_bit)
+        v = user_register(c, i);
+      else
+        v = c.r[i];
+      // The base's own slot holds the old base only when it is the first register stored.
+      if (writeback && i == rn && i != lowest) v = new_base;
+      bus_write32(m, addr, v);
+      addr += 4;
+    }
+    if constexpr (writeback) c.r[rn] = new_base;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Rows 2, 3
+
+template <bool link>
+void arm_branch(Machine& m, u32 op) {
+  Cpu& c = m.cpu;
+  if constexpr (link) c.r[14] = c.exec_pc + 4;
+  const s32 offset = static_cast<s32>(op << 8) >> 6;
+  branch(m, c.r[15] + static_cast<u32>(offset));
+}
+
+void arm_swi(Machine& m, u32 op) { software_interrupt(m, (op >> 16) & 0xFF); }
+
+void arm_ignored(Machine&, u32) {}
+
+// ---------------------------------------------------------------------------------------------------
+// Decoding: bits 26-27 = 00
+
+template <u32 K>
+void arm_space00(Machine& m, u32 op) {
+  constexpr u32 I = key_bits(K);
+  constexpr bool bx_key = (I & 0x0FF000F0) == 0x01200010;
+  constexpr bool mul = (I & 0x0FC000F0) == 0x00000090;
+  constexpr bool mull = (I & 0x0F8000F0) == 0x00800090;
+  constexpr bool swp_key = (I & 0x0FB000F0) == 0x01000090;
+  constexpr bool half = (I & 0x0E000090) == 0x00000090 && (I & 0x60) != 0;
+  constexpr bool mrs_key = (I & 0x0FB000F0) == 0x01000000;
+  constexpr bool msr_key = (I & 0x0DB00000) == 0x01200000;
+  if constexpr (bx_key) {
+    if ((op & 0x0FFFFFF0) == 0x012FFF10) {
+      arm_bx(m, op);
+      return;
+    }
+  }
+  if constexpr (mul) {
+    arm_multiply<K>(m, op);
+  } else if constexpr (mull) {
+    arm_multiply_long<K>(m, op);
+  } else {
+    if constexpr (swp_key) {
+      if ((op & 0xF00) == 0) {
+        arm_swap<K>(m, op);
+        return;
+      }
+    }
+    if constexpr (half) {
+      arm_halfword_transfer<K>(m, op);
+    } else {
+      if constexpr (mrs_key) {
+        if ((op & 0x000F0FFF) == 0x000F0000) {
+          arm_mrs<K>(m, op);
+          return;
+        }
+      }
+      if constexpr (msr_key) {
+        if ((op & 0xF000) == 0xF000) {
+          arm_msr<K>(m, op);
+          return;
+        }
+      }
+      arm_data_processing<K>(m, op);
+    }
+  }
+}
+
+template <u32 K>
+void arm_exec(Machine& m, u32 op) {
+  constexpr u32 I = key_bits(K);
+  constexpr u32 group = (I >> 25) & 7;
+  if constexpr (group == 5)
+    arm_branch<((I >> 24) & 1) != 0>(m, op);
+  else if constexpr (((I >> 24) & 15) == 15)
+    arm_swi(m, op);
+  else if constexpr (group == 4)
+    arm_block_transfer<K>(m, op);
+  else if constexpr (group == 2 || group == 3)
+    arm_single_transfer<K>(m, op);
+  else if constexpr (group <= 1)
+    arm_space00<K>(m, op);
+  else
+    arm_ignored(m, op);  // coprocessor space
+}
+
+// Folds table keys whose handlers behave identically, so each distinct handler is compiled once.
+constexpr u32 canonical_key(u32 k) {
+  const u32 I = key_bits(k);
+  const u32 group = (I >> 25) & 7;
+  switch (group) {
+    case 5: return k & 0xF10;                                // B/BL: only the link bit
+    case 6: return 0xC00;                                    // coprocessor: ignored
+    case 7: return ((I >> 24) & 15) == 15 ? 0xF00 : 0xC00;   // SWI or ignored
+    case 4: return k & 0xFF0;                                // LDM/STM
+    case 2: return k & 0xFF0;                                // LDR/STR, immediate offset
+    case 3: return (k & 1) ? 0xC00 : (k & 0xFF6);            // register offset (bit 4 set: undefined)
+    case 1: return k & 0xFF0;                                // immediate data processing and MSR
+    default: return (k & 1) ? k : (k & ~8u);                 // bit 7 belongs to an immediate shift amount
+  }
+}
+
+template <std::size_t... Is>
+constexpr std::array<ArmHandler, 4096> make_arm_table(std::index_sequence<Is...>) {
+  return {{&arm_exec<canonical_key(static_cast<u32>(Is))>...}};
+}
+
+}  // namespace
+
+constinit const std::array<ArmHandler, 4096> arm_handlers = make_arm_table(std::make_index_sequence<4096>{});
+
+}  // namespace quillmere::detail

@@ -1,0 +1,22 @@
+// The memory bus (Part 3.1): 8/16/32-bit reads and writes over the whole address space with their
+// cycle costs, instruction fetches, and WAITCNT decoding. The definitions live in bus_inline.h so the
+// interpreters can inline them; these out-of-line entry points serve every other caller.
+#pragma once
+
+#include "core/machine.h"
+
+namespace quillmere {
+
+u32 read8(Machine& m, u32 addr);
+u32 read16(Machine& m, u32 addr);
+u32 read32(Machine& m, u32 addr);
+void write8(Machine& m, u32 addr, u32 value);
+void write16(Machine& m, u32 addr, u32 value);
+void write32(Machine& m, u32 addr, u32 value);
+u32 fetch16(Machine& m, u32 addr);
+u32 fetch32(Machine& m, u32 addr);
+
+// Recomputes wait_n/wait_s (and the derived cost tables) from the stored WAITCNT.
+void decode_waitcnt(Machine& m);
+
+}  // namespace quillmere

@@ -1,0 +1,131 @@
+// The CPU step, interrupt entry, mode banking, software interrupts and reset (Part 3.2).
+#include "core/cpu.h"
+
+#include <cstring>
+
+#include "core/bios.h"
+#include "core/cpu_internal.h"
+#include "core/io.h"
+
+namespace quillmere {
+
+using namespace detail;
+
+void switch_mode(Machine& m, u32 mode) {
+  Cpu& c = m.cpu;
+  mode &= 31;
+  const u32 old_mode = c.cpsr & 31;
+  const u32 old_bank = mode_bank[old_mode];
+  const u32 new_bank = mode_bank[mode];
+  if (old_bank != new_bank) {
+    c.bank_sp[old_bank] = c.r[13];
+    c.bank_lr[old_bank] = c.r[14];
+    c.r[13] = c.bank_sp[new_bank];
+    c.r[14] = c.bank_lr[new_bank];
+  }
+  const bool was_fiq = old_mode == mode_fiq;
+  const bool is_fiq = mode == mode_fiq;
+  if (was_fiq && !is_fiq) {
+    std::memcpy(c.fiq_r8_12, &c.r[8], sizeof c.fiq_r8_12);
+    std::memcpy(&c.r[8], c.usr_r8_12, sizeof c.usr_r8_12);
+  } else if (!was_fiq && is_fiq) {
+    std::memcpy(c.usr_r8_12, &c.r[8], sizeof c.usr_r8_12);
+    std::memcpy(&c.r[8], c.fiq_r8_12, sizeof c.fiq_r8_12);
+  }
+  c.cpsr = (c.cpsr & ~31u) | mode;
+}
+
+u32 read_spsr(const Machine& m) {
+  const u32 b = bank_of(m.cpu.cpsr);
+  return b ? m.cpu.spsr[b] : m.cpu.cpsr;
+}
+
+void write_spsr(Machine& m, u32 value) {
+  const u32 b = bank_of(m.cpu.cpsr);
+  if (b) m.cpu.spsr[b] = value;
+}
+
+void branch_to(Machine& m, u32 addr) { branch(m, addr); }
+
+void software_interrupt(Machine& m, u32 number) {
+  Cpu& c = m.cpu;
+  if (m.bios_installed) {
+    const u32 old = c.cpsr;
+    switch_mode(m, mode_svc);
+    c.spsr[3] = old;
+    c.r[14] = c.exec_pc + ((old & flag_t) ? 2 : 4);
+    c.cpsr = (c.cpsr & ~flag_t) | flag_i;
+    c.exec_pc = 0x08;
+    c.branched = true;
+    c.step_cycles += m.wait_n[0] + m.wait_s[0];
+    return;
+  }
+  // An unfinished interrupt wait leaves exec_pc on the SWI so that it runs again after the interrupt.
+  if (!bios_call(m, number)) c.branched = true;
+}
+
+void cpu_reset(Machine& m) {
+  Cpu& c = m.cpu;
+  std::memset(&c, 0, sizeof c);
+  m.halted = false;
+  c.cpsr = 0xD3;
+  if (m.bios_installed && m.boot_bios) {
+    c.exec_pc = 0;
+    m.io[reg::postflg] = 0;
+    m.bios_latch = 0;
+    return;
+  }
+  c.bank_sp[3] = 0x03007FE0;  // Supervisor
+  c.bank_sp[2] = 0x03007FA0;  // IRQ
+  c.r[13] = 0x03007F00;       // System (bank 0) becomes the current mode below
+  c.cpsr = mode_system;
+  c.exec_pc = 0x08000000;
+  m.bios_latch = 0xE129F000;
+}
+
+namespace {
+
+QM_INLINE bool irq_pending(const Machine& m) {
+  return (m.io[reg::ime] & 1) && (io_get16(m, reg::ie) & io_get16(m, reg::if_));
+}
+
+void enter_irq(Machine& m) {
+  Cpu& c = m.cpu;
+  const u32 old = c.cpsr;
+  switch_mode(m, mode_irq);
+  c.spsr[2] = old;
+  c.r[14] = c.exec_pc + 4;
+  c.cpsr = (c.cpsr & ~flag_t) | flag_i;
+  c.exec_pc = 0x18;
+  m.halted = false;
+}
+
+}  // namespace
+
+void cpu_step(Machine& m) {
+  Cpu& c = m.cpu;
+  if (!(c.cpsr & flag_i) && irq_pending(m)) [[unlikely]]
+    enter_irq(m);
+  c.step_cycles = 0;
+  c.branched = false;
+  const u32 pc = c.exec_pc;
+  if (c.cpsr & flag_t) {
+    const u32 op = bus_fetch16(m, pc);
+    c.r[15] = pc + 4;
+    thumb_handlers[op >> 6](m, op);
+    if (!c.branched) c.exec_pc = pc + 2;
+  } else {
+    const u32 op = bus_fetch32(m, pc);
+    c.r[15] = pc + 8;
+    if (condition_passed(op >> 28, c.cpsr)) arm_handlers[arm_key(op)](m, op);
+    if (!c.branched) c.exec_pc = pc + 4;
+  }
+}
+
+void execute_arm(Machine& m, u32 op) {
+  if (condition_passed(op >> 28, m.cpu.cpsr)) arm_handlers[arm_key(op)](m, op);
+}
+
+void execute_thumb(Machine& m, u32 op) { thumb_handlers[(op >> 6) & 0x3FF](m, op & 0xFFFF); }
+
+}  // namespace quillmere

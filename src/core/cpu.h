@@ -1,0 +1,26 @@
+// The ARM7TDMI interpreter (Parts 3.2 and 3.3): one instruction per cpu_step, interrupt entry,
+// mode banking and the cycle model.
+#pragma once
+
+#include "core/machine.h"
+
+namespace quillmere {
+
+// Executes one instruction after taking a pending interrupt; its cost is left in cpu.step_cycles.
+void cpu_step(Machine& m);
+// Direct start at 0x08000000, or the real-BIOS boot at 0 when a BIOS is installed and boot_bios is set.
+void cpu_reset(Machine& m);
+
+void switch_mode(Machine& m, u32 mode);
+u32 read_spsr(const Machine& m);
+void write_spsr(Machine& m, u32 value);
+// Sets exec_pc (aligned for the current T bit), marks the step as branched, charges the target's cost.
+void branch_to(Machine& m, u32 addr);
+// Software interrupt number n from ARM (comment bits 16-23) or Thumb (bits 0-7).
+void software_interrupt(Machine& m, u32 number);
+
+// Decoders; called by cpu_step with the fetched opcode.
+void execute_arm(Machine& m, u32 op);
+void execute_thumb(Machine& m, u32 op);
+
+}  // namespace quillmere

@@ -1,0 +1,192 @@
+// Helpers shared by the CPU step and the two decoders: branch, shifter, flags, banked registers and
+// the decode tables. Internal to src/core.
+#pragma once
+
+#include <array>
+
+#include "core/bus_inline.h"
+#include "core/cpu.h"
+
+namespace quillmere::detail {
+
+// Bank index per mode number (Part 3.2): unknown modes use bank 0.
+inline constexpr std::array<u8, 32> mode_bank = [] {
+  std::array<u8, 32> t{};
+  t[mode_fiq & 31] = 1;
+  t[mode_irq & 31] = 2;
+  t[mode_svc & 31] = 3;
+  t[mode_abort & 31] = 4;
+  t[mode_undef & 31] = 5;
+  return t;
+}();
+
+QM_INLINE u32 bank_of(u32 cpsr) { return mode_bank[cpsr & 31]; }
+
+// One bit per NZCV combination: bit f of condition_table[cond] says whether cond passes with flags f.
+inline constexpr std::array<u16, 16> condition_table = [] {
+  std::array<u16, 16> t{};
+  for (u32 cond = 0; cond < 16; ++cond) {
+    for (u32 f = 0; f < 16; ++f) {
+      const bool n = f & 8, z = f & 4, c = f & 2, v = f & 1;
+      bool pass = false;
+      switch (cond) {
+        case 0x0: pass = z; break;
+        case 0x1: pass = !z; break;
+        case 0x2: pass = c; break;
+        case 0x3: pass = !c; break;
+        case 0x4: pass = n; break;
+        case 0x5: pass = !n; break;
+        case 0x6: pass = v; break;
+        case 0x7: pass = !v; break;
+        case 0x8: pass = c && !z; break;
+        case 0x9: pass = !c || z; break;
+        case 0xA: pass = n == v; break;
+        case 0xB: pass = n != v; break;
+        case 0xC: pass = !z && n == v; break;
+        case 0xD: pass = z || n != v; break;
+        case 0xE: pass = true; break;
+        default: pass = false; break;  // condition 15 never passes
+      }
+      if (pass) t[cond] = static_cast<u16>(t[cond] | (1u << f));
+    }
+  }
+  return t;
+}();
+
+QM_INLINE bool condition_passed(u32 cond, u32 cpsr) { return (condition_table[cond] >> (cpsr >> 28)) & 1; }
+
+QM_INLINE u32 ror32(u32 v, u32 s) {
+  s &= 31;
+  return s ? (v >> s) | (v << (32 - s)) : v;
+}
+
+QM_INLINE u32 carry_flag(const Cpu& c) { return (c.cpsr >> 29) & 1; }
+
+// Shift by an immediate amount (0-31): LSR/ASR #0 mean 32, ROR #0 is RRX.
+template <u32 type>
+QM_INLINE u32 shift_imm(u32 v, u32 amount, u32 cin, u32& cout) {
+  if constexpr (type == 0) {
+    if (amount == 0) {
+      cout = cin;
+      return v;
+    }
+    cout = (v >> (32 - amount)) & 1;
+    return v << amount;
+  } else if constexpr (type == 1) {
+    if (amount == 0) {
+      cout = v >> 31;
+      return 0;
+    }
+    cout = (v >> (amount - 1)) & 1;
+    return v >> amount;
+  } else if constexpr (type == 2) {
+    if (amount == 0) {
+      cout = v >> 31;
+      return static_cast<u32>(static_cast<s32>(v) >> 31);
+    }
+    cout = (v >> (amount - 1)) & 1;
+    return static_cast<u32>(static_cast<s32>(v) >> amount);
+  } else {
+    if (amount == 0) {
+      cout = v & 1;
+      return (cin << 31) | (v >> 1);
+    }
+    cout = (v >> (amount - 1)) & 1;
+    return (v >> amount) | (v << (32 - amount));
+  }
+}
+
+// Shift by the low byte of a register: amount 0 keeps value and carry; 32 and above saturate.
+template <u32 type>
+QM_INLINE u32 shift_reg(u32 v, u32 amount, u32 cin, u32& cout) {
+  if (amount == 0) {
+    cout = cin;
+    return v;
+  }
+  if constexpr (type == 0) {
+    if (amount < 32) {
+      cout = (v >> (32 - amount)) & 1;
+      return v << amount;
+    }
+    cout = amount == 32 ? (v & 1) : 0;
+    return 0;
+  } else if constexpr (type == 1) {
+    if (amount < 32) {
+      cout = (v >> (amount - 1)) & 1;
+      return v >> amount;
+    }
+    cout = amount == 32 ? (v >> 31) : 0;
+    return 0;
+  } else if constexpr (type == 2) {
+    if (amount < 32) {
+      cout = (v >> (amount - 1)) & 1;
+      return static_cast<u32>(static_cast<s32>(v) >> amount);
+    }
+    cout = v >> 31;
+    return static_cast<u32>(static_cast<s32>(v) >> 31);
+  } else {
+    amount &= 31;
+    if (amount == 0) {
+      cout = v >> 31;
+      return v;
+    }
+    cout = (v >> (amount - 1)) & 1;
+    return (v >> amount) | (v << (32 - amount));
+  }
+}
+
+QM_INLINE void set_nz(Cpu& c, u32 res) {
+  c.cpsr = (c.cpsr & 0x3FFFFFFF) | (res & flag_n) | (res == 0 ? flag_z : 0);
+}
+QM_INLINE void set_nzc(Cpu& c, u32 res, u32 carry) {
+  c.cpsr = (c.cpsr & 0x1FFFFFFF) | (res & flag_n) | (res == 0 ? flag_z : 0) | (carry << 29);
+}
+
+// a + b + carry_in with the flags an ARM adder produces (SUB is a + ~b + 1).
+struct AddResult {
+  u32 value;
+  u32 carry;
+  u32 overflow;
+};
+QM_INLINE AddResult add_with_carry(u32 a, u32 b, u32 cin) {
+  const u64 sum = static_cast<u64>(a) + b + cin;
+  const u32 res = static_cast<u32>(sum);
+  return {res, static_cast<u32>(sum >> 32), ((a ^ res) & (b ^ res)) >> 31};
+}
+QM_INLINE void set_nzcv(Cpu& c, const AddResult& r) {
+  c.cpsr = (c.cpsr & 0x0FFFFFFF) | (r.value & flag_n) | (r.value == 0 ? flag_z : 0) | (r.carry << 29) |
+           (r.overflow << 28);
+}
+
+// Part 3.2 branch_to: align for the T bit in effect, charge the target's first access.
+QM_INLINE void branch(Machine& m, u32 addr) {
+  Cpu& c = m.cpu;
+  c.branched = true;
+  const u32 r = region_of(addr);
+  if (c.cpsr & flag_t) {
+    c.exec_pc = addr & ~1u;
+    c.step_cycles += m.wait_n[r];
+  } else {
+    c.exec_pc = addr & ~3u;
+    c.step_cycles += m.wait_n[r] + m.wait_s[r];
+  }
+}
+
+// cpsr = SPSR of the current mode, switching the register bank to the restored mode.
+QM_INLINE void restore_cpsr(Machine& m) {
+  const u32 s = read_spsr(m);
+  switch_mode(m, s & 31);
+  m.cpu.cpsr = s;
+}
+
+QM_INLINE u32 rotate_misaligned_word(u32 word, u32 addr) { return ror32(word, (addr & 3) * 8); }
+
+using ArmHandler = void (*)(Machine&, u32);
+using ThumbHandler = void (*)(Machine&, u32);
+// ARM: indexed by bits 20-27 and 4-7 of the opcode; Thumb: by bits 6-15.
+extern const std::array<ArmHandler, 4096> arm_handlers;
+extern const std::array<ThumbHandler, 1024> thumb_handlers;
+
+QM_INLINE u32 arm_key(u32 op) { return ((op >> 16) & 0xFF0) | ((op >> 4) & 0xF); }
+
+}  // namespace quillmere::detail

@@ -1,0 +1,132 @@
+// The whole emulated GBA as one flat record (Part 3.1). Every unit (bus, CPU, scheduler, picture,
+// sound, BIOS, save) is a set of free functions over it; nothing here owns a device object.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quillmere {
+
+using u8 = std::uint8_t;
+using u16 = std::uint16_t;
+using u32 = std::uint32_t;
+using u64 = std::uint64_t;
+using s8 = std::int8_t;
+using s16 = std::int16_t;
+using s32 = std::int32_t;
+using s64 = std::int64_t;
+
+inline constexpr u32 bios_size = 0x4000;
+inline constexpr u32 ewram_size = 0x40000;
+inline constexpr u32 iwram_size = 0x8000;
+inline constexpr u32 io_size = 0x400;
+inline constexpr u32 palette_size = 0x400;
+inline constexpr u32 vram_size = 0x18000;
+inline constexpr u32 oam_size = 0x400;
+inline constexpr u32 save_mem_size = 0x8000;
+inline constexpr u32 screen_width = 240;
+inline constexpr u32 screen_height = 160;
+
+// CPSR bits.
+inline constexpr u32 flag_n = 1u << 31;
+inline constexpr u32 flag_z = 1u << 30;
+inline constexpr u32 flag_c = 1u << 29;
+inline constexpr u32 flag_v = 1u << 28;
+inline constexpr u32 flag_i = 1u << 7;
+inline constexpr u32 flag_f = 1u << 6;
+inline constexpr u32 flag_t = 1u << 5;
+
+// Processor modes.
+inline constexpr u32 mode_user = 0x10;
+inline constexpr u32 mode_fiq = 0x11;
+inline constexpr u32 mode_irq = 0x12;
+inline constexpr u32 mode_svc = 0x13;
+inline constexpr u32 mode_abort = 0x17;
+inline constexpr u32 mode_undef = 0x1B;
+inline constexpr u32 mode_system = 0x1F;
+
+// Register file of the ARM7TDMI (Part 3.2).
+struct Cpu {
+  u32 r[16];
+  u32 cpsr;
+  u32 bank_sp[6];  // 0 User/System, 1 FIQ, 2 IRQ, 3 Supervisor, 4 Abort, 5 Undefined
+  u32 bank_lr[6];
+  u32 spsr[6];     // entry 0 unused (modes without an SPSR)
+  u32 fiq_r8_12[5];
+  u32 usr_r8_12[5];
+  u32 exec_pc;      // the executing instruction; between steps the next one
+  bool branched;    // the executing instruction set exec_pc itself
+  bool intr_wait;   // an IntrWait of the built-in BIOS is pending (Part 3.7)
+  u32 step_cycles;  // cycles of the current step; the scheduler (Part 3.4) reads it
+};
+
+struct DmaChannel {
+  u32 src;
+  u32 dst;
+  u32 count;
+  u16 control;
+};
+
+struct Timer {
+  u16 counter;
+  u16 reload;
+  u16 control;
+  u32 prescale_remainder;
+};
+
+struct Machine {
+  bool verbose = false;
+  std::vector<u8> rom;
+  std::filesystem::path save_path;
+  alignas(4) u8 bios[bios_size];
+  alignas(4) u8 ewram[ewram_size];
+  alignas(4) u8 iwram[iwram_size];
+  alignas(4) u8 io[io_size];
+  alignas(4) u8 palette[palette_size];
+  alignas(4) u8 vram[vram_size];
+  alignas(4) u8 oam[oam_size];
+  alignas(4) u8 save_mem[save_mem_size];
+  bool has_eeprom;
+  u32 eeprom_size;
+  u8 eeprom_bits[81];  // EEPROM command bit buffer (Part 3.8)
+  u32 eeprom_bit_count;
+  u32 eeprom_read_addr;
+  u32 eeprom_read_bit;
+  bool bios_installed;
+  bool boot_bios;
+  bool save_dirty;
+  u32 dirty_frames;
+  Cpu cpu;
+  bool halted;
+  u32 bios_latch;
+  u32 open_bus;
+  u32 wait_n[16];
+  u32 wait_s[16];
+  // Derived from wait_n/wait_s by decode_waitcnt so that each access costs one table lookup.
+  u32 cost16[16];      // 8/16-bit data access
+  u32 cost32[16];      // 32-bit data access
+  u32 cost_fetch32[16];  // ARM fetch: wait_s, doubled on 16-bit buses
+  u32 keys;
+  DmaChannel dma[4];
+  Timer timer[4];
+  u32 line_cycle;
+  u32 vcount;
+  bool in_hblank;
+  s32 affine_ref[4];  // internal BG2X, BG3X, BG2Y, BG3Y
+  u16 frame_buffer[screen_width * screen_height];
+  // Part 3.6 adds the sound unit's state and sample_buffer here.
+  bool frame_ready;
+  u64 frame_count;
+
+  // Creates a machine from the ROM bytes and the battery save path, then resets it.
+  static std::unique_ptr<Machine> create(std::vector<u8> rom_bytes, std::filesystem::path battery_path);
+  // Power-on state (Part 3.1, Reset).
+  void reset();
+  // One diagnostic line: pc, cpsr, registers, line, interrupt state, frame.
+  std::string status_line() const;
+};
+
+}  // namespace quillmere

@@ -1,0 +1,11 @@
+// Part 3.8: cartridge save. Until the EEPROM protocol is built, the chip reads as ready (1) and
+// ignores command bits; the battery file is not read.
+#include "core/units.h"
+
+namespace quillmere {
+
+u32 eeprom_read_bit(Machine&) { return 1; }
+void eeprom_write_bit(Machine&, u32) {}
+void load_battery(Machine&) {}
+
+}  // namespace quillmere

@@ -1,0 +1,12 @@
+// Part 3.6: the sound unit. Until it is built, its registers only store their values (done by the
+// I/O dispatcher) and the FIFOs swallow their bytes.
+#include "core/units.h"
+
+namespace quillmere {
+
+void sound_reset(Machine&) {}
+void sound_write(Machine&, u32, u32) {}
+void fifo_write(Machine&, int, u8) {}
+u32 sound_active_bits(const Machine&) { return 0; }
+
+}  // namespace quillmere

@@ -1,0 +1,416 @@
+// The Thumb-state decoder (Part 3.3). A 1024-entry table on opcode bits 6-15 selects a handler
+// specialised at compile time for the format and its operation bits.
+#include <bit>
+#include <utility>
+
+#include "core/cpu_internal.h"
+
+namespace quillmere::detail {
+
+namespace {
+
+QM_INLINE u32 sign_extend(u32 v, u32 bits) {
+  const u32 shift = 32 - bits;
+  return static_cast<u32>(static_cast<s32>(v << shift) >> shift);
+}
+
+QM_INLINE u32 load_word_rotated(Machine& m, u32 addr) { return rotate_misaligned_word(bus_read32(m, addr), addr); }
+
+// 000, op 0-2: LSL, LSR, ASR Rd, Rs, #imm5
+template <u32 type>
+void thumb_shift_imm(Machine& m, u32 op) {
+  Cpu& c = m.cpu;
+  u32 carry;
+  const u32 res = shift_imm<type>(c.r[(op >> 3) & 7], (op >> 6) & 31, carry_flag(c), carry);
+  c.r[op & 7] = res;
+  set_nzc(c, res, carry);
+}
+
+// 000, op 3: ADD, SUB Rd, Rs, Rn or #imm3
+template <bool immediate, bool subtract>
+void thumb_add_sub(Machine& m, u32 op) {
+  Cpu& c = m.cpu;
+  const u32 a = c.r[(op >> 3) & 7];
+  const u32 field = (op >> 6) & 7;
+  const u32 b = immediate ? field : c.r[field];
+  const AddResult r = subtract ? add_with_carry(a, ~b, 1) : add_with_carry(a, b, 0);
+  c.r[op & 7] = r.value;
+  set_nzcv(c, r);
+}
+
+// 001: MOV, CMP, ADD, SUB Rd, #imm8
+template <u32 kind>
+void thumb_imm8(Machine& m, u32 op) {
+  Cpu& c = m.cpu;
+  const u32 rd = (op >> 8) & 7;
+  const u32 imm = op & 0xFF;
+  if constexpr (kind == 0) {
+    c.r[rd] = imm;
+    c.cpsr = (c.cpsr & 0x3FFFFFFF) | (imm == 0 ? flag_z : 0);
+  } else if constexpr (kind == 1) {
+    set_nzcv(c, add_with_carry(c.r[rd], ~imm, 1));
+  } else if constexpr (kind == 2) {
+    const AddResult r = add_with_carry(c.r[rd], imm, 0);
+    c.r[rd] = r.value;
+    set_nzcv(c, r);
+  } else {
+    const AddResult r = add_with_carry(c.r[rd], ~imm, 1);
+    c.r[rd] = r.value;
+    set_nzcv(c, r);
+  }
+}
+
+// 010000: the sixteen ALU operations
+template <u32 alu>
+void thumb_alu(Machine& m, u32 op) {
+  Cpu& c = m.cpu;
+  const u32 rd = op & 7;
+  const u32 a = c.r[rd];
+  const u32 b = c.r[(op >> 3) & 7];
+  if constexpr (alu == 0 || alu == 1 || alu == 8 || alu == 12 || alu == 14 || alu == 15) {
+    u32 res;
+    if constexpr (alu == 0 || alu == 8) res = a & b;
+    else if constexpr (alu == 1) res = a ^ b;
+    else if constexpr (alu == 12) res = a | b;
+    else if constexpr (alu == 14) res = a & ~b;
+    else res = ~b;
+    if constexpr (alu != 8) c.r[rd] = res;
+    set_nz(c, res);
+  } else if constexpr (alu == 2 || alu == 3 || alu == 4 || alu == 7) {
+    constexpr u32 type = alu == 2 ? 0 : alu == 3 ? 1 : alu == 4 ? 2 : 3;
+    u32 carry;
+    const u32 res = shift_reg<type>(a, b & 0xFF, carry_flag(c), carry);
+    c.r[rd] = res;
+    set_nzc(c, res, carry);
+    c.step_cycles += 1;
+  } else if constexpr (alu == 13) {
+    const u32 res = a * b;
+    c.r[rd] = res;
+    set_nz(c, res);
+    c.step_cycles += 2;
+  } else {
+    AddResult r;
+    if constexpr (alu == 5) r = add_with_carry(a, b, carry_flag(c));
+    else if constexpr (alu == 6) r = add_with_carry(a, ~b, carry_flag(c));
+    else if constexpr (alu == 9) r = add_with_carry(0, ~b, 1);
+    else if constexpr (alu == 10) r = add_with_carry(a, ~b, 1);
+    else r = add_with_carry(a, b, 0);
+    if constexpr (alu != 10 && alu != 11) c.r[rd] = r.value;
+    set_nzcv(c, r);
+  }
+}
+
+// 010001: ADD, CMP, MOV with high registers, BX
+template <u32 kind>
+void thumb_high_register(Machine& m, u32 op) {
+  Cpu& c = m.cpu;
+  const u32 rd = (op & 7) | ((op >> 4) & 8);
+  const u32 value = c.r[(op >> 3) & 15];
+  if constexpr (kind == 0 || kind == 2) {
+    const u32 res = kind == 0 ? c.r[rd] + value : value;
+    if (rd == 15)
+      branch(m, res);
+    else
+      c.r[rd] = res;
+  } else if constexpr (kind == 1) {
+    set_nzcv(c, add_with_carry(c.r[rd], ~value, 1));
+  } else {
+    if (!(value & 1)) c.cpsr &= ~flag_t;
+    branch(m, value);
+  }
+}
+
+// 01001: LDR Rd, [PC, #imm8 x 4]
+void thumb_load_pc_relative(Machine& m, u32 op) {
+  Cpu& c = m.cpu;
+  c.r[(op >> 8) & 7] = bus_read32(m, (c.r[15] & ~3u) + (op & 0xFF) * 4);
+  c.step_cycles += 1;
+}
+
+// 0101: loads and stores with a register offset; code = bits 9-11
+template <u32 code>
+void thumb_register_offset(Machine& m, u32 op) {
+  Cpu& c = m.cpu;
+  const u32 rd = op & 7;
+  const u32 addr = c.r[(op >> 3) & 7] + c.r[(op >> 6) & 7];
+  if constexpr (code == 0) {
+    bus_write32(m, addr, c.r[rd]);
+  } else if constexpr (code == 1) {
+    bus_write16(m, addr, c.r[rd]);
+  } else if constexpr (code == 2) {
+    bus_write8(m, addr, c.r[rd]);
+  } else {
+    u32 v;
+    if constexpr (code == 3) {
+      v = sign_extend(bus_read8(m, addr), 8);
+    } else if constexpr (code == 4) {
+      v = load_word_rotated(m, addr);
+    } else if constexpr (code == 5) {
+      v = bus_read16(m, addr);
+      if (addr & 1) v = ror32(v, 8);
+    } else if constexpr (code == 6) {
+      v = bus_read8(m, addr);
+    } else {
+      v = (addr & 1) ? sign_extend(bus_read8(m, addr), 8) : sign_extend(bus_read16(m, addr), 16);
+    }
+    c.r[rd] = v;
+    c.step_cycles += 1;
+  }
+}
+
+// 011: STR, LDR, STRB, LDRB Rd, [Rb, #imm5]
+template <bool byte, bool load>
+void thumb_immediate_offset(Machine& m, u32 op) {
+  Cpu& c = m.cpu;
+  const u32 imm = (op >> 6) & 31;
+  const u32 addr = c.r[(op >> 3) & 7] + (byte ? imm : imm * 4);
+  const u32 rd = op & 7;
+  if constexpr (load) {
+    c.r[rd] = byte ? bus_read8(m, addr) : load_word_rotated(m, addr);
+    c.step_cycles += 1;
+  } else if constexpr (byte) {
+    bus_write8(m, addr, c.r[rd]);
+  } else {
+    bus_write32(m, addr, c.r[rd]);
+  }
+}
+
+// 1000: STRH, LDRH Rd, [Rb, #imm5 x 2]
+template <bool load>
+void thumb_halfword_immediate(Machine& m, u32 op) {
+  Cpu& c = m.cpu;
+  const u32 addr = c.r[(op >> 3) & 7] + ((op >> 6) & 31) * 2;
+  const u32 rd = op & 7;
+  if constexpr (load) {
+    u32 v = bus_read16(m, addr);
+    if (addr & 1) v = ror32(v, 8);
+    c.r[rd] = v;
+    c.step_cycles += 1;
+  } else {
+    bus_write16(m, addr, c.r[rd]);
+  }
+}
+
+// 1001: STR, LDR Rd, [SP, #imm8 x 4]
+template <bool load>
+void thumb_sp_relative(Machine& m, u32 op) {
+  Cpu& c = m.cpu;
+  const u32 addr = c.r[13] + (op & 0xFF) * 4;
+  const u32 rd = (op >> 8) & 7;
+  if constexpr (load) {
+    c.r[rd] = load_word_rotated(m, addr);
+    c.step_cycles += 1;
+  } else {
+    bus_write32(m, addr, c.r[rd]);
+  }
+}
+
+// 1010: ADD Rd, PC or SP, #imm8 x 4
+template <bool sp>
+void thumb_load_address(Machine& m, u32 op) {
+  Cpu& c = m.cpu;
+  const u32 base = sp ? c.r[13] : (c.r[15] & ~3u);
+  c.r[(op >> 8) & 7] = base + (op & 0xFF) * 4;
+}
+
+// 1011 0000: ADD SP, #+-imm7 x 4
+void thumb_adjust_sp(Machine& m, u32 op) {
+  Cpu& c = m.cpu;
+  const u32 offset = (op & 0x7F) * 4;
+  c.r[13] = (op & 0x80) ? c.r[13] - offset : c.r[13] + offset;
+}
+
+// 1011 x10x: PUSH, POP
+template <bool pop, bool extra>
+void thumb_push_pop(Machine& m, u32 op) {
+  Cpu& c = m.cpu;
+  u32 list = op & 0xFF;
+  const u32 count = static_cast<u32>(std::popcount(list)) + (extra ? 1 : 0);
+  c.step_cycles += count;
+  if constexpr (pop) {
+    u32 addr = c.r[13];
+    while (list) {
+      const u32 i = static_cast<u32>(std::countr_zero(list));
+      list &= list - 1;
+      c.r[i] = bus_read32(m, addr);
+      addr += 4;
+    }
+    if constexpr (extra) {
+      const u32 pc = bus_read32(m, addr);
+      c.r[13] = addr + 4;
+      branch(m, pc);
+    } else {
+      c.r[13] = addr;
+    }
+  } else {
+    u32 addr = c.r[13] - 4 * count;
+    c.r[13] = addr;
+    while (list) {
+      const u32 i = static_cast<u32>(std::countr_zero(list));
+      list &= list - 1;
+      bus_write32(m, addr, c.r[i]);
+      addr += 4;
+    }
+    if constexpr (extra) bus_write32(m, addr, c.r[14]);
+  }
+}
+
+// 1100: STMIA, LDMIA Rb!, {list}
+template <bool load>
+void thumb_block_transfer(Machine& m, u32 op) {
+  Cpu& c = m.cpu;
+  const u32 rb = (op >> 8) & 7;
+  u32 list = op & 0xFF;
+  const u32 base = c.r[rb];
+  if (list == 0) {
+    // An empty list transfers r15 and moves the base by 0x40.
+    c.step_cycles += 1;
+    c.r[rb] = base + 0x40;
+    if constexpr (load)
+      branch(m, bus_read32(m, base));
+    else
+      bus_write32(m, base, c.r[15] + 2);
+    return;
+  }
+  const u32 count = static_cast<u32>(std::popcount(list));
+  const u32 final_addr = base + 4 * count;
+  c.step_cycles += count;
+  u32 addr = base;
+  if constexpr (load) {
+    const bool base_listed = (list >> rb) & 1;
+    while (list) {
+      const u32 i = static_cast<u32>(std::countr_zero(list));
+      list &= list - 1;
+      c.r[i] = bus_read32(m, addr);
+      addr += 4;
+    }
+    if (!base_listed) c.r[rb] = final_addr;
+  } else {
+    const u32 lowest = static_cast<u32>(std::countr_zero(list));
+    while (list) {
+      const u32 i = static_cast<u32>(std::countr_zero(list));
+      list &= list - 1;
+      const u32 v = (i == rb && i != lowest) ? final_addr : c.r[i];
+      bus_write32(m, addr, v);
+      addr += 4;
+    }
+    c.r[rb] = final_addr;
+  }
+}
+
+// 1101: B cond, SWI
+template <u32 cond>
+void thumb_conditional(Machine& m, u32 op) {
+  Cpu& c = m.cpu;
+  if constexpr (cond == 15) {
+    software_interrupt(m, op & 0xFF);
+  } else if constexpr (cond < 14) {
+    if (condition_passed(cond, c.cpsr)) branch(m, c.r[15] + sign_extend(op & 0xFF, 8) * 2);
+  }
+}
+
+// 11100: B
+void thumb_branch(Machine& m, u32 op) {
+  Cpu& c = m.cpu;
+  branch(m, c.r[15] + sign_extend(op & 0x7FF, 11) * 2);
+}
+
+// 11110: BL prefix; 11111: BL suffix
+void thumb_bl_prefix(Machine& m, u32 op) {
+  Cpu& c = m.cpu;
+  c.r[14] = c.r[15] + (sign_extend(op & 0x7FF, 11) << 12);
+}
+
+void thumb_bl_suffix(Machine& m, u32 op) {
+  Cpu& c = m.cpu;
+  const u32 target = c.r[14] + (op & 0x7FF) * 2;
+  c.r[14] = (c.exec_pc + 2) | 1;
+  branch(m, target);
+}
+
+void thumb_ignored(Machine&, u32) {}
+
+template <u32 K>
+void thumb_exec(Machine& m, u32 op) {
+  constexpr u32 I = K << 6;
+  constexpr u32 top3 = I >> 13;
+  if constexpr (top3 == 0) {
+    constexpr u32 kind = (I >> 11) & 3;
+    if constexpr (kind == 3)
+      thumb_add_sub<((I >> 10) & 1) != 0, ((I >> 9) & 1) != 0>(m, op);
+    else
+      thumb_shift_imm<kind>(m, op);
+  } else if constexpr (top3 == 1) {
+    thumb_imm8<(I >> 11) & 3>(m, op);
+  } else if constexpr (top3 == 2) {
+    if constexpr ((I >> 10) == 0x10)
+      thumb_alu<(I >> 6) & 15>(m, op);
+    else if constexpr ((I >> 10) == 0x11)
+      thumb_high_register<(I >> 8) & 3>(m, op);
+    else if constexpr ((I >> 11) == 0x09)
+      thumb_load_pc_relative(m, op);
+    else
+      thumb_register_offset<(I >> 9) & 7>(m, op);
+  } else if constexpr (top3 == 3) {
+    thumb_immediate_offset<((I >> 12) & 1) != 0, ((I >> 11) & 1) != 0>(m, op);
+  } else if constexpr (top3 == 4) {
+    if constexpr ((I >> 12) & 1)
+      thumb_sp_relative<((I >> 11) & 1) != 0>(m, op);
+    else
+      thumb_halfword_immediate<((I >> 11) & 1) != 0>(m, op);
+  } else if constexpr (top3 == 5) {
+    if constexpr (!((I >> 12) & 1))
+      thumb_load_address<((I >> 11) & 1) != 0>(m, op);
+    else if constexpr (((I >> 8) & 15) == 0)
+      thumb_adjust_sp(m, op);
+    else if constexpr (((I >> 9) & 3) == 2)
+      thumb_push_pop<((I >> 11) & 1) != 0, ((I >> 8) & 1) != 0>(m, op);
+    else
+      thumb_ignored(m, op);
+  } else if constexpr (top3 == 6) {
+    if constexpr ((I >> 12) & 1)
+      thumb_conditional<(I >> 8) & 15>(m, op);
+    else
+      thumb_block_transfer<((I >> 11) & 1) != 0>(m, op);
+  } else {
+    constexpr u32 kind = (I >> 11) & 3;
+    if constexpr (kind == 0)
+      thumb_branch(m, op);
+    else if constexpr (kind == 1)
+      thumb_ignored(m, op);  // BLX suffix: not ARMv4T
+    else if constexpr (kind == 2)
+      thumb_bl_prefix(m, op);
+    else
+      thumb_bl_suffix(m, op);
+  }
+}
+
+// Keeps only the key bits a format decodes at compile time, so each distinct handler is compiled once.
+constexpr u32 canonical_key(u32 k) {
+  const u32 I = k << 6;
+  switch (I >> 13) {
+    case 0: return ((I >> 11) & 3) == 3 ? (k & 0x3F8) : (k & 0x3E0);
+    case 1: return k & 0x3E0;
+    case 2:
+      if ((I >> 10) == 0x10) return k;
+      if ((I >> 10) == 0x11) return k & 0x3FC;
+      if ((I >> 11) == 0x09) return k & 0x3E0;
+      return k & 0x3F8;
+    case 3: return k & 0x3E0;
+    case 4: return k & 0x3E0;
+    case 5: return ((I >> 12) & 1) ? (k & 0x3FC) : (k & 0x3E0);
+    case 6: return ((I >> 12) & 1) ? (k & 0x3FC) : (k & 0x3E0);
+    default: return k & 0x3E0;
+  }
+}
+
+template <std::size_t... Is>
+constexpr std::array<ThumbHandler, 1024> make_thumb_table(std::index_sequence<Is...>) {
+  return {{&thumb_exec<canonical_key(static_cast<u32>(Is))>...}};
+}
+
+}  // namespace
+
+constinit const std::array<ThumbHandler, 1024> thumb_handlers = make_thumb_table(std::make_index_sequence<1024>{});
+
+}  // namespace quillmere::detail

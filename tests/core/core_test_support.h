@@ -1,0 +1,76 @@
+// Helpers for the core tests: loading the project's test cartridges and the public test ROMs, and
+// stepping a Machine until its program settles in an idle loop.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/bus.h"
+#include "core/cpu.h"
+#include "core/machine.h"
+
+namespace quillmere::test {
+
+inline std::vector<u8> read_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline std::filesystem::path cart_path(const std::string& name) {
+  return std::filesystem::path(QUILLMERE_CART_DIR) / (name + ".gba");
+}
+
+inline std::filesystem::path testrom_path(const std::string& relative) {
+  return std::filesystem::path(QUILLMERE_TESTROMS_DIR) / relative;
+}
+
+// A machine running one of the project's test cartridges (empty when the cartridge is missing).
+inline std::unique_ptr<Machine> load_cart(const std::string& name) {
+  std::vector<u8> bytes = read_bytes(cart_path(name));
+  if (bytes.empty()) return nullptr;
+  return Machine::create(std::move(bytes), {});
+}
+
+// Line timing stand-in until the scheduler exists (Part 3.4): advances VCOUNT and the horizontal-
+// blank flag by the step's cycles so that programs polling the display status make progress.
+inline void advance_lines(Machine& m, u32 cycles) {
+  m.line_cycle += cycles;
+  while (m.line_cycle >= 1232) {
+    m.line_cycle -= 1232;
+    m.vcount = (m.vcount + 1) % 228;
+  }
+  m.in_hblank = m.line_cycle >= 960;
+}
+
+struct RunResult {
+  u64 steps = 0;
+  u64 cycles = 0;
+  bool idle = false;  // stopped on an instruction that branches to itself
+};
+
+// Steps until an instruction branches to itself (the cartridges end in `b .`) or max_steps pass.
+inline RunResult run_until_idle(Machine& m, u64 max_steps = 1000000) {
+  RunResult r;
+  while (r.steps < max_steps) {
+    const u32 pc = m.cpu.exec_pc;
+    cpu_step(m);
+    ++r.steps;
+    r.cycles += m.cpu.step_cycles;
+    advance_lines(m, m.cpu.step_cycles);
+    if (m.cpu.branched && m.cpu.exec_pc == pc) {
+      r.idle = true;
+      break;
+    }
+  }
+  return r;
+}
+
+// Reads guest memory for a check without charging anything that matters to the test.
+inline u32 peek32(Machine& m, u32 addr) { return read32(m, addr); }
+
+}  // namespace quillmere::test
