@@ -1,0 +1,87 @@
+#include "main/modes.h"
+
+#include "build_config.h"
+#include "main/licenses.h"
+#include "platform/report_error.h"
+#include "rom/rom_check.h"
+#include "storage/config.h"
+
+#include <SDL3/SDL.h>
+
+#include <cstdio>
+#include <system_error>
+
+namespace quillmere {
+namespace {
+
+void progress(const char* fraction, const char* text) {
+    std::printf("progress %s %s\n", fraction, text);
+    std::fflush(stdout);
+}
+
+// Modes whose machinery has not been built yet say so plainly instead of pretending to work.
+int not_available(const char* what) {
+    report_error(std::string(what) + " not available in this build yet.", false);
+    return 1;
+}
+
+int run_sdl_mode(const Options& options) {
+    SDL_SetAppMetadata("Quillmere", build::version, nullptr);
+    const SDL_InitFlags flags = options.headless ? 0 : (SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_GAMEPAD);
+    if (!SDL_Init(flags)) {
+        std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
+        return 1;
+    }
+    const int status = options.headless ? not_available("The headless runner is")
+                                        : not_available("The windowed game is");
+    SDL_Quit();
+    return status;
+}
+
+}  // namespace
+
+int run_prepare(const Options& options) {
+    progress("0.1", "Checking your ROM");
+    std::error_code error;
+    if (options.rom_path.empty() || !std::filesystem::exists(options.rom_path, error)) {
+        report_error("The ROM file could not be found: " + options.rom_path.string(), false);
+        return 2;
+    }
+    const RomVerdict verdict = check_rom(options.rom_path);
+    if (!verdict.ok) {
+        std::fprintf(stderr, "quillmere: %s\n", verdict.message.c_str());
+        return 3;
+    }
+    progress("0.9", "Saving your ROM choice");
+    Config config(options.pref_dir);
+    config.set_path("rom.path", verdict.path.string());
+    config.set("rom.sha1", verdict.image.sha1);
+    // set() skips the disk when nothing changed; one explicit save proves the choice is stored.
+    if (!config.save()) {
+        report_error("Could not save the ROM choice to " + config.settings_file().string(), false);
+        return 1;
+    }
+    progress("1", "Ready");
+    return 0;
+}
+
+int run_command_line(const std::vector<std::string>& args) {
+    const Options options = parse_options(args);
+    if (options.show_help) {
+        std::fputs(usage_text().c_str(), stdout);
+        return 0;
+    }
+    if (options.show_licenses) {
+        for (const char* text : {licenses::program, licenses::third_party, licenses::fonts})
+            std::printf("%s\n\n", text);
+        return 0;
+    }
+    if (options.prepare) return run_prepare(options);
+    if (!options.import_path.empty() || !options.export_path.empty())
+        return not_available("Importing and exporting battery saves is");
+    if (!options.update_mode.empty()) return not_available("The updater is");
+    if (!options.shortcut_target.empty()) return not_available("Creating and removing shortcuts is");
+    return run_sdl_mode(options);
+}
+
+}  // namespace quillmere
