@@ -28,8 +28,7 @@ std::string_view find_other_release(const RomImage& image) {
   return {};
 }
 
-}  // namespace
-
+// Title, codes, version, complement and header validity, from the final bytes.
 void read_header_fields(RomImage& image) {
   const auto header = header_of(image.bytes);
   if (header.empty()) return;
@@ -40,6 +39,8 @@ void read_header_fields(RomImage& image) {
   image.complement = header[0xBD - rom_header_offset];
   image.header_valid = header_ok(header);
 }
+
+}  // namespace
 
 RomLoadResult load_rom(const std::filesystem::path& path) { return load_rom(path, build::pinned_sha1); }
 

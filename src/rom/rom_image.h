@@ -55,7 +55,4 @@ RomLoadResult load_rom(const std::filesystem::path& path);
 // cartridge by its header: game code K7QE, revision 0, exactly 16 MiB).
 RomLoadResult load_rom(const std::filesystem::path& path, std::string_view pinned_sha1);
 
-// Title, codes, version, complement and header validity read from `image.bytes`.
-void read_header_fields(RomImage& image);
-
 }  // namespace quillmere

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/sha1.h"
+#include "build_config.h"
 #include "rom_fixtures.h"
 
 namespace quillmere {
@@ -94,6 +95,14 @@ TEST(RomCheck, EuropeanDumpStillLoads) {
   EXPECT_TRUE(load.ok) << load.error;
   EXPECT_FALSE(load.image.accepted);
   EXPECT_EQ(load.image.other_release, "a European release");
+}
+
+TEST(RomCheck, CallsWithoutAFingerprintUseTheBuilds) {
+  test::ScratchFolder folder;
+  test::write_bytes(folder / "rom.gba", test::small_rom(4096, "KESTRELGLENX", "K7QE", 0));
+  const bool build_is_unpinned = std::string_view(build::pinned_sha1).empty();
+  EXPECT_EQ(load_rom(folder / "rom.gba").image.unpinned, build_is_unpinned);
+  EXPECT_EQ(check_rom(folder / "rom.gba").image.unpinned, build_is_unpinned);
 }
 
 TEST(RomCheck, MissingFilesAndFoldersAreToldApart) {

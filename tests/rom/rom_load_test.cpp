@@ -1,7 +1,9 @@
 #include "rom/rom_image.h"
+#include "rom/rom_repair.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -73,6 +75,9 @@ TEST(RomLoad, RepairsRestoreThePinnedImageAndSayWhatTheyDid) {
       {"copier header, trimmed padding and altered title",
        [&] { return test::concat(test::copier_header(), test::prefix(titled(), 12 * mib)); }, false,
        "Removed a 512-byte copier header; Restored 4 MiB of trimmed padding; Restored the original cartridge header"},
+      // Looks like a copier header (bad header, 512 past a KiB), but only the file as it is matches.
+      {"altered title, trimmed to 512 past a KiB", [&] { return test::prefix(titled(), 12 * mib + 512); }, false,
+       "Restored 4193792 bytes of trimmed padding; Restored the original cartridge header"},
   };
 
   test::ScratchFolder folder;
@@ -91,6 +96,28 @@ TEST(RomLoad, RepairsRestoreThePinnedImageAndSayWhatTheyDid) {
     EXPECT_TRUE(result.image.bytes == (c.zero_tail ? test::zero_tail_image() : image)) << "repaired bytes differ";
     EXPECT_EQ(result.image.title, "KESTRELGLENX");
   }
+}
+
+TEST(RomRepair, CandidatesTooShortToHoldAHeaderAreNotPadded) {
+  // A 1 KiB target keeps this cheap: the first 191 bytes of the image padded with 0xFF are the
+  // image, but such a short candidate cannot hold a whole header and is never tried.
+  Bytes image = test::small_rom(1024, "SMALL", "SMLE", 0);
+  std::fill(image.begin() + 191, image.end(), 0xFF);
+  const std::string sha1 = sha1_hex(image);
+
+  const RepairResult from_192 = repair_dump(test::prefix(image, 192), sha1, 1024, expected_header);
+  EXPECT_TRUE(from_192.matched);
+  EXPECT_EQ(from_192.description, "Restored 832 bytes of trimmed padding");
+  EXPECT_EQ(from_192.bytes, image);
+
+  EXPECT_FALSE(repair_dump(test::prefix(image, 191), sha1, 1024, expected_header).matched);
+  EXPECT_FALSE(repair_dump(Bytes{}, sha1, 1024, expected_header).matched);
+  EXPECT_FALSE(repair_dump(image, "", 1024, expected_header).matched);
+
+  const RepairResult unchanged = repair_dump(image, sha1, 1024, expected_header);
+  EXPECT_TRUE(unchanged.matched);
+  EXPECT_EQ(unchanged.description, "");
+  EXPECT_EQ(unchanged.bytes, image);
 }
 
 TEST(RomLoad, CopierHeaderIsDroppedEvenWhenNothingMatches) {
@@ -128,6 +155,8 @@ TEST(RomLoad, UnpinnedBuildAcceptsOnlyK7qeRevisionZeroOfExactly16Mib) {
       {"another game code", [&] { Bytes b = image; test::set_game_code(b, "K7QF"); return b; }, false},
       {"trimmed to 12 MiB (not repaired without a fingerprint)", [&] { return test::prefix(image, 12 * mib); }, false},
       {"overdumped by 1 KiB", [&] { return test::concat(image, Bytes(1024, 0)); }, false},
+      // 512 past a KiB, but the header at 0 is good: no copier header to drop.
+      {"overdumped by 512 bytes", [&] { return test::concat(image, Bytes(512, 0)); }, false},
   };
   test::ScratchFolder folder;
   for (const Case& c : cases) {
