@@ -2,6 +2,9 @@
 // stepping a Machine until its program settles in an idle loop.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -72,5 +75,34 @@ inline RunResult run_until_idle(Machine& m, u64 max_steps = 1000000) {
 
 // Reads guest memory for a check without charging anything that matters to the test.
 inline u32 peek32(Machine& m, u32 addr) { return read32(m, addr); }
+
+}  // namespace quillmere::test
+
+namespace quillmere::test {
+
+// One expected word of a cartridge's results area (0x02000000 upwards, see tests/cart/common).
+struct Expect {
+  const char* what;
+  u32 value;
+};
+
+inline constexpr u32 results_base = 0x02000000;
+
+// Runs the cartridge to its final idle loop and compares its results area with the table; the
+// number of stored results must match too, so a skipped or repeated case cannot shift the rest.
+template <std::size_t N>
+void run_and_check(const std::string& cart, const Expect (&expected)[N]) {
+  auto m = load_cart(cart);
+  ASSERT_TRUE(m) << "missing test cartridge " << cart_path(cart);
+  const RunResult run = run_until_idle(*m);
+  ASSERT_TRUE(run.idle) << "the cartridge did not finish: " << m->status_line();
+  const u32 stored = (m->cpu.r[11] - results_base) / 4;
+  EXPECT_EQ(stored, N) << "number of results";
+  for (std::size_t i = 0; i < N && i < stored; ++i) {
+    const u32 got = peek32(*m, results_base + static_cast<u32>(4 * i));
+    EXPECT_EQ(got, expected[i].value) << "result " << i << ": " << expected[i].what << " (got 0x" << std::hex << got
+                                      << ", expected 0x" << expected[i].value << ")";
+  }
+}
 
 }  // namespace quillmere::test
