@@ -1,9 +1,25 @@
 // Out-of-line bus entry points and WAITCNT decoding (Part 3.1).
 #include "core/bus.h"
 
-#include "core/bus_inline.h"
+#include <algorithm>
+
+#include "core/bus_full.h"
 
 namespace quillmere {
+
+namespace detail {
+
+// The full paths are kept out of line so that the interpreters' fast paths stay small.
+[[gnu::noinline]] u32 bus_read8_full(Machine& m, u32 a) { return full_read8(m, a); }
+[[gnu::noinline]] u32 bus_read16_full(Machine& m, u32 a) { return full_read16(m, a); }
+[[gnu::noinline]] u32 bus_read32_full(Machine& m, u32 a) { return full_read32(m, a); }
+[[gnu::noinline]] void bus_write8_full(Machine& m, u32 a, u32 v) { full_write8(m, a, v); }
+[[gnu::noinline]] void bus_write16_full(Machine& m, u32 a, u32 v) { full_write16(m, a, v); }
+[[gnu::noinline]] void bus_write32_full(Machine& m, u32 a, u32 v) { full_write32(m, a, v); }
+[[gnu::noinline]] u32 bus_fetch16_full(Machine& m, u32 a) { return full_fetch16(m, a); }
+[[gnu::noinline]] u32 bus_fetch32_full(Machine& m, u32 a) { return full_fetch32(m, a); }
+
+}  // namespace detail
 
 u32 read8(Machine& m, u32 a) { return detail::bus_read8(m, a); }
 u32 read16(Machine& m, u32 a) { return detail::bus_read16(m, a); }
@@ -11,8 +27,49 @@ u32 read32(Machine& m, u32 a) { return detail::bus_read32(m, a); }
 void write8(Machine& m, u32 a, u32 v) { detail::bus_write8(m, a, v); }
 void write16(Machine& m, u32 a, u32 v) { detail::bus_write16(m, a, v); }
 void write32(Machine& m, u32 a, u32 v) { detail::bus_write32(m, a, v); }
-u32 fetch16(Machine& m, u32 a) { return detail::bus_fetch16(m, a); }
-u32 fetch32(Machine& m, u32 a) { return detail::bus_fetch32(m, a); }
+u32 fetch16(Machine& m, u32 a) { return detail::full_fetch16(m, a); }
+u32 fetch32(Machine& m, u32 a) { return detail::full_fetch32(m, a); }
+
+void build_fast_pages(Machine& m) {
+  struct Area {
+    u8* data;
+    u32 mask;
+    u32 read_limit;
+    u32 write_limit;
+    u32 write8_limit;
+  };
+  const u32 rom_limit = static_cast<u32>(std::min<std::size_t>(m.rom.size(), 0x2000000)) & ~3u;
+  for (u32 top = 0; top < 256; ++top) {
+    Area a{nullptr, 0, 0, 0, 0};  // BIOS (read protection), I/O, SRAM, unmapped: always the full path
+    switch (top) {
+      case 0x02: a = {m.ewram, 0x3FFFF, ewram_size, ewram_size, ewram_size}; break;
+      case 0x03: a = {m.iwram, 0x7FFF, iwram_size, iwram_size, iwram_size}; break;
+      case 0x05: a = {m.palette, 0x3FF, palette_size, palette_size, 0}; break;
+      // The upper 32 KiB of each VRAM step mirror the object area: the full path folds them.
+      case 0x06: a = {m.vram, 0x1FFFF, vram_size, vram_size, 0}; break;
+      case 0x07: a = {m.oam, 0x3FF, oam_size, oam_size, 0}; break;
+      case 0x08: case 0x09: case 0x0A: case 0x0B: case 0x0C:
+        a = {m.rom.data(), 0x1FFFFFF, rom_limit, 0, 0};
+        break;
+      case 0x0D:
+        // The EEPROM window answers 16-bit reads; the full path sorts out the widths.
+        a = {m.rom.data(), 0x1FFFFFF, m.has_eeprom ? 0 : rom_limit, 0, 0};
+        break;
+      default: break;
+    }
+    FastPage& p = m.pages[top];
+    p.data = a.data;
+    p.mask = a.mask;
+    p.read_limit = a.read_limit;
+    p.write_limit = a.write_limit;
+    p.write8_limit = a.write8_limit;
+    const u32 r = top & 15;
+    p.cost16 = m.cost16[r];
+    p.cost32 = m.cost32[r];
+    p.fetch16 = m.wait_s[r];
+    p.fetch32 = m.cost_fetch32[r];
+  }
+}
 
 void decode_waitcnt(Machine& m) {
   static constexpr u32 first[4] = {4, 3, 2, 8};
@@ -41,6 +98,7 @@ void decode_waitcnt(Machine& m) {
     m.cost32[r] = m.wait_n[r] + (bus16 ? m.wait_s[r] : 0);
     m.cost_fetch32[r] = bus16 ? 2 * m.wait_s[r] : m.wait_s[r];
   }
+  build_fast_pages(m);
 }
 
 }  // namespace quillmere

@@ -16,7 +16,9 @@ void write32(Machine& m, u32 addr, u32 value);
 u32 fetch16(Machine& m, u32 addr);
 u32 fetch32(Machine& m, u32 addr);
 
-// Recomputes wait_n/wait_s (and the derived cost tables) from the stored WAITCNT.
+// Recomputes wait_n/wait_s (and the derived cost tables and pages) from the stored WAITCNT.
 void decode_waitcnt(Machine& m);
+// Rebuilds the direct-access table (Machine::pages); needed after the ROM or has_eeprom changes.
+void build_fast_pages(Machine& m);
 
 }  // namespace quillmere

@@ -60,200 +60,82 @@ QM_INLINE void sram_store(Machine& m, u32 o, u32 v) {
   }
 }
 
-// Reads without charging cycles; the address is already aligned to the width.
-QM_INLINE u32 peek32(Machine& m, u32 a) {
-  switch (a >> 24) {
-    case 0x00:
-      if (a < bios_size) return m.cpu.exec_pc < bios_size ? load32(m.bios + a) : m.bios_latch;
-      return m.open_bus;
-    case 0x02: return load32(m.ewram + (a & 0x3FFFF));
-    case 0x03: return load32(m.iwram + (a & 0x7FFF));
-    case 0x04: {
-      u32 o = a & 0xFFFFFF;
-      if (o < io_size) return io_read16(m, o) | (static_cast<u32>(io_read16(m, o + 2)) << 16);
-      return m.open_bus;
-    }
-    case 0x05: return load32(m.palette + (a & 0x3FF));
-    case 0x06: return load32(m.vram + vram_offset(a));
-    case 0x07: return load32(m.oam + (a & 0x3FF));
-    case 0x08: case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: return rom_read32(m, a);
-    case 0x0E: case 0x0F: return m.save_mem[a & 0x7FFC] * 0x01010101u;
-    default: return m.open_bus;
-  }
-}
+// Full paths (bus.cpp): every region and rule, with the access cost added to the step.
+u32 bus_read8_full(Machine& m, u32 a);
+u32 bus_read16_full(Machine& m, u32 a);
+u32 bus_read32_full(Machine& m, u32 a);
+void bus_write8_full(Machine& m, u32 a, u32 v);
+void bus_write16_full(Machine& m, u32 a, u32 v);
+void bus_write32_full(Machine& m, u32 a, u32 v);
+u32 bus_fetch16_full(Machine& m, u32 a);
+u32 bus_fetch32_full(Machine& m, u32 a);
 
-QM_INLINE u32 peek16(Machine& m, u32 a) {
-  switch (a >> 24) {
-    case 0x00:
-      if (a < bios_size) {
-        if (m.cpu.exec_pc < bios_size) return load16(m.bios + a);
-        return (m.bios_latch >> ((a & 2) * 8)) & 0xFFFF;
-      }
-      return (m.open_bus >> ((a & 2) * 8)) & 0xFFFF;
-    case 0x02: return load16(m.ewram + (a & 0x3FFFF));
-    case 0x03: return load16(m.iwram + (a & 0x7FFF));
-    case 0x04: {
-      u32 o = a & 0xFFFFFF;
-      if (o < io_size) return io_read16(m, o);
-      return (m.open_bus >> ((a & 2) * 8)) & 0xFFFF;
-    }
-    case 0x05: return load16(m.palette + (a & 0x3FF));
-    case 0x06: return load16(m.vram + vram_offset(a));
-    case 0x07: return load16(m.oam + (a & 0x3FF));
-    case 0x0D:
-      if (in_eeprom_window(m, a)) return eeprom_read_bit(m);
-      return rom_read16(m, a);
-    case 0x08: case 0x09: case 0x0A: case 0x0B: case 0x0C: return rom_read16(m, a);
-    case 0x0E: case 0x0F: return m.save_mem[a & 0x7FFE] * 0x0101u;
-    default: return (m.open_bus >> ((a & 2) * 8)) & 0xFFFF;
-  }
-}
-
+// Fast paths: one table lookup on the top address byte; plain memory when inside the page's limits.
 QM_INLINE u32 bus_read8(Machine& m, u32 a) {
-  m.cpu.step_cycles += m.cost16[region_of(a)];
-  const u32 shift = (a & 3) * 8;
-  switch (a >> 24) {
-    case 0x00:
-      if (a < bios_size) return m.cpu.exec_pc < bios_size ? m.bios[a] : (m.bios_latch >> shift) & 0xFF;
-      return (m.open_bus >> shift) & 0xFF;
-    case 0x02: return m.ewram[a & 0x3FFFF];
-    case 0x03: return m.iwram[a & 0x7FFF];
-    case 0x04: {
-      u32 o = a & 0xFFFFFF;
-      if (o < io_size) return (io_read16(m, o & ~1u) >> ((o & 1) * 8)) & 0xFF;
-      return (m.open_bus >> shift) & 0xFF;
-    }
-    case 0x05: return m.palette[a & 0x3FF];
-    case 0x06: return m.vram[vram_offset(a)];
-    case 0x07: return m.oam[a & 0x3FF];
-    case 0x08: case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: {
-      u32 o = a & 0x1FFFFFF;
-      if (o < m.rom.size()) return m.rom[o];
-      return ((a >> 1) >> ((a & 1) * 8)) & 0xFF;
-    }
-    case 0x0E: case 0x0F: return m.save_mem[a & 0x7FFF];
-    default: return (m.open_bus >> shift) & 0xFF;
+  const FastPage& p = m.pages[a >> 24];
+  const u32 off = a & p.mask;
+  if (off < p.read_limit) [[likely]] {
+    m.cpu.step_cycles += p.cost16;
+    return p.data[off];
   }
+  return bus_read8_full(m, a);
 }
 
 QM_INLINE u32 bus_read16(Machine& m, u32 a) {
   a &= ~1u;
-  m.cpu.step_cycles += m.cost16[region_of(a)];
-  return peek16(m, a);
+  const FastPage& p = m.pages[a >> 24];
+  const u32 off = a & p.mask;
+  if (off < p.read_limit) [[likely]] {
+    m.cpu.step_cycles += p.cost16;
+    return load16(p.data + off);
+  }
+  return bus_read16_full(m, a);
 }
 
 QM_INLINE u32 bus_read32(Machine& m, u32 a) {
   a &= ~3u;
-  m.cpu.step_cycles += m.cost32[region_of(a)];
-  return peek32(m, a);
+  const FastPage& p = m.pages[a >> 24];
+  const u32 off = a & p.mask;
+  if (off < p.read_limit) [[likely]] {
+    m.cpu.step_cycles += p.cost32;
+    return load32(p.data + off);
+  }
+  return bus_read32_full(m, a);
 }
 
 QM_INLINE void bus_write8(Machine& m, u32 a, u32 v) {
-  m.cpu.step_cycles += m.cost16[region_of(a)];
-  v &= 0xFF;
-  switch (a >> 24) {
-    case 0x02: m.ewram[a & 0x3FFFF] = static_cast<u8>(v); return;
-    case 0x03: m.iwram[a & 0x7FFF] = static_cast<u8>(v); return;
-    case 0x04: {
-      u32 o = a & 0xFFFFFF;
-      if (o < io_size) io_write8(m, o, v);
-      return;
-    }
-    case 0x05: store16(m.palette + (a & 0x3FE), v * 0x0101u); return;
-    case 0x06: {
-      // Byte writes reach only the background area; the object area ignores them.
-      u32 o = vram_offset(a);
-      u32 limit = (m.io[0] & 7) >= 3 ? 0x14000u : 0x10000u;
-      if (o < limit) store16(m.vram + (o & ~1u), v * 0x0101u);
-      return;
-    }
-    case 0x0E: case 0x0F: sram_store(m, a & 0x7FFF, v); return;
-    default: return;  // BIOS, ROM, OAM (8-bit) and unmapped space
+  const FastPage& p = m.pages[a >> 24];
+  const u32 off = a & p.mask;
+  if (off < p.write8_limit) [[likely]] {
+    m.cpu.step_cycles += p.cost16;
+    p.data[off] = static_cast<u8>(v);
+    return;
   }
+  bus_write8_full(m, a, v);
 }
 
 QM_INLINE void bus_write16(Machine& m, u32 a, u32 v) {
   a &= ~1u;
-  m.cpu.step_cycles += m.cost16[region_of(a)];
-  v &= 0xFFFF;
-  switch (a >> 24) {
-    case 0x02: store16(m.ewram + (a & 0x3FFFF), v); return;
-    case 0x03: store16(m.iwram + (a & 0x7FFF), v); return;
-    case 0x04: {
-      u32 o = a & 0xFFFFFF;
-      if (o >= io_size) return;
-      if (o >= 0xA0 && o <= 0xA6) {
-        int fifo = o >= 0xA4 ? 1 : 0;
-        fifo_write(m, fifo, static_cast<u8>(v));
-        fifo_write(m, fifo, static_cast<u8>(v >> 8));
-        return;
-      }
-      io_write16(m, o, v);
-      return;
-    }
-    case 0x05: store16(m.palette + (a & 0x3FF), v); return;
-    case 0x06: store16(m.vram + vram_offset(a), v); return;
-    case 0x07: store16(m.oam + (a & 0x3FF), v); return;
-    case 0x0D:
-      if (in_eeprom_window(m, a)) eeprom_write_bit(m, v & 1);
-      return;
-    case 0x0E: case 0x0F: sram_store(m, a & 0x7FFE, v); return;
-    default: return;
+  const FastPage& p = m.pages[a >> 24];
+  const u32 off = a & p.mask;
+  if (off < p.write_limit) [[likely]] {
+    m.cpu.step_cycles += p.cost16;
+    store16(p.data + off, v);
+    return;
   }
+  bus_write16_full(m, a, v);
 }
 
 QM_INLINE void bus_write32(Machine& m, u32 a, u32 v) {
   a &= ~3u;
-  m.cpu.step_cycles += m.cost32[region_of(a)];
-  switch (a >> 24) {
-    case 0x02: store32(m.ewram + (a & 0x3FFFF), v); return;
-    case 0x03: store32(m.iwram + (a & 0x7FFF), v); return;
-    case 0x04: {
-      u32 o = a & 0xFFFFFF;
-      if (o < io_size) io_write32(m, o, v);
-      return;
-    }
-    case 0x05: store32(m.palette + (a & 0x3FF), v); return;
-    case 0x06: store32(m.vram + vram_offset(a), v); return;
-    case 0x07: store32(m.oam + (a & 0x3FF), v); return;
-    case 0x0E: case 0x0F: sram_store(m, a & 0x7FFC, v); return;
-    default: return;
+  const FastPage& p = m.pages[a >> 24];
+  const u32 off = a & p.mask;
+  if (off < p.write_limit) [[likely]] {
+    m.cpu.step_cycles += p.cost32;
+    store32(p.data + off, v);
+    return;
   }
-}
-
-// Instruction fetches: the fetch cost replaces the data cost, and the word feeds open bus and the
-// BIOS latch.
-QM_INLINE u32 bus_fetch32(Machine& m, u32 a) {
-  a &= ~3u;
-  u32 v;
-  // The two places code runs from almost always; everything else takes the general path.
-  if ((a >> 24) == 0x08 && (a & 0x1FFFFFF) + 4 <= m.rom.size()) {
-    v = load32(m.rom.data() + (a & 0x1FFFFFF));
-  } else if ((a >> 24) == 0x03) {
-    v = load32(m.iwram + (a & 0x7FFF));
-  } else {
-    v = peek32(m, a);
-    if (a < bios_size) m.bios_latch = v;
-  }
-  m.cpu.step_cycles += m.cost_fetch32[region_of(a)];
-  m.open_bus = v;
-  return v;
-}
-
-QM_INLINE u32 bus_fetch16(Machine& m, u32 a) {
-  a &= ~1u;
-  u32 v;
-  if ((a >> 24) == 0x08 && (a & 0x1FFFFFF) + 2 <= m.rom.size()) {
-    v = load16(m.rom.data() + (a & 0x1FFFFFF));
-  } else if ((a >> 24) == 0x03) {
-    v = load16(m.iwram + (a & 0x7FFF));
-  } else {
-    v = peek16(m, a);
-    if (a < bios_size) m.bios_latch = load32(m.bios + (a & 0x3FFC));
-  }
-  m.cpu.step_cycles += m.wait_s[region_of(a)];
-  m.open_bus = v * 0x00010001u;
-  return v;
+  bus_write32_full(m, a, v);
 }
 
 }  // namespace quillmere::detail

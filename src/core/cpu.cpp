@@ -55,13 +55,16 @@ void software_interrupt(Machine& m, u32 number) {
     c.spsr[3] = old;
     c.r[14] = c.exec_pc + ((old & flag_t) ? 2 : 4);
     c.cpsr = (c.cpsr & ~flag_t) | flag_i;
-    c.exec_pc = 0x08;
+    c.next_pc = 0x08;
     c.branched = true;
     c.step_cycles += m.wait_n[0] + m.wait_s[0];
     return;
   }
   // An unfinished interrupt wait leaves exec_pc on the SWI so that it runs again after the interrupt.
-  if (!bios_call(m, number)) c.branched = true;
+  if (!bios_call(m, number)) {
+    c.next_pc = c.exec_pc;
+    c.branched = true;
+  }
 }
 
 void cpu_reset(Machine& m) {
@@ -85,11 +88,9 @@ void cpu_reset(Machine& m) {
 
 namespace {
 
-QM_INLINE bool irq_pending(const Machine& m) {
-  return (m.io[reg::ime] & 1) && (io_get16(m, reg::ie) & io_get16(m, reg::if_));
-}
-
-void enter_irq(Machine& m) {
+// Interrupt entry (Part 3.2, step 1); IME and cpsr.I were checked by the caller.
+[[gnu::noinline]] void check_interrupt(Machine& m) {
+  if (!(io_get16(m, reg::ie) & io_get16(m, reg::if_))) return;
   Cpu& c = m.cpu;
   const u32 old = c.cpsr;
   switch_mode(m, mode_irq);
@@ -104,28 +105,61 @@ void enter_irq(Machine& m) {
 
 void cpu_step(Machine& m) {
   Cpu& c = m.cpu;
-  if (!(c.cpsr & flag_i) && irq_pending(m)) [[unlikely]]
-    enter_irq(m);
-  c.step_cycles = 0;
+  if (!(c.cpsr & flag_i) && (m.io[reg::ime] & 1)) [[unlikely]]
+    check_interrupt(m);
   c.branched = false;
   const u32 pc = c.exec_pc;
+  // The fetch's cost starts the step (Part 3.1): the direct-access page when the code lies in
+  // IWRAM, EWRAM or the ROM, the full path (BIOS latch, open bus, ...) otherwise.
+  const FastPage& page = m.pages[pc >> 24];
+  const u32 off = pc & page.mask;
   if (c.cpsr & flag_t) {
-    const u32 op = bus_fetch16(m, pc);
+    u32 op;
+    if (off < page.read_limit) [[likely]] {
+      op = load16(page.data + off);
+      c.step_cycles = page.fetch16;
+      m.open_bus = op * 0x00010001u;
+    } else {
+      c.step_cycles = 0;
+      op = bus_fetch16_full(m, pc);
+    }
     c.r[15] = pc + 4;
+    c.next_pc = pc + 2;
     thumb_handlers[op >> 6](m, op);
-    if (!c.branched) c.exec_pc = pc + 2;
   } else {
-    const u32 op = bus_fetch32(m, pc);
+    u32 op;
+    if (off < page.read_limit) [[likely]] {
+      op = load32(page.data + off);
+      c.step_cycles = page.fetch32;
+      m.open_bus = op;
+    } else {
+      c.step_cycles = 0;
+      op = bus_fetch32_full(m, pc);
+    }
     c.r[15] = pc + 8;
+    c.next_pc = pc + 4;
     if (condition_passed(op >> 28, c.cpsr)) arm_handlers[arm_key(op)](m, op);
-    if (!c.branched) c.exec_pc = pc + 4;
   }
+  c.exec_pc = c.next_pc;
 }
 
+// Executes one opcode as if fetched at exec_pc; exec_pc moves on as in cpu_step.
 void execute_arm(Machine& m, u32 op) {
-  if (condition_passed(op >> 28, m.cpu.cpsr)) arm_handlers[arm_key(op)](m, op);
+  Cpu& c = m.cpu;
+  c.branched = false;
+  c.r[15] = c.exec_pc + 8;
+  c.next_pc = c.exec_pc + 4;
+  if (condition_passed(op >> 28, c.cpsr)) arm_handlers[arm_key(op)](m, op);
+  c.exec_pc = c.next_pc;
 }
 
-void execute_thumb(Machine& m, u32 op) { thumb_handlers[(op >> 6) & 0x3FF](m, op & 0xFFFF); }
+void execute_thumb(Machine& m, u32 op) {
+  Cpu& c = m.cpu;
+  c.branched = false;
+  c.r[15] = c.exec_pc + 4;
+  c.next_pc = c.exec_pc + 2;
+  thumb_handlers[(op >> 6) & 0x3FF](m, op & 0xFFFF);
+  c.exec_pc = c.next_pc;
+}
 
 }  // namespace quillmere

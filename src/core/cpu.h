@@ -19,7 +19,7 @@ void branch_to(Machine& m, u32 addr);
 // Software interrupt number n from ARM (comment bits 16-23) or Thumb (bits 0-7).
 void software_interrupt(Machine& m, u32 number);
 
-// Decoders; called by cpu_step with the fetched opcode.
+// Executes an already fetched opcode at exec_pc (cpu_step's steps 3-5 without the fetch).
 void execute_arm(Machine& m, u32 op);
 void execute_thumb(Machine& m, u32 op);
 

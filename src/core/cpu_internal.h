@@ -158,16 +158,17 @@ QM_INLINE void set_nzcv(Cpu& c, const AddResult& r) {
            (r.overflow << 28);
 }
 
-// Part 3.2 branch_to: align for the T bit in effect, charge the target's first access.
+// Part 3.2 branch_to: align for the T bit in effect, charge the target's first access. exec_pc keeps
+// the executing instruction until the step ends, when it takes next_pc.
 QM_INLINE void branch(Machine& m, u32 addr) {
   Cpu& c = m.cpu;
   c.branched = true;
   const u32 r = region_of(addr);
   if (c.cpsr & flag_t) {
-    c.exec_pc = addr & ~1u;
+    c.next_pc = addr & ~1u;
     c.step_cycles += m.wait_n[r];
   } else {
-    c.exec_pc = addr & ~3u;
+    c.next_pc = addr & ~3u;
     c.step_cycles += m.wait_n[r] + m.wait_s[r];
   }
 }

@@ -58,6 +58,7 @@ struct Cpu {
   u32 fiq_r8_12[5];
   u32 usr_r8_12[5];
   u32 exec_pc;      // the executing instruction; between steps the next one
+  u32 next_pc;      // where exec_pc goes when the step ends (branch_to sets it)
   bool branched;    // the executing instruction set exec_pc itself
   bool intr_wait;   // an IntrWait of the built-in BIOS is pending (Part 3.7)
   u32 step_cycles;  // cycles of the current step; the scheduler (Part 3.4) reads it
@@ -77,7 +78,26 @@ struct Timer {
   u32 prescale_remainder;
 };
 
+// One entry of the bus's direct-access table: offset = address & mask; an access of the given kind is
+// a plain load or store at data + offset when offset < its limit (0: always the full path).
+struct FastPage {
+  u8* data;
+  u32 mask;
+  u32 read_limit;    // reads of every width
+  u32 write_limit;   // 16- and 32-bit writes
+  u32 write8_limit;  // 8-bit writes
+  u32 cost16;        // costs of the region (bits 24-27), copied from the tables below
+  u32 cost32;
+  u32 fetch16;
+  u32 fetch32;
+};
+
 struct Machine {
+  Machine() = default;
+  // The direct-access pages point into the record itself: a copy would read the original's memory.
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
   bool verbose = false;
   std::vector<u8> rom;
   std::filesystem::path save_path;
@@ -109,6 +129,9 @@ struct Machine {
   u32 cost16[16];      // 8/16-bit data access
   u32 cost32[16];      // 32-bit data access
   u32 cost_fetch32[16];  // ARM fetch: wait_s, doubled on 16-bit buses
+  // Direct-access view of the map per top address byte (bus.cpp, build_fast_pages): accesses that
+  // fall inside a page's limits are plain array accesses; everything else takes the full path.
+  FastPage pages[256];
   u32 keys;
   DmaChannel dma[4];
   Timer timer[4];

@@ -24,7 +24,7 @@ TEST_P(Conformance, LeavesZeroInR12) {
 }
 
 INSTANTIATE_TEST_SUITE_P(GbaTests, Conformance, ::testing::Values("gba-tests/arm/arm.gba", "gba-tests/thumb/thumb.gba"),
-                         [](const auto& info) { return info.index == 0 ? std::string("Arm") : std::string("Thumb"); });
+                         [](const auto& param) { return param.index == 0 ? std::string("Arm") : std::string("Thumb"); });
 
 }  // namespace
 }  // namespace quillmere::test
