@@ -23,8 +23,16 @@ TEST_P(Conformance, LeavesZeroInR12) {
   EXPECT_EQ(m->cpu.r[12], 0u) << "first failed test: " << m->cpu.r[12] << "\n" << m->status_line();
 }
 
-INSTANTIATE_TEST_SUITE_P(GbaTests, Conformance, ::testing::Values("gba-tests/arm/arm.gba", "gba-tests/thumb/thumb.gba"),
-                         [](const auto& param) { return param.index == 0 ? std::string("Arm") : std::string("Thumb"); });
+std::string rom_name(const ::testing::TestParamInfo<const char*>& param) {
+  const std::string path = param.param;
+  const auto slash = path.find('/') + 1;
+  return path.substr(slash, path.find('/', slash) - slash);  // "arm", "thumb", "memory"
+}
+
+INSTANTIATE_TEST_SUITE_P(GbaTests, Conformance,
+                         ::testing::Values("gba-tests/arm/arm.gba", "gba-tests/thumb/thumb.gba",
+                                           "gba-tests/memory/memory.gba"),
+                         rom_name);
 
 }  // namespace
 }  // namespace quillmere::test
