@@ -24,4 +24,7 @@ void dma_control_write(Machine& m, int ch, u32 value) {
   m.dma[ch].control = static_cast<u16>(value);
 }
 
+// Stand-in until the DMA channels run: the sound unit may already ask for a refill.
+void fifo_request(Machine&, int) {}
+
 }  // namespace quillmere
