@@ -112,6 +112,7 @@ TEST_F(Eeprom, MalformedCommandsAreIgnored) {
   eeprom_dma_end(*m, 0);
   send(good, 80);
   EXPECT_EQ(m->save_mem[0], 0xFF);
+  write16(*m, window, 0);  // a stray bit just before a DMA: the DMA starts a fresh command
   send(good);
   EXPECT_EQ(m->save_mem[0], 1) << "a well-formed command after the noise still works";
 }
