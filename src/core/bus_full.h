@@ -119,8 +119,8 @@ QM_INLINE void full_write8(Machine& m, u32 a, u32 v) {
   }
 }
 
-QM_INLINE void full_write16(Machine& m, u32 a, u32 v) {
-  a &= ~1u;
+QM_INLINE void full_write16(Machine& m, u32 addr, u32 v) {
+  const u32 a = addr & ~1u;
   m.cpu.step_cycles += m.cost16[region_of(a)];
   v &= 0xFFFF;
   switch (a >> 24) {
@@ -144,13 +144,14 @@ QM_INLINE void full_write16(Machine& m, u32 a, u32 v) {
     case 0x0D:
       if (in_eeprom_window(m, a)) eeprom_write_bit(m, v & 1);
       return;
-    case 0x0E: case 0x0F: sram_store(m, a & 0x7FFE, v); return;
+    // The SRAM takes the byte lane of the address it is given from the halfword on the data bus.
+    case 0x0E: case 0x0F: sram_store(m, addr & 0x7FFF, v >> ((addr & 1) * 8)); return;
     default: return;
   }
 }
 
-QM_INLINE void full_write32(Machine& m, u32 a, u32 v) {
-  a &= ~3u;
+QM_INLINE void full_write32(Machine& m, u32 addr, u32 v) {
+  const u32 a = addr & ~3u;
   m.cpu.step_cycles += m.cost32[region_of(a)];
   switch (a >> 24) {
     case 0x02: store32(m.ewram + (a & 0x3FFFF), v); return;
@@ -163,7 +164,7 @@ QM_INLINE void full_write32(Machine& m, u32 a, u32 v) {
     case 0x05: store32(m.palette + (a & 0x3FF), v); return;
     case 0x06: store32(m.vram + vram_offset(a), v); return;
     case 0x07: store32(m.oam + (a & 0x3FF), v); return;
-    case 0x0E: case 0x0F: sram_store(m, a & 0x7FFC, v); return;
+    case 0x0E: case 0x0F: sram_store(m, addr & 0x7FFF, v >> ((addr & 3) * 8)); return;
     default: return;
   }
 }

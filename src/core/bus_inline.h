@@ -114,8 +114,8 @@ QM_INLINE void bus_write8(Machine& m, u32 a, u32 v) {
   bus_write8_full(m, a, v);
 }
 
-QM_INLINE void bus_write16(Machine& m, u32 a, u32 v) {
-  a &= ~1u;
+QM_INLINE void bus_write16(Machine& m, u32 addr, u32 v) {
+  const u32 a = addr & ~1u;
   const FastPage& p = m.pages[a >> 24];
   const u32 off = a & p.mask;
   if (off < p.write_limit) [[likely]] {
@@ -123,11 +123,11 @@ QM_INLINE void bus_write16(Machine& m, u32 a, u32 v) {
     store16(p.data + off, v);
     return;
   }
-  bus_write16_full(m, a, v);
+  bus_write16_full(m, addr, v);  // unaligned: the 8-bit SRAM sees every address line
 }
 
-QM_INLINE void bus_write32(Machine& m, u32 a, u32 v) {
-  a &= ~3u;
+QM_INLINE void bus_write32(Machine& m, u32 addr, u32 v) {
+  const u32 a = addr & ~3u;
   const FastPage& p = m.pages[a >> 24];
   const u32 off = a & p.mask;
   if (off < p.write_limit) [[likely]] {
@@ -135,7 +135,7 @@ QM_INLINE void bus_write32(Machine& m, u32 a, u32 v) {
     store32(p.data + off, v);
     return;
   }
-  bus_write32_full(m, a, v);
+  bus_write32_full(m, addr, v);  // unaligned: the 8-bit SRAM sees every address line
 }
 
 }  // namespace quillmere::detail

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/sound_state.h"
+
 namespace quillmere {
 
 using u8 = std::uint8_t;
@@ -140,7 +142,12 @@ struct Machine {
   bool in_hblank;
   s32 affine_ref[4];  // internal BG2X, BG3X, BG2Y, BG3Y
   u16 frame_buffer[screen_width * screen_height];
-  // Part 3.6 adds the sound unit's state and sample_buffer here.
+  // Sound unit: channel, FIFO and clock state, and the pending output. sample_buffer is a ring of
+  // sample_count values from sample_start (stereo frames, left first); take_samples drains it.
+  SoundState sound;
+  s16 sample_buffer[sample_buffer_capacity];
+  u32 sample_start;
+  u32 sample_count;
   bool frame_ready;
   u64 frame_count;
 
@@ -148,6 +155,8 @@ struct Machine {
   static std::unique_ptr<Machine> create(std::vector<u8> rom_bytes, std::filesystem::path battery_path);
   // Power-on state (Part 3.1, Reset).
   void reset();
+  // Writes the battery file when the game changed its save memory since the last write.
+  void flush_save();
   // One diagnostic line: pc, cpsr, registers, line, interrupt state, frame.
   std::string status_line() const;
 };

@@ -11,16 +11,25 @@ namespace quillmere {
 void raise_irq(Machine& m, int n);
 void timer_control_write(Machine& m, int timer, u32 value);
 void dma_control_write(Machine& m, int channel, u32 value);
+// Runs the enabled FIFO-timed DMA channels aimed at FIFO A (0) or B (1).
+void fifo_request(Machine& m, int fifo);
 
-// Part 3.6: sound unit (sound.cpp).
+// Sound unit (sound.cpp).
 void sound_reset(Machine& m);
 void sound_write(Machine& m, u32 off, u32 value);
 void fifo_write(Machine& m, int fifo, u8 value);
 u32 sound_active_bits(const Machine& m);
+void sound_advance(Machine& m, u32 cycles);
+u32 cycles_to_next_sample(const Machine& m);
+void fifo_tick(Machine& m, int timer);
 
-// Part 3.8: cartridge save (save.cpp).
+// Cartridge save (save.cpp).
 u32 eeprom_read_bit(Machine& m);
 void eeprom_write_bit(Machine& m, u32 bit);
 void load_battery(Machine& m);
+void battery_autosave_tick(Machine& m);
+void eeprom_dma_begin(Machine& m);
+void eeprom_dma_end(Machine& m, u32 units);
+bool is_eeprom_address(const Machine& m, u32 addr);
 
 }  // namespace quillmere

@@ -125,9 +125,13 @@ TEST(Bus, RomBeyondItsEnd) {
 
 TEST(Bus, SramByteRules) {
   auto m = make_machine();
-  write16(*m, 0x0E000001, 0xABCD);
+  write16(*m, 0x0E000000, 0xABCD);
   EXPECT_EQ(m->save_mem[0], 0xCD);
   EXPECT_TRUE(m->save_dirty);
+  // The 8-bit chip takes the byte lane its address selects from a wider store.
+  write16(*m, 0x0E000003, 0x1234);
+  EXPECT_EQ(m->save_mem[3], 0x12);
+  EXPECT_EQ(m->save_mem[2], 0xFF);
   EXPECT_EQ(read8(*m, 0x0E000000), 0xCDu);
   EXPECT_EQ(read16(*m, 0x0E000001), 0xCDCDu);
   EXPECT_EQ(read32(*m, 0x0E000003), 0xCDCDCDCDu);

@@ -1,0 +1,94 @@
+// The battery file: save_mem mirrored to "saves"/<sha1>.sav in the data folder. Loaded at every
+// reset, written a second after the game changes its save, and always through a temporary file so
+// that a crash or a full disk never leaves a half-written save behind.
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iomanip>
+#include <span>
+#include <sstream>
+#include <string>
+#include <system_error>
+
+#include "base/file_io.h"
+#include "core/save.h"
+#include "core/units.h"
+#include "rom/rom_check.h"
+
+namespace quillmere {
+
+namespace {
+
+constexpr u32 autosave_frames = 60;  // one second of emulated frames
+
+void warn_unwritable(const std::filesystem::path& path) {
+  std::ostringstream line;
+  line << "warning: could not write save file " << std::quoted(path.string()) << '\n';
+  std::fputs(line.str().c_str(), stderr);
+}
+
+}  // namespace
+
+u32 battery_size(const Machine& m) { return m.has_eeprom ? m.eeprom_size : save_mem_size; }
+
+void load_battery(Machine& m) {
+  std::fill(std::begin(m.save_mem), std::end(m.save_mem), u8{0xFF});
+  m.eeprom_bit_count = 0;
+  m.eeprom_read_bit = 68;
+  std::streamsize got = 0;
+  if (!m.save_path.empty()) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(m.save_path, error)) {
+      std::ifstream in(m.save_path, std::ios::binary);
+      if (in) {
+        in.read(reinterpret_cast<char*>(m.save_mem), save_mem_size);
+        got = in.gcount();
+      }
+    }
+  }
+  // A 512-byte file is a 4-kbit chip even before the game sends its first command.
+  if (m.has_eeprom && got == 512) m.eeprom_size = 512;
+  m.save_dirty = false;
+  m.dirty_frames = 0;
+}
+
+void Machine::flush_save() {
+  if (!save_dirty || save_path.empty()) return;
+  if (!write_file_atomic(save_path, std::span<const u8>(save_mem, battery_size(*this)))) {
+    // The data stays in memory, still marked dirty, and the next frame tries again.
+    warn_unwritable(save_path);
+    return;
+  }
+  save_dirty = false;
+  dirty_frames = 0;
+}
+
+void battery_autosave_tick(Machine& m) {
+  if (!m.save_dirty) return;
+  // The count is not restarted by further writes, and after a failed write it stays at the limit so
+  // every following frame retries.
+  if (m.dirty_frames < autosave_frames) ++m.dirty_frames;
+  if (m.dirty_frames >= autosave_frames) m.flush_save();
+}
+
+std::filesystem::path battery_save_path(const std::filesystem::path& data_dir, const std::filesystem::path& rom_path,
+                                        std::string_view sha1) {
+  const std::filesystem::path folder = data_dir / "saves";
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  std::filesystem::path path = folder / (std::string(sha1) + ".sav");
+  if (rom_path.empty() || std::filesystem::exists(path, error)) return path;
+  std::filesystem::path old = rom_path;
+  old.replace_extension(".sav");
+  if (!std::filesystem::is_regular_file(old, error)) return path;
+  // Copied, not moved: the old file stays for whatever else uses it. Written through a temporary so
+  // an interrupted copy cannot become the save that is loaded from now on.
+  if (auto bytes = read_file(old); bytes && !std::filesystem::exists(path, error)) write_file_atomic(path, *bytes);
+  return path;
+}
+
+std::filesystem::path battery_save_path(const std::filesystem::path& data_dir, const RomVerdict& verdict) {
+  return battery_save_path(data_dir, verdict.path, verdict.image.sha1);
+}
+
+}  // namespace quillmere

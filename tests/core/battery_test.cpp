@@ -1,0 +1,240 @@
+// The battery file: loading at reset, the chip size a file implies, writing after 60 frames,
+// failures that keep the data and retry, the save path with its migration, and a save written by
+// the EEPROM protocol surviving into a new machine.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "base/file_io.h"
+#include "core/bus.h"
+#include "core/save.h"
+#include "core/units.h"
+#include "rom/rom_check.h"
+
+namespace quillmere {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<u8> eeprom_rom() {
+  std::vector<u8> rom(0x1000, 0);
+  std::memcpy(rom.data() + 0x100, "EEPROM_V126", 11);
+  return rom;
+}
+
+void write_bytes(const fs::path& path, const std::vector<u8>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<u8> file_bytes(const fs::path& path) { return read_file(path).value_or(std::vector<u8>{}); }
+
+// Sends an EEPROM command the way a DMA does: one halfword per bit into the window.
+void send_bits(Machine& m, const std::vector<u32>& bits) {
+  eeprom_dma_begin(m);
+  for (u32 b : bits) write16(m, 0x0D000000, b);
+  eeprom_dma_end(m, static_cast<u32>(bits.size()));
+}
+
+// A 64-kbit write of `data` to block `block`.
+void eeprom_write_block(Machine& m, u32 block, const u8 (&data)[8]) {
+  std::vector<u32> bits{1, 0};
+  for (u32 i = 14; i-- > 0;) bits.push_back((block >> i) & 1);
+  for (u32 i = 0; i < 64; ++i) bits.push_back((data[i / 8] >> (7 - i % 8)) & 1);
+  bits.push_back(0);
+  send_bits(m, bits);
+}
+
+class Battery : public ::testing::Test {
+ protected:
+  fs::path dir;
+
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = fs::temp_directory_path() / ("quillmere-battery-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+};
+
+TEST_F(Battery, ResetLoadsTheFileAndItsSizeDecidesTheChip) {
+  struct Case {
+    bool eeprom;
+    size_t file_size;  // 0: no file
+    u32 eeprom_size;
+  };
+  for (Case c : {Case{true, 0, 8192}, Case{true, 512, 512}, Case{true, 8192, 8192}, Case{true, 513, 8192},
+                 Case{false, 512, 8192}}) {
+    const fs::path path = dir / "game.sav";
+    fs::remove(path);
+    std::vector<u8> content(c.file_size);
+    for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<u8>(i * 7);
+    if (c.file_size) write_bytes(path, content);
+    auto m = Machine::create(c.eeprom ? eeprom_rom() : std::vector<u8>(0x1000, 0), path);
+    EXPECT_EQ(m->eeprom_size, c.eeprom_size) << c.file_size << " bytes";
+    EXPECT_EQ(std::memcmp(m->save_mem, content.data(), content.size()), 0);
+    EXPECT_EQ(m->save_mem[c.file_size], 0xFF) << "beyond the file the save is blank";
+    EXPECT_FALSE(m->save_dirty);
+    EXPECT_EQ(read16(*m, 0x0D000000), c.eeprom ? 1u : 0u) << "an idle EEPROM reads ready";
+  }
+}
+
+TEST_F(Battery, FlushWritesTheChipSizeOnlyWhenChanged) {
+  struct Case {
+    bool eeprom;
+    u32 chip;  // eeprom_size the game chose
+    size_t file_size;
+  };
+  for (Case c : {Case{true, 512, 512}, Case{true, 8192, 8192}, Case{false, 8192, 32768}}) {
+    const fs::path path = dir / "flush.sav";
+    fs::remove(path);
+    auto m = Machine::create(c.eeprom ? eeprom_rom() : std::vector<u8>(0x1000, 0), path);
+    m->flush_save();
+    EXPECT_FALSE(fs::exists(path)) << "nothing changed, nothing written";
+    m->eeprom_size = c.chip;
+    write8(*m, 0x0E000000, 0x12);
+    ASSERT_TRUE(m->save_dirty);
+    m->flush_save();
+    const std::vector<u8> bytes = file_bytes(path);
+    ASSERT_EQ(bytes.size(), c.file_size);
+    EXPECT_EQ(bytes[0], 0x12);
+    EXPECT_EQ(bytes[1], 0xFF);
+    EXPECT_FALSE(m->save_dirty);
+    EXPECT_FALSE(fs::exists(dir / "flush.sav.tmp"));
+  }
+  auto unnamed = Machine::create(eeprom_rom(), {});
+  unnamed->save_dirty = true;
+  unnamed->flush_save();  // no path: the save lives in memory only
+  EXPECT_TRUE(unnamed->save_dirty);
+}
+
+TEST_F(Battery, ChangeReachesDiskAtTheSixtiethFrameEnd) {
+  const fs::path path = dir / "auto.sav";
+  auto m = Machine::create(eeprom_rom(), path);
+  const u8 first[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  const u8 second[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+  for (int frame = 0; frame < 10; ++frame) battery_autosave_tick(*m);  // nothing to save yet
+  eeprom_write_block(*m, 0, first);
+  for (int frame = 1; frame < 60; ++frame) {
+    if (frame == 30) eeprom_write_block(*m, 1, second);  // does not restart the count
+    battery_autosave_tick(*m);
+    ASSERT_FALSE(fs::exists(path)) << "written early, at frame end " << frame;
+  }
+  battery_autosave_tick(*m);
+  const std::vector<u8> bytes = file_bytes(path);
+  ASSERT_EQ(bytes.size(), 8192u);
+  EXPECT_EQ(std::memcmp(bytes.data(), first, 8), 0);
+  EXPECT_EQ(std::memcmp(bytes.data() + 8, second, 8), 0);
+  EXPECT_FALSE(m->save_dirty);
+  EXPECT_EQ(m->dirty_frames, 0u);
+}
+
+TEST_F(Battery, UnwritableFolderWarnsKeepsTheDataAndRetriesEachFrame) {
+  const fs::path folder = dir / "saves";
+  const fs::path path = folder / "game.sav";
+  auto m = Machine::create(eeprom_rom(), path);
+  const u8 data[8] = {0xCA, 0xFE, 0, 0, 0, 0, 0, 1};
+  eeprom_write_block(*m, 3, data);
+  const std::string warning = "warning: could not write save file \"" + path.string() + "\"\n";
+
+  for (int frame = 1; frame < 60; ++frame) battery_autosave_tick(*m);
+  ::testing::internal::CaptureStderr();
+  battery_autosave_tick(*m);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), warning);
+  EXPECT_TRUE(m->save_dirty);
+
+  ::testing::internal::CaptureStderr();
+  battery_autosave_tick(*m);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), warning) << "the next frame tries again";
+
+  fs::create_directories(folder);
+  ::testing::internal::CaptureStderr();
+  battery_autosave_tick(*m);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(m->save_dirty);
+  const std::vector<u8> bytes = file_bytes(path);
+  ASSERT_EQ(bytes.size(), 8192u);
+  EXPECT_EQ(std::memcmp(bytes.data() + 24, data, 8), 0);
+}
+
+TEST_F(Battery, FailedWriteLeavesTheOldFileWhole) {
+  const fs::path path = dir / "old.sav";
+  write_bytes(path, std::vector<u8>(8192, 0x5A));
+  auto m = Machine::create(eeprom_rom(), path);
+  m->save_mem[0] = 0;
+  m->save_dirty = true;
+  fs::create_directories(dir / "old.sav.tmp");  // the temporary cannot be created
+  ::testing::internal::CaptureStderr();
+  m->flush_save();
+  EXPECT_NE(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(file_bytes(path), std::vector<u8>(8192, 0x5A));
+  EXPECT_TRUE(m->save_dirty);
+}
+
+TEST_F(Battery, SavePathMigratesTheSaveBesideTheRomByCopying) {
+  const std::string sha1 = "0123456789abcdef0123456789abcdef01234567";
+  const fs::path rom = dir / "game.gba";
+  const fs::path old_save = dir / "game.sav";
+  const fs::path data = dir / "data";
+  write_bytes(old_save, std::vector<u8>(512, 0x11));
+
+  const fs::path path = battery_save_path(data, rom, sha1);
+  EXPECT_EQ(path, data / "saves" / (sha1 + ".sav"));
+  EXPECT_EQ(file_bytes(path), std::vector<u8>(512, 0x11));
+  EXPECT_TRUE(fs::exists(old_save)) << "copied, not moved";
+
+  // The first session starts with the migrated save, as a 4-kbit chip.
+  auto m = Machine::create(eeprom_rom(), path);
+  EXPECT_EQ(m->eeprom_size, 512u);
+  EXPECT_EQ(m->save_mem[0], 0x11);
+
+  // Once a save exists it is never replaced by the one beside the ROM.
+  write_bytes(path, std::vector<u8>(512, 0x22));
+  write_bytes(old_save, std::vector<u8>(512, 0x33));
+  RomVerdict verdict;
+  verdict.path = rom;
+  verdict.image.sha1 = sha1;
+  EXPECT_EQ(battery_save_path(data, verdict), path);
+  EXPECT_EQ(file_bytes(path), std::vector<u8>(512, 0x22));
+
+  // Without an old save the folder is still made ready.
+  const fs::path other = battery_save_path(dir / "fresh", dir / "other.gba", sha1);
+  EXPECT_TRUE(fs::is_directory(dir / "fresh" / "saves"));
+  EXPECT_FALSE(fs::exists(other));
+}
+
+TEST_F(Battery, EepromSaveSurvivesIntoANewMachine) {
+  const fs::path path = dir / "round.sav";
+  const u8 data[8] = {0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE};
+  {
+    auto m = Machine::create(eeprom_rom(), path);
+    eeprom_write_block(*m, 1000, data);
+    m->flush_save();
+  }
+  auto m = Machine::create(eeprom_rom(), path);
+  // Read block 1000 back through the chip: request, then 4 dummy bits and 64 data bits.
+  std::vector<u32> request{1, 1};
+  for (u32 i = 14; i-- > 0;) request.push_back((1000u >> i) & 1);
+  request.push_back(0);
+  send_bits(*m, request);
+  u8 got[8] = {};
+  for (u32 i = 0; i < 68; ++i) {
+    const u32 bit = read16(*m, 0x0D000000) & 1;
+    if (i >= 4) got[(i - 4) / 8] = static_cast<u8>(got[(i - 4) / 8] << 1 | bit);
+  }
+  EXPECT_EQ(std::memcmp(got, data, 8), 0);
+
+  // A reset reloads the file: changes not yet written are gone.
+  m->save_mem[8000] = 0;
+  m->reset();
+  EXPECT_EQ(std::memcmp(m->save_mem + 8000, data, 8), 0);
+}
+
+}  // namespace
+}  // namespace quillmere
