@@ -1,26 +1,44 @@
-// Entry points of the units that the bus and the I/O dispatcher call into (Parts 3.4, 3.6, 3.8).
-// Where a unit is not built yet its file holds the minimal behaviour the bus needs, so the unit
-// can later fill in its own file without touching the bus.
+// Entry points of the units that the bus, the I/O dispatcher and the frame loop call into. Where a
+// unit is not built yet its file holds the minimal behaviour the others need, so the unit can later
+// fill in its own file without touching its callers.
 #pragma once
 
 #include "core/machine.h"
 
 namespace quillmere {
 
-// Part 3.4: interrupts, timers and DMA (scheduler.cpp).
+// Interrupts, timers and DMA (scheduler.cpp, dma.cpp).
 void raise_irq(Machine& m, int n);
 void timer_control_write(Machine& m, int timer, u32 value);
 void dma_control_write(Machine& m, int channel, u32 value);
+// Runs every enabled channel whose start timing equals `timing` (1 VBlank, 2 HBlank).
+void dma_trigger(Machine& m, int timing);
+// FIFO A (0) or B (1) is running low: the sound DMA channels aimed at it refill it.
+void fifo_request(Machine& m, int fifo);
 
-// Part 3.6: sound unit (sound.cpp).
+// Line timing (line_timing.cpp).
+void picture_advance(Machine& m, u32 cycles);
+u32 cycles_to_line_event(const Machine& m);
+
+// Picture unit (picture.cpp): draws visible line y as it enters horizontal blank.
+void draw_line(Machine& m, u32 y);
+
+// Sound unit (sound.cpp).
 void sound_reset(Machine& m);
 void sound_write(Machine& m, u32 off, u32 value);
 void fifo_write(Machine& m, int fifo, u8 value);
 u32 sound_active_bits(const Machine& m);
+void sound_advance(Machine& m, u32 cycles);
+u32 cycles_to_next_sample(const Machine& m);
+void fifo_tick(Machine& m, int timer);
 
-// Part 3.8: cartridge save (save.cpp).
+// Cartridge save (save.cpp).
 u32 eeprom_read_bit(Machine& m);
 void eeprom_write_bit(Machine& m, u32 bit);
 void load_battery(Machine& m);
+void battery_autosave_tick(Machine& m);
+void eeprom_dma_begin(Machine& m);
+void eeprom_dma_end(Machine& m, u32 units);
+bool is_eeprom_address(const Machine& m, u32 addr);
 
 }  // namespace quillmere
