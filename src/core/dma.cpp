@@ -51,7 +51,7 @@ void dma_run(Machine& m, int ch) {
   DmaChannel& d = m.dma[ch];
   const u32 w = d.control;
   const u32 timing = (w >> 12) & 3;
-  const bool fifo = timing == dma_special && (ch == 1 || ch == 2);
+  const bool fifo = timing == dma_fifo && (ch == 1 || ch == 2);
   const bool wide = fifo || (w & 0x400);
   const u32 n = fifo ? 4 : d.count;
   const u32 unit = wide ? 4 : 2;

@@ -98,7 +98,7 @@ void fifo_request(Machine& m, int fifo) {
   const u32 address = 0x040000A0u + 4u * static_cast<u32>(fifo);
   for (int ch = 1; ch <= 2; ++ch) {
     const u16 w = m.dma[ch].control;
-    if ((w & 0x8000) && ((w >> 12) & 3) == dma_special && m.dma[ch].dst == address) dma_run(m, ch);
+    if ((w & 0x8000) && ((w >> 12) & 3) == dma_fifo && m.dma[ch].dst == address) dma_run(m, ch);
   }
 }
 

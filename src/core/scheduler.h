@@ -15,7 +15,7 @@ inline constexpr int irq_keypad = 12;
 inline constexpr int dma_immediate = 0;
 inline constexpr int dma_vblank = 1;
 inline constexpr int dma_hblank = 2;
-inline constexpr int dma_special = 3;  // sound FIFO on channels 1 and 2; never starts on 0 and 3
+inline constexpr int dma_fifo = 3;  // sound FIFO on channels 1 and 2; never starts on 0 and 3
 
 // Counts `cycles` on every running timer, in order 0 to 3, with overflows and cascades.
 void timers_advance(Machine& m, u32 cycles);

@@ -127,7 +127,7 @@ TEST(Dma, RepeatReloadsTheCountButOnlyOnTheEnableEdgeTheAddresses) {
 
 TEST(Dma, FifoRequestsRunTheMatchingSoundChannel) {
   auto m = machine_with_code({0xEAFFFFFE});
-  start_dma(*m, 1, 0x02000000, 0x040000A0, 0, 0xB640);  // FIFO A: special start, repeat, fixed
+  start_dma(*m, 1, 0x02000000, 0x040000A0, 0, 0xB640);  // FIFO A: FIFO start, repeat, fixed
   start_dma(*m, 2, 0x02000100, 0x040000A4, 0, 0xB640);  // FIFO B
   m->cpu.step_cycles = 0;
   fifo_request(*m, 0);
@@ -140,7 +140,7 @@ TEST(Dma, FifoRequestsRunTheMatchingSoundChannel) {
   EXPECT_EQ(m->dma[2].src, 0x02000110u);
 }
 
-TEST(Dma, SpecialStartNeverRunsChannelsZeroAndThree) {
+TEST(Dma, FifoStartNeverRunsChannelsZeroAndThree) {
   auto m = machine_with_code({0xEAFFFFFE});
   start_dma(*m, 0, 0x02000000, 0x040000A0, 4, 0xB600);
   start_dma(*m, 3, 0x02000000, 0x040000A0, 4, 0xB600);
