@@ -1,5 +1,5 @@
-// The built-in BIOS (Part 3.7). This issue provides the stub that fills the BIOS area and the call
-// entry point; the individual calls arrive with Part 3.7.
+// The built-in BIOS: the stub that fills the BIOS area and the software interrupt calls carried out
+// by host code when no BIOS dump is installed.
 #pragma once
 
 #include "core/machine.h"

@@ -1,4 +1,4 @@
-// Creation, power-on reset and the diagnostic line of the Machine (Part 3.1).
+// Creation, power-on reset, BIOS installation and the diagnostic line of the Machine.
 #include "core/machine.h"
 
 #include <algorithm>
@@ -35,6 +35,8 @@ void Machine::reset() {
   if (!bios_installed) write_bios_stub(*this);
   std::memset(dma, 0, sizeof dma);
   std::memset(timer, 0, sizeof timer);
+  std::memset(timer_overflows, 0, sizeof timer_overflows);
+  dma_running = 0;
   line_cycle = 0;
   vcount = 0;
   in_hblank = false;
@@ -54,6 +56,12 @@ void Machine::reset() {
   sound_reset(*this);
   cpu_reset(*this);
   load_battery(*this);
+}
+
+void Machine::install_bios(std::span<const u8> bytes) {
+  if (bytes.size() != bios_size) return;
+  std::memcpy(bios, bytes.data(), bios_size);
+  bios_installed = true;
 }
 
 std::string Machine::status_line() const {

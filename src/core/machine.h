@@ -1,10 +1,11 @@
-// The whole emulated GBA as one flat record (Part 3.1). Every unit (bus, CPU, scheduler, picture,
+// The whole emulated GBA as one flat record. Every unit (bus, CPU, scheduler, picture,
 // sound, BIOS, save) is a set of free functions over it; nothing here owns a device object.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,7 @@ inline constexpr u32 mode_abort = 0x17;
 inline constexpr u32 mode_undef = 0x1B;
 inline constexpr u32 mode_system = 0x1F;
 
-// Register file of the ARM7TDMI (Part 3.2).
+// Register file of the ARM7TDMI.
 struct Cpu {
   u32 r[16];
   u32 cpsr;
@@ -62,8 +63,8 @@ struct Cpu {
   u32 exec_pc;      // the executing instruction; between steps the next one
   u32 next_pc;      // where exec_pc goes when the step ends (branch_to sets it)
   bool branched;    // the executing instruction set exec_pc itself
-  bool intr_wait;   // an IntrWait of the built-in BIOS is pending (Part 3.7)
-  u32 step_cycles;  // cycles of the current step; the scheduler (Part 3.4) reads it
+  bool intr_wait;   // an IntrWait of the built-in BIOS is pending
+  u32 step_cycles;  // cycles of the current step; the scheduler reads it
 };
 
 struct DmaChannel {
@@ -150,13 +151,23 @@ struct Machine {
   u32 sample_count;
   bool frame_ready;
   u64 frame_count;
+  // Scheduler, DMA and built-in BIOS.
+  u64 timer_overflows[4];   // overflows per timer since reset; timers 0 and 1 feed the sound FIFOs once each
+  u8 dma_running;           // channels inside a transfer: a nested start of the same channel waits
+  std::vector<u8> bios_buffer;  // decompression output, kept so that later calls reuse its storage
 
   // Creates a machine from the ROM bytes and the battery save path, then resets it.
   static std::unique_ptr<Machine> create(std::vector<u8> rom_bytes, std::filesystem::path battery_path);
-  // Power-on state (Part 3.1, Reset).
+  // Power-on state.
   void reset();
   // Writes the battery file when the game changed its save memory since the last write.
   void flush_save();
+  // Runs until line 160 begins; then counts the frame and gives the battery file its autosave check.
+  void run_frame();
+  // The pressed buttons (bit set = pressed, bits 0-9), checked against the keypad interrupt.
+  void set_keys(u32 mask);
+  // Takes a BIOS dump of exactly 16384 bytes into the BIOS area; any other size changes nothing.
+  void install_bios(std::span<const u8> bytes);
   // One diagnostic line: pc, cpsr, registers, line, interrupt state, frame.
   std::string status_line() const;
 };

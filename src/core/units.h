@@ -1,18 +1,27 @@
-// Entry points of the units that the bus and the I/O dispatcher call into (Parts 3.4, 3.6, 3.8).
-// Where a unit is not built yet its file holds the minimal behaviour the bus needs, so the unit
-// can later fill in its own file without touching the bus.
+// Entry points of the units that the bus, the I/O dispatcher and the frame loop call into. Where a
+// unit is not built yet its file holds the minimal behaviour the others need, so the unit can later
+// fill in its own file without touching its callers.
 #pragma once
 
 #include "core/machine.h"
 
 namespace quillmere {
 
-// Part 3.4: interrupts, timers and DMA (scheduler.cpp).
+// Interrupts, timers and DMA (scheduler.cpp, dma.cpp).
 void raise_irq(Machine& m, int n);
 void timer_control_write(Machine& m, int timer, u32 value);
 void dma_control_write(Machine& m, int channel, u32 value);
-// Runs the enabled FIFO-timed DMA channels aimed at FIFO A (0) or B (1).
+// Runs every enabled channel whose start timing equals `timing` (1 VBlank, 2 HBlank).
+void dma_trigger(Machine& m, int timing);
+// FIFO A (0) or B (1) is running low: the sound DMA channels aimed at it refill it.
 void fifo_request(Machine& m, int fifo);
+
+// Line timing (line_timing.cpp).
+void picture_advance(Machine& m, u32 cycles);
+u32 cycles_to_line_event(const Machine& m);
+
+// Picture unit (picture.cpp): draws visible line y as it enters horizontal blank.
+void draw_line(Machine& m, u32 y);
 
 // Sound unit (sound.cpp).
 void sound_reset(Machine& m);

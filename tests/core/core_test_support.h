@@ -16,6 +16,7 @@
 #include "core/bus.h"
 #include "core/cpu.h"
 #include "core/machine.h"
+#include "core/units.h"
 
 namespace quillmere::test {
 
@@ -39,15 +40,26 @@ inline std::unique_ptr<Machine> load_cart(const std::string& name) {
   return Machine::create(std::move(bytes), {});
 }
 
-// Line timing stand-in until the scheduler exists (Part 3.4): advances VCOUNT and the horizontal-
-// blank flag by the step's cycles so that programs polling the display status make progress.
-inline void advance_lines(Machine& m, u32 cycles) {
-  m.line_cycle += cycles;
-  while (m.line_cycle >= 1232) {
-    m.line_cycle -= 1232;
-    m.vcount = (m.vcount + 1) % 228;
+// Little-endian values in a memory array of the Machine, for fixtures and checks that must not
+// touch the bus.
+inline u16 get16(const u8* p) { return static_cast<u16>(p[0] | p[1] << 8); }
+inline u32 get32(const u8* p) { return get16(p) | static_cast<u32>(get16(p + 2)) << 16; }
+inline void set16(u8* p, u32 v) {
+  p[0] = static_cast<u8>(v);
+  p[1] = static_cast<u8>(v >> 8);
+}
+inline void set32(u8* p, u32 v) {
+  set16(p, v);
+  set16(p + 2, v >> 16);
+}
+
+// A machine whose cartridge is the given ARM words, from 0x08000000 on.
+inline std::unique_ptr<Machine> machine_with_code(const std::vector<u32>& words) {
+  std::vector<u8> rom(words.size() * 4);
+  for (size_t i = 0; i < words.size(); ++i) {
+    for (int b = 0; b < 4; ++b) rom[i * 4 + b] = static_cast<u8>(words[i] >> (8 * b));
   }
-  m.in_hblank = m.line_cycle >= 960;
+  return Machine::create(std::move(rom), {});
 }
 
 struct RunResult {
@@ -64,7 +76,7 @@ inline RunResult run_until_idle(Machine& m, u64 max_steps = 1000000) {
     cpu_step(m);
     ++r.steps;
     r.cycles += m.cpu.step_cycles;
-    advance_lines(m, m.cpu.step_cycles);
+    picture_advance(m, m.cpu.step_cycles);
     if (m.cpu.branched && m.cpu.exec_pc == pc) {
       r.idle = true;
       break;

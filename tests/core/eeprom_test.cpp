@@ -195,10 +195,7 @@ TEST_P(SaveConformance, LeavesZeroInR12) {
   const auto path = test::testrom_path(GetParam());
   if (!std::filesystem::exists(path)) GTEST_SKIP() << "public test ROM not found: " << path;
   auto m = Machine::create(test::read_bytes(path), {});
-  for (int i = 0; i < 4000000; ++i) {
-    cpu_step(*m);
-    test::advance_lines(*m, m->cpu.step_cycles);
-  }
+  for (int i = 0; i < 300; ++i) m->run_frame();
   ASSERT_EQ(m->io[0] & 7, 4) << "the ROM did not finish: " << m->status_line();
   EXPECT_EQ(m->cpu.r[12], 0u) << "first failed test: " << m->cpu.r[12] << "\n" << m->status_line();
 }

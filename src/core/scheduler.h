@@ -1,0 +1,28 @@
+// Time inside the core: the timers and the DMA engine as the frame loop and the triggers use them.
+#pragma once
+
+#include "core/machine.h"
+
+namespace quillmere {
+
+inline constexpr int irq_vblank = 0;
+inline constexpr int irq_hblank = 1;
+inline constexpr int irq_vcount = 2;
+inline constexpr int irq_timer0 = 3;
+inline constexpr int irq_dma0 = 8;
+inline constexpr int irq_keypad = 12;
+
+inline constexpr int dma_immediate = 0;
+inline constexpr int dma_vblank = 1;
+inline constexpr int dma_hblank = 2;
+inline constexpr int dma_fifo = 3;  // sound FIFO on channels 1 and 2; never starts on 0 and 3
+
+// Counts `cycles` on every running timer, in order 0 to 3, with overflows and cascades.
+void timers_advance(Machine& m, u32 cycles);
+// Cycles until the first running timer overflows; 0xFFFFFFFF when none runs.
+u32 next_timer_event(const Machine& m);
+
+// Carries out one transfer of channel `ch` with its latched addresses and count.
+void dma_run(Machine& m, int ch);
+
+}  // namespace quillmere
