@@ -216,8 +216,8 @@ static void paint(u32 m) {
       disc(8, 14, 4, C_LEAF_LIGHT);
       speckle(C_LEAF_LIGHT, C_LEAF, m, 5);
       break;
-    case MT_COIN:
-      grass(MT_GRASS);
+    case MT_COIN: /* canopy layer, over whatever ground it lies on */
+      fill(C_CLEAR);
       disc(8, 8, 5, C_INK);
       disc(8, 8, 4, C_GOLD);
       rect(7, 6, 2, 5, C_PATH_DARK);

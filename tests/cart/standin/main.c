@@ -9,7 +9,8 @@ enum Screen { SCREEN_TITLE, SCREEN_ROOM, SCREEN_JOURNAL };
 static u32 screen;
 static u16 keys_held, keys_hit;
 static Point hero;         /* centre of the hero sprite, in room pixels */
-static u32 hero_metatile;  /* ground under the hero, to notice stepping onto something */
+static u32 hero_metatile;  /* ground under the hero */
+static s32 hero_cell;      /* metatile index under the hero, to notice stepping onto a new one */
 static u32 down_frames;    /* counting down to waking at camp after the whole party fell */
 static u32 play_frames;
 static u32 journal_scroll;
@@ -80,6 +81,8 @@ static void show_title(void) {
   REG_DISPCNT = DISP_MODE0 | DISP_BG(0) | DISP_BG(1);
 }
 
+static s32 cell_of(Point p) { return (p.y >> 4) * 256 + (p.x >> 4); }
+
 /* ---- rooms ----------------------------------------------------------------------------------- */
 
 static void enter_room(u32 room, s32 x, s32 y) {
@@ -89,6 +92,7 @@ static void enter_room(u32 room, s32 x, s32 y) {
   hero.y = y;
   room_enter(room, x, y);
   hero_metatile = room_metatile_at(x, y);
+  hero_cell = cell_of(hero);
   clear_screen_block(TEXT_SCREEN, 1);
   message_refresh();
   for (u32 b = 0; b < 4; ++b) {
@@ -161,16 +165,11 @@ static void try_move(s32 dx, s32 dy) {
 }
 
 static void stepped_on(u32 m) {
-  s32 mx = hero.x >> 4, my = hero.y >> 4;
+  if (room_coin_at(hero.x, hero.y)) {
+    room_take_coin(hero.x, hero.y);
+    party_pickup_coins();
+  }
   switch (m) {
-    case MT_COIN: {
-      s32 id = room_coin_id(room_current(), mx, my);
-      if (id >= 0) coins_taken |= (u16)(1u << id);
-      hero_metatile = room_current() == ROOM_MEADOW ? MT_GRASS : MT_FLOOR;
-      room_set_metatile(mx, my, hero_metatile);
-      party_pickup_coins();
-      break;
-    }
     case MT_THORNS: party_small_hit(); break;
     case MT_EMBER: party_large_hit(); break;
     case MT_STAIRS_DOWN: enter_room(ROOM_CELLAR, 7 * 16 + 8, 2 * 16 + 8); break;
@@ -208,10 +207,10 @@ static void update_room(void) {
     if (dx) try_move(dx, 0);
     if (dy) try_move(0, dy);
   }
-  u32 m = room_metatile_at(hero.x, hero.y);
-  if (m != hero_metatile) {
-    hero_metatile = m;
-    stepped_on(m);
+  hero_metatile = room_metatile_at(hero.x, hero.y);
+  if (cell_of(hero) != hero_cell) {
+    hero_cell = cell_of(hero);
+    stepped_on(hero_metatile);
   }
   if (screen == SCREEN_ROOM) room_camera_follow(hero.x, hero.y);
   if (party_all_down() && !down_frames) down_frames = 120;

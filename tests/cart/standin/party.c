@@ -102,6 +102,8 @@ void party_hurt(u32 h, u32 amount) {
     if (party_heroes[h ^ 1].hp) party_lead = (u16)(h ^ 1);
   } else {
     sfx_hit(amount * 10 >= r->hp_max);
+    compose(hero_name(h), amount * 10 >= r->hp_max ? " TAKES A HEAVY BLOW." : " IS SCRATCHED.");
+    message_show(line, 0);
   }
 }
 
@@ -163,6 +165,11 @@ int party_cast_spark(void) {
 }
 
 void party_switch_lead(void) {
+  if (party_heroes[party_lead ^ 1].hp == 0) {
+    compose(hero_name(party_lead ^ 1), " CANNOT FIGHT.");
+    message_show(line, 0);
+    return;
+  }
   party_lead ^= 1;
   compose(hero_name(party_lead), " TAKES THE LEAD.");
   message_show(line, 0);
@@ -194,15 +201,14 @@ static void hero_line(volatile u16 *map, u32 columns, s32 col, s32 row, u32 h) {
 
 /* Rows 0-2 of the text layer: both heroes and the purse, on the box fill. */
 void hud_draw(volatile u16 *map) {
+  for (u32 i = 0; i < 3 * 32; ++i) map[i] = UI_TILE_FILL;
   text_boxed(1);
   for (u32 h = 0; h < 2; ++h) hero_line(map, 32, 0, (s32)h, h);
   text_put(map, 32, 0, 2, " COINS");
   text_number(map, 32, 7, 2, party_coins, 4);
   text_put(map, 32, 11, 2, "   LV");
   text_number(map, 32, 17, 2, party_heroes[party_lead].level, 2);
-  text_put(map, 32, 19, 2, party_heroes[party_lead].hp ? "          " : "   KO     ");
-  for (u32 i = 28; i < 30; ++i)
-    for (u32 r = 0; r < 3; ++r) map[r * 32 + i] = UI_TILE_FILL;
+  if (!party_heroes[party_lead].hp) text_put(map, 32, 22, 2, "KO");
   text_boxed(0);
 }
 

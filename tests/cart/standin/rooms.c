@@ -130,7 +130,7 @@ void room_enter(u32 room, s32 x, s32 y) {
   if (room == ROOM_MEADOW) build_meadow();
   else build_cellar();
   for (u32 i = 0; i < COIN_SPOTS; ++i)
-    if (coin_spots[i].room == room && !(coins_taken & (1u << i))) put(0, coin_spots[i].x, coin_spots[i].y, MT_COIN);
+    if (coin_spots[i].room == room && !(coins_taken & (1u << i))) put(1, coin_spots[i].x, coin_spots[i].y, MT_COIN);
   for (u32 s = 0; s < 3; ++s) {
     u16 used = s < LAYERS;
     room_stride[s] = used ? room_sizes[room].width : 0;
@@ -143,6 +143,8 @@ void room_enter(u32 room, s32 x, s32 y) {
 
 u32 room_current(void) { return current_room; }
 
+static void draw_tile(s32 tx, s32 ty);
+
 /* ---- queries ----------------------------------------------------------------------------------- */
 
 static u32 metatile(u32 slot, s32 mx, s32 my) {
@@ -152,6 +154,17 @@ static u32 metatile(u32 slot, s32 mx, s32 my) {
 }
 
 u32 room_metatile_at(s32 x, s32 y) { return metatile(0, x >> 4, y >> 4); }
+
+/* Coins lie on the canopy layer, over any ground. */
+int room_coin_at(s32 x, s32 y) { return metatile(1, x >> 4, y >> 4) == MT_COIN; }
+
+void room_take_coin(s32 x, s32 y) {
+  s32 mx = x >> 4, my = y >> 4;
+  s32 id = room_coin_id(current_room, mx, my);
+  if (id >= 0) coins_taken |= (u16)(1u << id);
+  put(1, mx, my, MT_VOID);
+  for (s32 q = 0; q < 4; ++q) draw_tile(2 * mx + (q & 1), 2 * my + (q >> 1));
+}
 
 int room_solid_at(s32 x, s32 y) {
   u32 m = room_metatile_at(x, y);
@@ -211,11 +224,6 @@ static void stream(void) {
   view_tx = tx;
   view_ty = ty;
   view_valid = 1;
-}
-
-void room_set_metatile(s32 mx, s32 my, u32 m) {
-  put(0, mx, my, m);
-  for (s32 q = 0; q < 4; ++q) draw_tile(2 * mx + (q & 1), 2 * my + (q >> 1));
 }
 
 void room_present(void) {

@@ -50,12 +50,13 @@ void room_show(void);                /* registers and a full redraw of the visib
 u32 room_current(void);
 u32 room_metatile_at(s32 x, s32 y);  /* ground layer at a room pixel */
 int room_solid_at(s32 x, s32 y);
-void room_set_metatile(s32 mx, s32 my, u32 m);
+int room_coin_at(s32 x, s32 y);
+void room_take_coin(s32 x, s32 y); /* marks it taken and clears it from the map and the screen */
 void room_camera_follow(s32 x, s32 y);
 void room_present(void);             /* scroll registers, camera tables, streamed VRAM */
 s32 room_camera_x(void);
 s32 room_camera_y(void);
-/* Coin pickups are numbered per cartridge; taken ones do not come back after a save. */
+/* Coin pickups are numbered across the cartridge; taken ones stay taken in a save. */
 s32 room_coin_id(u32 room, s32 mx, s32 my);
 extern u16 coins_taken;
 
