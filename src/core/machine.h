@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/picture_state.h"
+
 namespace quillmere {
 
 using u8 = std::uint8_t;
@@ -120,6 +122,18 @@ struct Machine {
   // Part 3.6 adds the sound unit's state and sample_buffer here.
   bool frame_ready;
   u64 frame_count;
+
+  // Picture unit: widescreen picture, line buffers and the room view of the side columns.
+  s32 wide_margin;              // extra columns per side, 0..max_wide_margin
+  std::vector<u16> wide_frame;  // (240 + 2 x wide_margin) x 160 while wide_margin is not 0
+  LayerLine bg_line[4];
+  SpriteLine obj_line;
+  u8 window_mask[max_line_width];  // per column: bits 0-3 backgrounds, 4 sprites, 5 colour effect
+  bool room_active;
+  s32 primary_layer;  // -1: no background limits the side columns
+  RoomView room_view[4];
+  // Clamps to 0..22 and resizes wide_frame only when the margin changes.
+  void set_wide_margin(int columns);
 
   // Creates a machine from the ROM bytes and the battery save path, then resets it.
   static std::unique_ptr<Machine> create(std::vector<u8> rom_bytes, std::filesystem::path battery_path);

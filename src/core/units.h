@@ -12,6 +12,9 @@ void raise_irq(Machine& m, int n);
 void timer_control_write(Machine& m, int timer, u32 value);
 void dma_control_write(Machine& m, int channel, u32 value);
 
+// Picture unit (picture.cpp): draws visible line y (0-159) as it enters horizontal blank.
+void draw_line(Machine& m, u32 y);
+
 // Part 3.6: sound unit (sound.cpp).
 void sound_reset(Machine& m);
 void sound_write(Machine& m, u32 off, u32 value);

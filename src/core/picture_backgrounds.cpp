@@ -1,0 +1,242 @@
+// Background drawing: text (tiled, scrolling) backgrounds with their widescreen side columns, affine
+// backgrounds, and the bitmap modes. Each fills its LayerLine across the whole line.
+#include <algorithm>
+
+#include "core/picture.h"
+#include "core/widescreen.h"
+
+namespace quillmere {
+
+namespace {
+
+u32 load32(const u8* p) {
+  u32 v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+u64 load64(const u8* p) {
+  u64 v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// Mirrors the eight 4-bit pixels of a tile row so that a flipped row reads left to right.
+u32 reverse_nibbles(u32 v) {
+  v = __builtin_bswap32(v);
+  return ((v >> 4) & 0x0F0F0F0F) | ((v & 0x0F0F0F0F) << 4);
+}
+
+void set_transparent(LayerLine& line, int from, int to) {
+  if (to > from) std::memset(line.opaque + from, 0, static_cast<size_t>(to - from));
+}
+
+// One text background's registers, decoded once per line.
+struct TextLine {
+  int bg;
+  u32 char_base;
+  u32 screen_base;
+  bool wide;       // 512 columns
+  bool colors256;
+  u32 x_mask;
+  u32 hofs;
+  u32 vofs;
+  u32 line;        // the drawn line, moved to the top of its mosaic block
+  u32 yy;          // map row
+  u32 mosaic_w;    // horizontal mosaic block width (1 without mosaic)
+};
+
+u32 entry_address(const TextLine& t, u32 xx) {
+  const u32 block = (xx >> 8) + (t.yy >> 8) * (t.wide ? 2 : 1);
+  return t.screen_base + 2 * (block * 1024 + ((t.yy >> 3) & 31) * 32 + ((xx >> 3) & 31));
+}
+
+// Palette index (0 = transparent) of pixel (col, row) of the tile named by a screen entry.
+u32 tile_pixel(const Machine& m, const TextLine& t, u32 entry, u32 col, u32 row) {
+  if (entry & 0x400) col = 7 - col;
+  if (entry & 0x800) row = 7 - row;
+  const u32 tile = entry & 0x3FF;
+  if (t.colors256) {
+    const u32 addr = t.char_base + tile * 64 + row * 8 + col;
+    return addr < 0x10000 ? m.vram[addr] : 0;
+  }
+  const u32 addr = t.char_base + tile * 32 + row * 4 + col / 2;
+  if (addr > 0xFFFF) return 0;
+  const u32 nibble = (m.vram[addr] >> ((col & 1) * 4)) & 15;
+  return nibble ? (entry >> 12) * 16 + nibble : 0;
+}
+
+// Palette index at GBA column g (may lie in a side column), with mosaic and side fill applied.
+u32 text_pixel(const Machine& m, const TextLine& t, int g, bool side) {
+  if (t.mosaic_w > 1) {
+    const int w = static_cast<int>(t.mosaic_w);
+    g -= ((g % w) + w) % w;  // blocks line up with column 0 on both sides of it
+  }
+  const u32 xx = (t.hofs + static_cast<u32>(g)) & t.x_mask;
+  const u32 addr = entry_address(t, xx);
+  if (addr >= 0x10000) return 0;
+  u32 entry = vram16(m, addr);
+  if (side) {
+    const RoomView& v = m.room_view[t.bg];
+    if (v.side_fill == side_hidden) return 0;
+    if (v.side_fill == side_room) {
+      const s32 rx = v.offset_x + static_cast<s32>(t.hofs) + g;
+      const s32 ry = v.offset_y + static_cast<s32>(t.vofs + t.line);
+      if (rx < 0 || ry < 0 || rx >= v.width_tiles * 8 || ry >= v.height_tiles * 8) return 0;
+      entry = room_tile_entry(m, t.bg, rx / 8, ry / 8);
+    }
+  }
+  return tile_pixel(m, t, entry, xx & 7, t.yy & 7);
+}
+
+void store_index(const Machine& m, LayerLine& line, int i, u32 index) {
+  line.color[i] = palette_color(m, index);
+  line.opaque[i] = index != 0;
+}
+
+// The central 240 columns without mosaic, one screen entry and one tile row per eight pixels.
+void draw_text_center(const Machine& m, const TextLine& t, LayerLine& line, int margin) {
+  const u32 row_in_tile = t.yy & 7;
+  int i = margin;
+  const int end = margin + 240;
+  u32 xx = t.hofs & t.x_mask;
+  while (i < end) {
+    const u32 px = xx & 7;
+    const int run = std::min(static_cast<int>(8 - px), end - i);
+    const u32 addr = entry_address(t, xx);
+    xx = (xx + static_cast<u32>(run)) & t.x_mask;
+    if (addr >= 0x10000) {
+      set_transparent(line, i, i + run);
+      i += run;
+      continue;
+    }
+    const u32 entry = vram16(m, addr);
+    const u32 tile = entry & 0x3FF;
+    const u32 row = (entry & 0x800) ? 7 - row_in_tile : row_in_tile;
+    if (!t.colors256) {
+      const u32 row_addr = t.char_base + tile * 32 + row * 4;
+      u32 bits = row_addr < 0x10000 ? load32(m.vram + row_addr) : 0;
+      if (entry & 0x400) bits = reverse_nibbles(bits);
+      bits >>= px * 4;
+      const u32 pal = (entry >> 12) * 16;
+      for (int k = 0; k < run; ++k, bits >>= 4) {
+        const u32 nibble = bits & 15;
+        line.color[i + k] = palette_color(m, pal + nibble);
+        line.opaque[i + k] = nibble != 0;
+      }
+    } else {
+      const u32 row_addr = t.char_base + tile * 64 + row * 8;
+      u64 bits = row_addr < 0x10000 ? load64(m.vram + row_addr) : 0;
+      if (entry & 0x400) bits = __builtin_bswap64(bits);
+      bits >>= px * 8;
+      for (int k = 0; k < run; ++k, bits >>= 8) {
+        const u32 index = static_cast<u32>(bits & 0xFF);
+        line.color[i + k] = palette_color(m, index);
+        line.opaque[i + k] = index != 0;
+      }
+    }
+    i += run;
+  }
+}
+
+}  // namespace
+
+void draw_text_background(Machine& m, int bg, u32 y, int margin, bool sides_visible) {
+  LayerLine& line = m.bg_line[bg];
+  const u32 cnt = bg_control(m, bg);
+  const u32 mosaic = io_get16(m, reg::mosaic);
+  const u32 size = cnt >> 14;
+  TextLine t;
+  t.bg = bg;
+  t.char_base = ((cnt >> 2) & 3) * 0x4000;
+  t.screen_base = ((cnt >> 8) & 0x1F) * 0x800;
+  t.wide = (size & 1) != 0;
+  t.colors256 = (cnt & 0x80) != 0;
+  t.x_mask = t.wide ? 511 : 255;
+  t.hofs = bg_hofs(m, bg);
+  t.vofs = bg_vofs(m, bg);
+  t.line = y;
+  t.mosaic_w = 1;
+  if (cnt & 0x40) {
+    t.line = y - y % (((mosaic >> 4) & 15) + 1);
+    t.mosaic_w = (mosaic & 15) + 1;
+  }
+  t.yy = (t.line + t.vofs) & (size >= 2 ? 511 : 255);
+
+  if (t.mosaic_w == 1) {
+    draw_text_center(m, t, line, margin);
+  } else {
+    for (int g = 0; g < 240; ++g) store_index(m, line, margin + g, text_pixel(m, t, g, false));
+  }
+  if (margin == 0) return;
+  const int width = 240 + 2 * margin;
+  if (!sides_visible) {
+    set_transparent(line, 0, margin);
+    set_transparent(line, margin + 240, width);
+    return;
+  }
+  for (int i = 0; i < margin; ++i) store_index(m, line, i, text_pixel(m, t, i - margin, true));
+  for (int i = margin + 240; i < width; ++i) store_index(m, line, i, text_pixel(m, t, i - margin, true));
+}
+
+void draw_affine_background(Machine& m, int bg, int margin) {
+  LayerLine& line = m.bg_line[bg];
+  const u32 cnt = bg_control(m, bg);
+  const u32 char_base = ((cnt >> 2) & 3) * 0x4000;
+  const u32 screen_base = ((cnt >> 8) & 0x1F) * 0x800;
+  const s32 size = 128 << (cnt >> 14);
+  const s32 size_mask = size - 1;
+  const u32 tiles_per_row = static_cast<u32>(size / 8);
+  const bool wrap = (cnt & 0x2000) != 0;
+  const u32 param = bg == 2 ? 0x20 : 0x30;
+  const s32 pa = static_cast<s16>(io_get16(m, param));
+  const s32 pc = static_cast<s16>(io_get16(m, param + 4));
+  s32 fx = m.affine_ref[bg - 2];
+  s32 fy = m.affine_ref[bg];
+  for (int i = margin; i < margin + 240; ++i, fx += pa, fy += pc) {
+    s32 x = fx >> 8;
+    s32 y = fy >> 8;
+    if (wrap) {
+      x &= size_mask;
+      y &= size_mask;
+    } else if (x < 0 || y < 0 || x >= size || y >= size) {
+      line.opaque[i] = 0;
+      continue;
+    }
+    const u32 tile = m.vram[(screen_base + static_cast<u32>(y / 8) * tiles_per_row + static_cast<u32>(x / 8)) & 0xFFFF];
+    const u32 index = m.vram[(char_base + tile * 64 + static_cast<u32>(y % 8) * 8 + static_cast<u32>(x % 8)) & 0xFFFF];
+    store_index(m, line, i, index);
+  }
+  // Affine pictures never continue into the side columns.
+  set_transparent(line, 0, margin);
+  set_transparent(line, margin + 240, 240 + 2 * margin);
+}
+
+void draw_bitmap_background(Machine& m, u32 mode, int margin) {
+  LayerLine& line = m.bg_line[2];
+  const s32 width = mode == 5 ? 160 : 240;
+  const s32 height = mode == 5 ? 128 : 160;
+  const u32 frame = (mode != 3 && (io_get16(m, reg::dispcnt) & 0x10)) ? 0xA000 : 0;
+  const s32 pa = static_cast<s16>(io_get16(m, 0x20));
+  const s32 pc = static_cast<s16>(io_get16(m, 0x24));
+  s32 fx = m.affine_ref[0];
+  s32 fy = m.affine_ref[2];
+  for (int i = margin; i < margin + 240; ++i, fx += pa, fy += pc) {
+    const s32 x = fx >> 8;
+    const s32 y = fy >> 8;
+    if (x < 0 || y < 0 || x >= width || y >= height) {
+      line.opaque[i] = 0;
+      continue;
+    }
+    const u32 pos = static_cast<u32>(y * width + x);
+    if (mode == 4) {
+      store_index(m, line, i, m.vram[frame + pos]);
+    } else {
+      line.color[i] = static_cast<u16>(vram16(m, frame + 2 * pos));
+      line.opaque[i] = 1;
+    }
+  }
+  set_transparent(line, 0, margin);
+  set_transparent(line, margin + 240, 240 + 2 * margin);
+}
+
+}  // namespace quillmere

@@ -1,0 +1,49 @@
+// The picture unit's records inside the Machine: fixed-width line buffers that every drawn line reuses,
+// and the room view that decides what the widescreen side columns show.
+#pragma once
+
+#include <cstdint>
+
+namespace quillmere {
+
+// Extra columns per side of the widescreen picture, and the widest line that can be drawn.
+inline constexpr int max_wide_margin = 22;
+inline constexpr int max_line_width = 240 + 2 * max_wide_margin;
+
+// One background's drawn line; index i is picture column i (GBA column i - wide_margin).
+struct LayerLine {
+  std::uint16_t color[max_line_width];
+  std::uint8_t opaque[max_line_width];
+};
+
+// The sprites' drawn line. priority 4 means no sprite pixel at that column.
+struct SpriteLine {
+  std::uint16_t color[max_line_width];
+  std::uint8_t priority[max_line_width];
+  std::uint8_t semi_transparent[max_line_width];
+  std::uint8_t object_window[max_line_width];
+};
+
+// What a background shows in the side columns.
+enum SideFill : std::uint8_t {
+  side_wrap = 0,    // its own screen map, wrapping as the hardware would
+  side_room = 1,    // the room's tiles from the game's metatile map
+  side_hidden = 2,  // transparent
+};
+
+// Where one background's screen lies inside the game's room.
+struct RoomView {
+  std::uint8_t side_fill;
+  std::int32_t slot;            // which of the game's three map layers, 0-2
+  std::uint32_t map_pointer;    // GBA address of the metatile map
+  std::uint32_t tile_pointer;   // GBA address of the metatile table (four screen entries each)
+  std::int32_t stride;          // metatiles per map row
+  std::int32_t width_metatiles;
+  std::int32_t height_metatiles;
+  std::int32_t width_tiles;     // 8x8 tiles, set when the room is accepted
+  std::int32_t height_tiles;
+  std::int32_t offset_x;        // room pixel coordinate minus the background's scroll coordinate
+  std::int32_t offset_y;
+};
+
+}  // namespace quillmere
