@@ -127,6 +127,7 @@ struct Machine {
   s32 wide_margin;              // extra columns per side, 0..max_wide_margin
   std::vector<u16> wide_frame;  // (240 + 2 x wide_margin) x 160 while wide_margin is not 0
   LayerLine bg_line[4];
+  u16 bitmap_color[max_line_width];  // colours of the direct-colour bitmap modes 3 and 5 (opaque per bg_line[2])
   SpriteLine obj_line;
   u8 window_mask[max_line_width];  // per column: bits 0-3 backgrounds, 4 sprites, 5 colour effect
   bool room_active;

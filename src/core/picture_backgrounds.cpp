@@ -9,27 +9,6 @@ namespace quillmere {
 
 namespace {
 
-u32 load32(const u8* p) {
-  u32 v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-u64 load64(const u8* p) {
-  u64 v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
-// Mirrors the eight 4-bit pixels of a tile row so that a flipped row reads left to right.
-u32 reverse_nibbles(u32 v) {
-  v = __builtin_bswap32(v);
-  return ((v >> 4) & 0x0F0F0F0F) | ((v & 0x0F0F0F0F) << 4);
-}
-
-void set_transparent(LayerLine& line, int from, int to) {
-  if (to > from) std::memset(line.opaque + from, 0, static_cast<size_t>(to - from));
-}
-
 // One text background's registers, decoded once per line.
 struct TextLine {
   int bg;
@@ -50,7 +29,7 @@ u32 entry_address(const TextLine& t, u32 xx) {
   return t.screen_base + 2 * (block * 1024 + ((t.yy >> 3) & 31) * 32 + ((xx >> 3) & 31));
 }
 
-// Palette index (0 = transparent) of pixel (col, row) of the tile named by a screen entry.
+// Bank << 8 | index (index 0 = transparent) of pixel (col, row) of the tile named by a screen entry.
 u32 tile_pixel(const Machine& m, const TextLine& t, u32 entry, u32 col, u32 row) {
   if (entry & 0x400) col = 7 - col;
   if (entry & 0x800) row = 7 - row;
@@ -62,10 +41,10 @@ u32 tile_pixel(const Machine& m, const TextLine& t, u32 entry, u32 col, u32 row)
   const u32 addr = t.char_base + tile * 32 + row * 4 + col / 2;
   if (addr > 0xFFFF) return 0;
   const u32 nibble = (m.vram[addr] >> ((col & 1) * 4)) & 15;
-  return nibble ? (entry >> 12) * 16 + nibble : 0;
+  return nibble ? ((entry >> 12) << 8) | nibble : 0;
 }
 
-// Palette index at GBA column g (may lie in a side column), with mosaic and side fill applied.
+// Pixel at GBA column g (may lie in a side column), with mosaic and side fill applied.
 u32 text_pixel(const Machine& m, const TextLine& t, int g, bool side) {
   if (t.mosaic_w > 1) {
     const int w = static_cast<int>(t.mosaic_w);
@@ -88,54 +67,58 @@ u32 text_pixel(const Machine& m, const TextLine& t, int g, bool side) {
   return tile_pixel(m, t, entry, xx & 7, t.yy & 7);
 }
 
-void store_index(const Machine& m, LayerLine& line, int i, u32 index) {
-  line.color[i] = palette_color(m, index);
-  line.opaque[i] = index != 0;
+inline void store_pixel(LayerLine& line, int i, u32 pixel) {
+  line.index[i] = static_cast<u8>(pixel);
+  line.bank[i] = static_cast<u8>(pixel >> 8);
 }
 
-// The central 240 columns without mosaic, one screen entry and one tile row per eight pixels.
+// The central 240 columns without mosaic: one screen entry and one tile row per eight pixels, drawn
+// whole into a scratch row and copied from the scroll's pixel offset.
 void draw_text_center(const Machine& m, const TextLine& t, LayerLine& line, int margin) {
+  alignas(8) u8 index[31 * 8];
+  alignas(8) u8 bank[31 * 8];
   const u32 row_in_tile = t.yy & 7;
-  int i = margin;
-  const int end = margin + 240;
-  u32 xx = t.hofs & t.x_mask;
-  while (i < end) {
-    const u32 px = xx & 7;
-    const int run = std::min(static_cast<int>(8 - px), end - i);
-    const u32 addr = entry_address(t, xx);
-    xx = (xx + static_cast<u32>(run)) & t.x_mask;
-    if (addr >= 0x10000) {
-      set_transparent(line, i, i + run);
-      i += run;
-      continue;
-    }
-    const u32 entry = vram16(m, addr);
-    const u32 tile = entry & 0x3FF;
-    const u32 row = (entry & 0x800) ? 7 - row_in_tile : row_in_tile;
-    if (!t.colors256) {
-      const u32 row_addr = t.char_base + tile * 32 + row * 4;
-      u32 bits = row_addr < 0x10000 ? load32(m.vram + row_addr) : 0;
-      if (entry & 0x400) bits = reverse_nibbles(bits);
-      bits >>= px * 4;
-      const u32 pal = (entry >> 12) * 16;
-      for (int k = 0; k < run; ++k, bits >>= 4) {
-        const u32 nibble = bits & 15;
-        line.color[i + k] = palette_color(m, pal + nibble);
-        line.opaque[i + k] = nibble != 0;
+  const u32 row_base = t.screen_base + 2 * ((t.yy >> 8) * (t.wide ? 2 : 1) * 1024 + ((t.yy >> 3) & 31) * 32);
+  const u32 map_tiles = t.x_mask >> 3;  // 31 or 63
+  const u32 first_tile = t.hofs >> 3;
+  for (u32 k = 0; k < 31; ++k) {
+    const u32 tx = (first_tile + k) & map_tiles;
+    const u32 addr = row_base + 2 * ((tx >> 5) * 1024 + (tx & 31));
+    u64 pixels = 0;
+    u64 banks = 0;
+    if (addr < 0x10000) {
+      const u32 entry = vram16(m, addr);
+      const u32 row = (entry & 0x800) ? 7 - row_in_tile : row_in_tile;
+      const u32 tile = entry & 0x3FF;
+      if (!t.colors256) {
+        const u32 row_addr = t.char_base + tile * 32 + row * 4;
+        if (row_addr < 0x10000) {
+          u32 bits;
+          std::memcpy(&bits, m.vram + row_addr, 4);
+          // Eight 4-bit pixels spread into eight bytes, pixel 0 in the lowest byte.
+          u64 x = bits;
+          x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+          x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+          x = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0Full;
+          pixels = x;
+          banks = static_cast<u64>(entry >> 12) * 0x0101010101010101ull;
+        }
+      } else {
+        const u32 row_addr = t.char_base + tile * 64 + row * 8;
+        if (row_addr < 0x10000) std::memcpy(&pixels, m.vram + row_addr, 8);
       }
-    } else {
-      const u32 row_addr = t.char_base + tile * 64 + row * 8;
-      u64 bits = row_addr < 0x10000 ? load64(m.vram + row_addr) : 0;
-      if (entry & 0x400) bits = __builtin_bswap64(bits);
-      bits >>= px * 8;
-      for (int k = 0; k < run; ++k, bits >>= 8) {
-        const u32 index = static_cast<u32>(bits & 0xFF);
-        line.color[i + k] = palette_color(m, index);
-        line.opaque[i + k] = index != 0;
-      }
+      if (entry & 0x400) pixels = __builtin_bswap64(pixels);
     }
-    i += run;
+    std::memcpy(index + 8 * k, &pixels, 8);
+    std::memcpy(bank + 8 * k, &banks, 8);
   }
+  const u32 px = t.hofs & 7;
+  std::memcpy(line.index + margin, index + px, 240);
+  std::memcpy(line.bank + margin, bank + px, 240);
+}
+
+void clear_columns(LayerLine& line, int from, int to) {
+  if (to > from) std::memset(line.index + from, 0, static_cast<size_t>(to - from));
 }
 
 }  // namespace
@@ -165,17 +148,17 @@ void draw_text_background(Machine& m, int bg, u32 y, int margin, bool sides_visi
   if (t.mosaic_w == 1) {
     draw_text_center(m, t, line, margin);
   } else {
-    for (int g = 0; g < 240; ++g) store_index(m, line, margin + g, text_pixel(m, t, g, false));
+    for (int g = 0; g < 240; ++g) store_pixel(line, margin + g, text_pixel(m, t, g, false));
   }
   if (margin == 0) return;
   const int width = 240 + 2 * margin;
   if (!sides_visible) {
-    set_transparent(line, 0, margin);
-    set_transparent(line, margin + 240, width);
+    clear_columns(line, 0, margin);
+    clear_columns(line, margin + 240, width);
     return;
   }
-  for (int i = 0; i < margin; ++i) store_index(m, line, i, text_pixel(m, t, i - margin, true));
-  for (int i = margin + 240; i < width; ++i) store_index(m, line, i, text_pixel(m, t, i - margin, true));
+  for (int i = 0; i < margin; ++i) store_pixel(line, i, text_pixel(m, t, i - margin, true));
+  for (int i = margin + 240; i < width; ++i) store_pixel(line, i, text_pixel(m, t, i - margin, true));
 }
 
 void draw_affine_background(Machine& m, int bg, int margin) {
@@ -192,6 +175,7 @@ void draw_affine_background(Machine& m, int bg, int margin) {
   const s32 pc = static_cast<s16>(io_get16(m, param + 4));
   s32 fx = m.affine_ref[bg - 2];
   s32 fy = m.affine_ref[bg];
+  std::memset(line.bank, 0, sizeof line.bank);
   for (int i = margin; i < margin + 240; ++i, fx += pa, fy += pc) {
     s32 x = fx >> 8;
     s32 y = fy >> 8;
@@ -199,16 +183,15 @@ void draw_affine_background(Machine& m, int bg, int margin) {
       x &= size_mask;
       y &= size_mask;
     } else if (x < 0 || y < 0 || x >= size || y >= size) {
-      line.opaque[i] = 0;
+      line.index[i] = 0;
       continue;
     }
     const u32 tile = m.vram[(screen_base + static_cast<u32>(y / 8) * tiles_per_row + static_cast<u32>(x / 8)) & 0xFFFF];
-    const u32 index = m.vram[(char_base + tile * 64 + static_cast<u32>(y % 8) * 8 + static_cast<u32>(x % 8)) & 0xFFFF];
-    store_index(m, line, i, index);
+    line.index[i] = m.vram[(char_base + tile * 64 + static_cast<u32>(y % 8) * 8 + static_cast<u32>(x % 8)) & 0xFFFF];
   }
   // Affine pictures never continue into the side columns.
-  set_transparent(line, 0, margin);
-  set_transparent(line, margin + 240, 240 + 2 * margin);
+  clear_columns(line, 0, margin);
+  clear_columns(line, margin + 240, 240 + 2 * margin);
 }
 
 void draw_bitmap_background(Machine& m, u32 mode, int margin) {
@@ -220,23 +203,25 @@ void draw_bitmap_background(Machine& m, u32 mode, int margin) {
   const s32 pc = static_cast<s16>(io_get16(m, 0x24));
   s32 fx = m.affine_ref[0];
   s32 fy = m.affine_ref[2];
+  std::memset(line.bank, 0, sizeof line.bank);
   for (int i = margin; i < margin + 240; ++i, fx += pa, fy += pc) {
     const s32 x = fx >> 8;
     const s32 y = fy >> 8;
     if (x < 0 || y < 0 || x >= width || y >= height) {
-      line.opaque[i] = 0;
+      line.index[i] = 0;
       continue;
     }
     const u32 pos = static_cast<u32>(y * width + x);
     if (mode == 4) {
-      store_index(m, line, i, m.vram[frame + pos]);
+      line.index[i] = m.vram[frame + pos];
     } else {
-      line.color[i] = static_cast<u16>(vram16(m, frame + 2 * pos));
-      line.opaque[i] = 1;
+      // Direct colour: the colour itself waits in bitmap_color, the index only marks it opaque.
+      m.bitmap_color[i] = static_cast<u16>(vram16(m, frame + 2 * pos));
+      line.index[i] = 1;
     }
   }
-  set_transparent(line, 0, margin);
-  set_transparent(line, margin + 240, 240 + 2 * margin);
+  clear_columns(line, 0, margin);
+  clear_columns(line, margin + 240, 240 + 2 * margin);
 }
 
 }  // namespace quillmere

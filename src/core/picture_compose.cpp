@@ -34,38 +34,71 @@ inline u16 darken(u32 c, u32 evy) {
   return gather(s - (((s * evy) >> 4) & spread_mask));
 }
 
-// Per-line composing setup: the taking backgrounds sorted by priority, and the effect registers.
+// Layers are ranked per line into slots, front to back: for each priority the sprite slot, then the
+// backgrounds of that priority by number. Bit s of a column's slot mask says slot s has a pixel there;
+// slots 8 and 9 are the backdrop, so the two lowest set bits always name the first and second layer.
+constexpr u32 backdrop_slots = 0x300;
+constexpr u32 effects_allowed = 0x400;
+
 struct Composer {
-  u8 order[4];           // background numbers, front to back
-  u8 order_priority[4];  // their priorities
-  int count;
+  const LayerLine* lines[6];  // backgrounds 0-3, sprites, backdrop (an empty line: palette entry 0)
+  u32 palette_base[6];
+  u8 slot_layer[10];
+  u8 bg_slot_bit[4];
+  u32 sprite_slot_bit[5];      // by sprite priority; priority 4 (no sprite) has none
+  u32 window_slots[64];        // window layer bits -> slot mask, backdrop and effect bits
+  int direct_layer;            // background 2 in modes 3 and 5, else -1
   u32 bldcnt;
-  u32 effect;            // BLDCNT bits 6-7
+  u32 effect;                  // BLDCNT bits 6-7
   u32 eva;
   u32 evb;
   u32 evy;
-  u16 backdrop;
 };
+
+const LayerLine empty_line{};
 
 Composer make_composer(const Machine& m, u32 taking) {
   Composer c{};
+  for (int bg = 0; bg < 4; ++bg) c.lines[bg] = &m.bg_line[bg];
+  c.lines[layer_obj] = &m.obj_line.pixels;
+  c.lines[layer_backdrop] = &empty_line;
+  c.palette_base[layer_obj] = 256;
+  u32 slot = 0;
   for (u32 p = 0; p < 4; ++p) {
+    c.sprite_slot_bit[p] = 1u << slot;
+    c.slot_layer[slot++] = layer_obj;
     for (int bg = 0; bg < 4; ++bg) {
       if ((taking & (1u << bg)) && (bg_control(m, bg) & 3) == p) {
-        c.order[c.count] = static_cast<u8>(bg);
-        c.order_priority[c.count] = static_cast<u8>(p);
-        ++c.count;
+        c.bg_slot_bit[bg] = static_cast<u8>(1u << slot);
+        c.slot_layer[slot++] = static_cast<u8>(bg);
       }
     }
   }
+  c.slot_layer[8] = layer_backdrop;
+  c.slot_layer[9] = layer_backdrop;
+  for (u32 w = 0; w < 64; ++w) {
+    u32 bits = backdrop_slots | ((w & 0x20) ? effects_allowed : 0);
+    for (int bg = 0; bg < 4; ++bg) {
+      if (w & (1u << bg)) bits |= c.bg_slot_bit[bg];
+    }
+    if (w & 0x10) bits |= c.sprite_slot_bit[0] | c.sprite_slot_bit[1] | c.sprite_slot_bit[2] | c.sprite_slot_bit[3];
+    c.window_slots[w] = bits;
+  }
+  const u32 mode = io_get16(m, reg::dispcnt) & 7;
+  c.direct_layer = (mode == 3 || mode == 5) ? 2 : -1;
   c.bldcnt = io_get16(m, reg::bldcnt);
   c.effect = (c.bldcnt >> 6) & 3;
   const u32 alpha = io_get16(m, reg::bldalpha);
   c.eva = std::min(alpha & 0x1Fu, 16u);
   c.evb = std::min((alpha >> 8) & 0x1Fu, 16u);
   c.evy = std::min(io_get16(m, reg::bldy) & 0x1Fu, 16u);
-  c.backdrop = palette_color(m, 0);
   return c;
+}
+
+inline u16 layer_color(const Machine& m, const Composer& c, u32 layer, int i) {
+  if (static_cast<int>(layer) == c.direct_layer) return m.bitmap_color[i];
+  const LayerLine& line = *c.lines[layer];
+  return palette_color(m, c.palette_base[layer] + line.bank[i] * 16u + line.index[i]);
 }
 
 // Whether position v lies in the span [low, high) of a window, which wraps when high < low.
@@ -99,52 +132,36 @@ void build_window_mask(Machine& m, u32 y, int margin, u32 dispcnt) {
   }
 }
 
-// The colour of picture column i.
+// The colour of picture column i; `slots` holds the backgrounds' slot bits of that column.
 template <bool Windows, bool Effects>
-inline u16 compose_pixel(const Machine& m, const Composer& c, int i) {
-  const u32 mask = Windows ? m.window_mask[i] : all_allowed;
-  const u32 sprite_priority = (mask & 0x10) ? m.obj_line.priority[i] : 4;
-  bool sprite_pending = sprite_priority < 4;
-  constexpr int wanted = Effects ? 2 : 1;
-  u32 layer[2] = {layer_backdrop, layer_backdrop};
-  u16 color[2] = {c.backdrop, c.backdrop};
-  int found = 0;
-  for (int k = 0; k < c.count && found < wanted; ++k) {
-    if (sprite_pending && sprite_priority <= c.order_priority[k]) {
-      sprite_pending = false;
-      layer[found] = layer_obj;
-      color[found] = m.obj_line.color[i];
-      if (++found == wanted) break;
-    }
-    const u32 bg = c.order[k];
-    if ((mask & (1u << bg)) && m.bg_line[bg].opaque[i]) {
-      layer[found] = bg;
-      color[found] = m.bg_line[bg].color[i];
-      ++found;
-    }
-  }
-  if (sprite_pending && found < wanted) {
-    layer[found] = layer_obj;
-    color[found] = m.obj_line.color[i];
-  }
-  if (!Effects || !(mask & 0x20)) return color[0];
+inline u16 compose_pixel(const Machine& m, const Composer& c, u32 slots, int i) {
+  const u32 allowed = Windows ? c.window_slots[m.window_mask[i]] : (backdrop_slots | effects_allowed | 0xFF);
+  slots = (slots | c.sprite_slot_bit[m.obj_line.priority[i]] | backdrop_slots) & allowed;
+  const u32 first = c.slot_layer[__builtin_ctz(slots)];
+  const u16 color = layer_color(m, c, first, i);
+  if (!Effects || !(allowed & effects_allowed)) return color;
 
-  const bool second_target = (c.bldcnt >> (8 + layer[1])) & 1;
-  if (layer[0] == layer_obj && m.obj_line.semi_transparent[i] && second_target) {
-    return alpha_blend(color[0], color[1], c.eva, c.evb);
+  auto second_layer = [&] { return c.slot_layer[__builtin_ctz(slots & (slots - 1))]; };
+  if (first == layer_obj && m.obj_line.semi_transparent[i]) {
+    const u32 second = second_layer();
+    if ((c.bldcnt >> (8 + second)) & 1) return alpha_blend(color, layer_color(m, c, second, i), c.eva, c.evb);
   }
-  if (!((c.bldcnt >> layer[0]) & 1)) return color[0];
+  if (!((c.bldcnt >> first) & 1)) return color;
   switch (c.effect) {
-    case 1: return second_target ? alpha_blend(color[0], color[1], c.eva, c.evb) : color[0];
-    case 2: return brighten(color[0], c.evy);
-    case 3: return darken(color[0], c.evy);
-    default: return color[0];
+    case 1: {
+      const u32 second = second_layer();
+      if (!((c.bldcnt >> (8 + second)) & 1)) return color;
+      return alpha_blend(color, layer_color(m, c, second, i), c.eva, c.evb);
+    }
+    case 2: return brighten(color, c.evy);
+    case 3: return darken(color, c.evy);
+    default: return color;
   }
 }
 
 // Side column i: black when no room is shown or past the edge of the primary layer's room.
 template <bool Windows, bool Effects>
-u16 compose_side(const Machine& m, const Composer& c, u32 y, int margin, int i) {
+u16 compose_side(const Machine& m, const Composer& c, u32 slots, u32 y, int margin, int i) {
   if (!m.room_active) return 0;
   if (m.primary_layer >= 0) {
     const int p = m.primary_layer;
@@ -153,15 +170,17 @@ u16 compose_side(const Machine& m, const Composer& c, u32 y, int margin, int i) 
     const s32 ry = static_cast<s32>(bg_vofs(m, p)) + v.offset_y + static_cast<s32>(y);
     if (rx < 0 || ry < 0 || rx >= v.width_tiles * 8 || ry >= v.height_tiles * 8) return 0;
   }
-  return compose_pixel<Windows, Effects>(m, c, i);
+  return compose_pixel<Windows, Effects>(m, c, slots, i);
 }
 
 template <bool Windows, bool Effects>
-void compose_columns(const Machine& m, const Composer& c, u32 y, int margin, u16* out) {
-  for (int i = margin; i < margin + 240; ++i) out[i] = compose_pixel<Windows, Effects>(m, c, i);
+void compose_columns(const Machine& m, const Composer& c, const u8* slots, u32 y, int margin, u16* out) {
+  for (int i = margin; i < margin + 240; ++i) out[i] = compose_pixel<Windows, Effects>(m, c, slots[i], i);
   if (margin == 0) return;
-  for (int i = 0; i < margin; ++i) out[i] = compose_side<Windows, Effects>(m, c, y, margin, i);
-  for (int i = margin + 240; i < 240 + 2 * margin; ++i) out[i] = compose_side<Windows, Effects>(m, c, y, margin, i);
+  for (int i = 0; i < margin; ++i) out[i] = compose_side<Windows, Effects>(m, c, slots[i], y, margin, i);
+  for (int i = margin + 240; i < 240 + 2 * margin; ++i) {
+    out[i] = compose_side<Windows, Effects>(m, c, slots[i], y, margin, i);
+  }
 }
 
 }  // namespace
@@ -171,13 +190,24 @@ void compose_line(Machine& m, u32 y, int margin, u32 taking, u16* out) {
   const u32 dispcnt = io_get16(m, reg::dispcnt);
   const bool windows = (dispcnt & 0xE000) != 0;
   if (windows) build_window_mask(m, y, margin, dispcnt);
-  const size_t width = static_cast<size_t>(240 + 2 * margin);
+  const int width = 240 + 2 * margin;
+  // Which backgrounds have a pixel in each column, as slot bits; a simple pass per background.
+  alignas(16) u8 slots[max_line_width] = {};
+  for (int bg = 0; bg < 4; ++bg) {
+    if (!(taking & (1u << bg))) continue;
+    const u8 bit = c.bg_slot_bit[bg];
+    const u8* index = m.bg_line[bg].index;
+    for (int i = 0; i < width; ++i) slots[i] |= index[i] ? bit : 0;
+  }
   // Blending needs the second layer only when some pixel can blend.
-  const bool effects = c.effect != 0 || std::memchr(m.obj_line.semi_transparent, 1, width) != nullptr;
+  const bool effects =
+      c.effect != 0 || std::memchr(m.obj_line.semi_transparent, 1, static_cast<size_t>(width)) != nullptr;
   if (windows) {
-    effects ? compose_columns<true, true>(m, c, y, margin, out) : compose_columns<true, false>(m, c, y, margin, out);
+    effects ? compose_columns<true, true>(m, c, slots, y, margin, out)
+            : compose_columns<true, false>(m, c, slots, y, margin, out);
   } else {
-    effects ? compose_columns<false, true>(m, c, y, margin, out) : compose_columns<false, false>(m, c, y, margin, out);
+    effects ? compose_columns<false, true>(m, c, slots, y, margin, out)
+            : compose_columns<false, false>(m, c, slots, y, margin, out);
   }
 }
 

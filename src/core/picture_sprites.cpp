@@ -11,6 +11,8 @@ namespace {
 constexpr u8 sprite_w[3][4] = {{8, 16, 32, 64}, {16, 32, 32, 64}, {8, 8, 16, 32}};
 constexpr u8 sprite_h[3][4] = {{8, 16, 32, 64}, {8, 8, 16, 32}, {16, 32, 32, 64}};
 
+constexpr u8 max_box_h[4] = {64, 32, 64, 0};  // by shape; shape 3 draws nothing
+
 constexpr u32 obj_vram = 0x10000;
 
 // One sprite's decoded attributes for the current line.
@@ -19,7 +21,7 @@ struct SpriteRow {
   s32 height;
   u32 tile;
   u32 priority;
-  u32 palette;     // first sprite palette entry of a 16-colour sprite (256 + 16 x palette)
+  u32 bank;        // 16-colour palette bank
   bool colors256;
   u32 mode;        // 0 normal, 1 semi-transparent, 2 object window
   bool one_dimensional;
@@ -27,7 +29,7 @@ struct SpriteRow {
   bool bitmap_mode;
 };
 
-// Palette index (0 = transparent) of texel (tx, ty) inside the sprite.
+// Bank << 8 | index (index 0 = transparent) of texel (tx, ty) inside the sprite.
 u32 sprite_texel(const Machine& m, const SpriteRow& s, u32 tx, u32 ty) {
   u32 tile;
   if (s.colors256) {
@@ -42,16 +44,15 @@ u32 sprite_texel(const Machine& m, const SpriteRow& s, u32 tx, u32 ty) {
   if (s.colors256) {
     const u32 addr = obj_vram + tile * 32 + (ty % 8) * 8 + tx % 8;
     if (addr >= vram_size) return 0;
-    const u32 index = m.vram[addr];
-    return index ? 256 + index : 0;
+    return m.vram[addr];
   }
   const u32 addr = obj_vram + tile * 32 + (ty % 8) * 4 + (tx % 8) / 2;
   if (addr >= vram_size) return 0;
   const u32 nibble = (m.vram[addr] >> ((tx & 1) * 4)) & 15;
-  return nibble ? s.palette + nibble : 0;
+  return nibble ? s.bank << 8 | nibble : 0;
 }
 
-void plot(Machine& m, const SpriteRow& s, int p, u32 index) {
+inline void plot(Machine& m, const SpriteRow& s, int p, u32 pixel) {
   SpriteLine& line = m.obj_line;
   if (s.mode == 2) {
     line.object_window[p] = 1;
@@ -59,9 +60,67 @@ void plot(Machine& m, const SpriteRow& s, int p, u32 index) {
   }
   // Strictly lower only: among equal priorities the earlier OAM entry keeps the pixel.
   if (s.priority >= line.priority[p]) return;
-  line.color[p] = palette_color(m, index);
+  line.pixels.index[p] = static_cast<u8>(pixel);
+  line.pixels.bank[p] = static_cast<u8>(pixel >> 8);
   line.priority[p] = static_cast<u8>(s.priority);
   line.semi_transparent[p] = s.mode == 1;
+}
+
+// Eight texels (tx0 .. tx0 + 7, tx0 a multiple of 8) of row ty as one byte each, texel tx0 lowest.
+u64 texel_row(const Machine& m, const SpriteRow& s, u32 tx0, u32 ty) {
+  const u32 tile = s.colors256 ? (s.one_dimensional ? s.tile + 2 * ((ty / 8) * (static_cast<u32>(s.width) / 8) + tx0 / 8)
+                                                    : (s.tile & ~1u) + 2 * ((ty / 8) * 16 + tx0 / 8)) &
+                                     0x3FF
+                               : (s.tile + (ty / 8) * s.row_step + tx0 / 8) & 0x3FF;
+  if (s.bitmap_mode && tile < 512) return 0;
+  u64 row = 0;
+  if (s.colors256) {
+    const u32 addr = obj_vram + tile * 32 + (ty % 8) * 8;
+    if (addr + 8 <= vram_size) std::memcpy(&row, m.vram + addr, 8);
+    return row;
+  }
+  const u32 addr = obj_vram + tile * 32 + (ty % 8) * 4;
+  u32 bits;
+  std::memcpy(&bits, m.vram + addr, 4);
+  u64 x = bits;
+  x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+  x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+  return (x | (x << 4)) & 0x0F0F0F0F0F0F0F0Full;
+}
+
+// A plain sprite's row without mosaic, eight texels at a time.
+void draw_plain_row(Machine& m, const SpriteRow& s, u32 ty, bool hflip, s32 origin, s32 c_begin, s32 c_end) {
+  SpriteLine& line = m.obj_line;
+  const u8 priority = static_cast<u8>(s.priority);
+  const u8 bank = static_cast<u8>(s.bank);
+  const u8 semi = s.mode == 1;
+  for (s32 tx0 = 0; tx0 < s.width; tx0 += 8) {
+    const s32 c0 = hflip ? s.width - 8 - tx0 : tx0;  // leftmost box column these texels land on
+    if (c0 + 8 <= c_begin || c0 >= c_end) continue;
+    u64 row = texel_row(m, s, static_cast<u32>(tx0), ty);
+    if (!row) continue;
+    if (hflip) row = __builtin_bswap64(row);
+    const s32 k_begin = std::max(0, c_begin - c0);
+    const s32 k_end = std::min(8, c_end - c0);
+    const s32 p0 = origin + c0;
+    if (s.mode == 2) {
+      for (s32 k = k_begin; k < k_end; ++k) {
+        if ((row >> (8 * k)) & 0xFF) line.object_window[p0 + k] = 1;
+      }
+      continue;
+    }
+    for (s32 k = k_begin; k < k_end; ++k) {
+      const u8 v = static_cast<u8>(row >> (8 * k));
+      const s32 p = p0 + k;
+      // Strictly lower only: among equal priorities the earlier OAM entry keeps the pixel.
+      if (v && priority < line.priority[p]) {
+        line.pixels.index[p] = v;
+        line.pixels.bank[p] = bank;
+        line.priority[p] = priority;
+        line.semi_transparent[p] = semi;
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -86,6 +145,9 @@ void draw_sprites(Machine& m, u32 y, int margin) {
   for (u32 n = 0; n < 128; ++n) {
     const u8* e = m.oam + n * 8;
     const u32 a0 = e[0] | (e[1] << 8);
+    // Rows below the top modulo 256 against the tallest box the shape allows: most sprites of a
+    // line end here, before attribute 1 is read.
+    if (((y - a0) & 0xFF) >= static_cast<u32>(max_box_h[a0 >> 14] << ((a0 & 0x300) == 0x300))) continue;
     const bool affine = (a0 & 0x100) != 0;
     if (!affine && (a0 & 0x200)) continue;
     const u32 shape = a0 >> 14;
@@ -111,8 +173,8 @@ void draw_sprites(Machine& m, u32 y, int margin) {
     s.height = height;
     s.tile = a2 & 0x3FF;
     s.priority = (a2 >> 10) & 3;
-    s.palette = 256 + (a2 >> 12) * 16;
     s.colors256 = (a0 & 0x2000) != 0;
+    s.bank = s.colors256 ? 0 : a2 >> 12;
     s.mode = (a0 >> 10) & 3;
     s.one_dimensional = one_dimensional;
     s.row_step = one_dimensional ? static_cast<u32>(width / 8) : 32;
@@ -125,6 +187,10 @@ void draw_sprites(Machine& m, u32 y, int margin) {
     if (!affine) {
       const u32 ty = static_cast<u32>((a1 & 0x2000) ? height - 1 - r : r);
       const bool hflip = (a1 & 0x1000) != 0;
+      if (!mosaic_x) {
+        draw_plain_row(m, s, ty, hflip, margin + left, c_begin, c_end);
+        continue;
+      }
       for (s32 c = c_begin; c < c_end; ++c) {
         const s32 cm = mosaic_x ? c - c % mosaic_w : c;
         const u32 tx = static_cast<u32>(hflip ? width - 1 - cm : cm);

@@ -10,15 +10,16 @@ namespace quillmere {
 inline constexpr int max_wide_margin = 22;
 inline constexpr int max_line_width = 240 + 2 * max_wide_margin;
 
-// One background's drawn line; index i is picture column i (GBA column i - wide_margin).
+// One layer's drawn line; index i is picture column i (GBA column i - wide_margin). Pixels are kept as
+// palette positions and looked up only for the layers that end up visible, which keeps drawing cheap.
 struct LayerLine {
-  std::uint16_t color[max_line_width];
-  std::uint8_t opaque[max_line_width];
+  std::uint8_t index[max_line_width];  // colour number in its bank (256-colour: in the palette); 0 = transparent
+  std::uint8_t bank[max_line_width];   // 16-colour palette bank; 0 for 256-colour pixels
 };
 
 // The sprites' drawn line. priority 4 means no sprite pixel at that column.
 struct SpriteLine {
-  std::uint16_t color[max_line_width];
+  LayerLine pixels;  // positions in the sprite palette
   std::uint8_t priority[max_line_width];
   std::uint8_t semi_transparent[max_line_width];
   std::uint8_t object_window[max_line_width];
