@@ -129,7 +129,7 @@ struct Machine {
   LayerLine bg_line[4];
   u16 bitmap_color[max_line_width];  // colours of the direct-colour bitmap modes 3 and 5 (opaque per bg_line[2])
   SpriteLine obj_line;
-  u8 window_mask[max_line_width];  // per column: bits 0-3 backgrounds, 4 sprites, 5 colour effect
+  SpriteRows sprite_rows;
   bool room_active;
   s32 primary_layer;  // -1: no background limits the side columns
   RoomView room_view[4];

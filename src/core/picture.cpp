@@ -29,8 +29,8 @@ void advance_reference_points(Machine& m) {
 void picture_reset(Machine& m) {
   std::memset(m.bg_line, 0, sizeof m.bg_line);
   std::memset(&m.obj_line, 0, sizeof m.obj_line);
+  m.sprite_rows.valid = false;
   std::memset(m.obj_line.priority, 4, sizeof m.obj_line.priority);
-  std::memset(m.window_mask, 0, sizeof m.window_mask);
   clear_room_view(m);
 }
 

@@ -29,7 +29,7 @@ u32 entry_address(const TextLine& t, u32 xx) {
   return t.screen_base + 2 * (block * 1024 + ((t.yy >> 3) & 31) * 32 + ((xx >> 3) & 31));
 }
 
-// Bank << 8 | index (index 0 = transparent) of pixel (col, row) of the tile named by a screen entry.
+// Layer pixel (0 = transparent) of pixel (col, row) of the tile named by a screen entry.
 u32 tile_pixel(const Machine& m, const TextLine& t, u32 entry, u32 col, u32 row) {
   if (entry & 0x400) col = 7 - col;
   if (entry & 0x800) row = 7 - row;
@@ -41,7 +41,7 @@ u32 tile_pixel(const Machine& m, const TextLine& t, u32 entry, u32 col, u32 row)
   const u32 addr = t.char_base + tile * 32 + row * 4 + col / 2;
   if (addr > 0xFFFF) return 0;
   const u32 nibble = (m.vram[addr] >> ((col & 1) * 4)) & 15;
-  return nibble ? ((entry >> 12) << 8) | nibble : 0;
+  return nibble ? ((entry >> 12) << 4) | nibble : 0;
 }
 
 // Pixel at GBA column g (may lie in a side column), with mosaic and side fill applied.
@@ -67,58 +67,62 @@ u32 text_pixel(const Machine& m, const TextLine& t, int g, bool side) {
   return tile_pixel(m, t, entry, xx & 7, t.yy & 7);
 }
 
-inline void store_pixel(LayerLine& line, int i, u32 pixel) {
-  line.index[i] = static_cast<u8>(pixel);
-  line.bank[i] = static_cast<u8>(pixel >> 8);
-}
+inline void store_pixel(LayerLine& line, int i, u32 pixel) { line.pixel[i] = static_cast<u8>(pixel); }
 
 // The central 240 columns without mosaic: one screen entry and one tile row per eight pixels, drawn
 // whole into a scratch row and copied from the scroll's pixel offset.
 void draw_text_center(const Machine& m, const TextLine& t, LayerLine& line, int margin) {
-  alignas(8) u8 index[31 * 8];
-  alignas(8) u8 bank[31 * 8];
-  const u32 row_in_tile = t.yy & 7;
+  alignas(8) u8 pixels_out[31 * 8];
+  // The map row's entries (32 or 64), so each tile costs one indexed load.
+  u16 entries[64];
   const u32 row_base = t.screen_base + 2 * ((t.yy >> 8) * (t.wide ? 2 : 1) * 1024 + ((t.yy >> 3) & 31) * 32);
+  const u32 blocks = t.wide ? 2 : 1;
+  for (u32 b = 0; b < blocks; ++b) {
+    const u32 addr = row_base + b * 2048;
+    if (addr < 0x10000) {
+      std::memcpy(entries + 32 * b, m.vram + addr, 64);
+    } else {
+      std::memset(entries + 32 * b, 0, 64);  // past the background area: tile 0 ...
+    }
+  }
+  const bool map_beyond = row_base + (blocks - 1) * 2048 >= 0x10000;  // ... which must then stay transparent
   const u32 map_tiles = t.x_mask >> 3;  // 31 or 63
   const u32 first_tile = t.hofs >> 3;
+  const u32 row_in_tile = t.yy & 7;
+  // Character data can run past the background area only from the upper two character bases.
+  const bool checked = t.char_base + (t.colors256 ? 0x10000u : 0x8000u) > 0x10000 || map_beyond;
   for (u32 k = 0; k < 31; ++k) {
     const u32 tx = (first_tile + k) & map_tiles;
-    const u32 addr = row_base + 2 * ((tx >> 5) * 1024 + (tx & 31));
+    const u32 entry = entries[tx];
+    const u32 row = row_in_tile ^ (((entry >> 11) & 1) * 7);
+    const u32 tile = entry & 0x3FF;
     u64 pixels = 0;
-    u64 banks = 0;
-    if (addr < 0x10000) {
-      const u32 entry = vram16(m, addr);
-      const u32 row = (entry & 0x800) ? 7 - row_in_tile : row_in_tile;
-      const u32 tile = entry & 0x3FF;
-      if (!t.colors256) {
-        const u32 row_addr = t.char_base + tile * 32 + row * 4;
-        if (row_addr < 0x10000) {
-          u32 bits;
-          std::memcpy(&bits, m.vram + row_addr, 4);
-          // Eight 4-bit pixels spread into eight bytes, pixel 0 in the lowest byte.
-          u64 x = bits;
-          x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
-          x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
-          x = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0Full;
-          pixels = x;
-          banks = static_cast<u64>(entry >> 12) * 0x0101010101010101ull;
-        }
-      } else {
-        const u32 row_addr = t.char_base + tile * 64 + row * 8;
-        if (row_addr < 0x10000) std::memcpy(&pixels, m.vram + row_addr, 8);
+    if (!t.colors256) {
+      const u32 row_addr = t.char_base + tile * 32 + row * 4;
+      if (!checked || (row_addr < 0x10000 && row_base + 2 * ((tx >> 5) * 1024) < 0x10000)) {
+        u32 bits;
+        std::memcpy(&bits, m.vram + row_addr, 4);
+        // Eight 4-bit pixels spread into eight bytes, pixel 0 in the lowest, each with its bank above.
+        u64 x = bits;
+        x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+        x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+        x = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0Full;
+        pixels = x | static_cast<u64>(entry >> 12) * 0x1010101010101010ull;
       }
-      if (entry & 0x400) pixels = __builtin_bswap64(pixels);
+    } else {
+      const u32 row_addr = t.char_base + tile * 64 + row * 8;
+      if (!checked || (row_addr < 0x10000 && row_base + 2 * ((tx >> 5) * 1024) < 0x10000)) {
+        std::memcpy(&pixels, m.vram + row_addr, 8);
+      }
     }
-    std::memcpy(index + 8 * k, &pixels, 8);
-    std::memcpy(bank + 8 * k, &banks, 8);
+    if (entry & 0x400) pixels = __builtin_bswap64(pixels);
+    std::memcpy(pixels_out + 8 * k, &pixels, 8);
   }
-  const u32 px = t.hofs & 7;
-  std::memcpy(line.index + margin, index + px, 240);
-  std::memcpy(line.bank + margin, bank + px, 240);
+  std::memcpy(line.pixel + margin, pixels_out + (t.hofs & 7), 240);
 }
 
 void clear_columns(LayerLine& line, int from, int to) {
-  if (to > from) std::memset(line.index + from, 0, static_cast<size_t>(to - from));
+  if (to > from) std::memset(line.pixel + from, 0, static_cast<size_t>(to - from));
 }
 
 }  // namespace
@@ -175,7 +179,6 @@ void draw_affine_background(Machine& m, int bg, int margin) {
   const s32 pc = static_cast<s16>(io_get16(m, param + 4));
   s32 fx = m.affine_ref[bg - 2];
   s32 fy = m.affine_ref[bg];
-  std::memset(line.bank, 0, sizeof line.bank);
   for (int i = margin; i < margin + 240; ++i, fx += pa, fy += pc) {
     s32 x = fx >> 8;
     s32 y = fy >> 8;
@@ -183,11 +186,11 @@ void draw_affine_background(Machine& m, int bg, int margin) {
       x &= size_mask;
       y &= size_mask;
     } else if (x < 0 || y < 0 || x >= size || y >= size) {
-      line.index[i] = 0;
+      line.pixel[i] = 0;
       continue;
     }
     const u32 tile = m.vram[(screen_base + static_cast<u32>(y / 8) * tiles_per_row + static_cast<u32>(x / 8)) & 0xFFFF];
-    line.index[i] = m.vram[(char_base + tile * 64 + static_cast<u32>(y % 8) * 8 + static_cast<u32>(x % 8)) & 0xFFFF];
+    line.pixel[i] = m.vram[(char_base + tile * 64 + static_cast<u32>(y % 8) * 8 + static_cast<u32>(x % 8)) & 0xFFFF];
   }
   // Affine pictures never continue into the side columns.
   clear_columns(line, 0, margin);
@@ -203,21 +206,20 @@ void draw_bitmap_background(Machine& m, u32 mode, int margin) {
   const s32 pc = static_cast<s16>(io_get16(m, 0x24));
   s32 fx = m.affine_ref[0];
   s32 fy = m.affine_ref[2];
-  std::memset(line.bank, 0, sizeof line.bank);
   for (int i = margin; i < margin + 240; ++i, fx += pa, fy += pc) {
     const s32 x = fx >> 8;
     const s32 y = fy >> 8;
     if (x < 0 || y < 0 || x >= width || y >= height) {
-      line.index[i] = 0;
+      line.pixel[i] = 0;
       continue;
     }
     const u32 pos = static_cast<u32>(y * width + x);
     if (mode == 4) {
-      line.index[i] = m.vram[frame + pos];
+      line.pixel[i] = m.vram[frame + pos];
     } else {
-      // Direct colour: the colour itself waits in bitmap_color, the index only marks it opaque.
+      // Direct colour: the colour itself waits in bitmap_color, the pixel only marks it opaque.
       m.bitmap_color[i] = static_cast<u16>(vram16(m, frame + 2 * pos));
-      line.index[i] = 1;
+      line.pixel[i] = 1;
     }
   }
   clear_columns(line, 0, margin);

@@ -41,12 +41,12 @@ constexpr u32 backdrop_slots = 0x300;
 constexpr u32 effects_allowed = 0x400;
 
 struct Composer {
-  const LayerLine* lines[6];  // backgrounds 0-3, sprites, backdrop (an empty line: palette entry 0)
+  const u8* pixels[6];         // backgrounds 0-3, sprites, backdrop (an empty line: palette entry 0)
   u32 palette_base[6];
   u8 slot_layer[10];
   u8 bg_slot_bit[4];
+  u8 opaque_mask[4];           // 0x0F for 16-colour text backgrounds, else 0xFF
   u32 sprite_slot_bit[5];      // by sprite priority; priority 4 (no sprite) has none
-  u32 window_slots[64];        // window layer bits -> slot mask, backdrop and effect bits
   int direct_layer;            // background 2 in modes 3 and 5, else -1
   u32 bldcnt;
   u32 effect;                  // BLDCNT bits 6-7
@@ -59,9 +59,14 @@ const LayerLine empty_line{};
 
 Composer make_composer(const Machine& m, u32 taking) {
   Composer c{};
-  for (int bg = 0; bg < 4; ++bg) c.lines[bg] = &m.bg_line[bg];
-  c.lines[layer_obj] = &m.obj_line.pixels;
-  c.lines[layer_backdrop] = &empty_line;
+  const u32 mode = io_get16(m, reg::dispcnt) & 7;
+  for (int bg = 0; bg < 4; ++bg) {
+    c.pixels[bg] = m.bg_line[bg].pixel;
+    const bool text = mode == 0 || (mode == 1 && bg < 2);
+    c.opaque_mask[bg] = (text && !(bg_control(m, bg) & 0x80)) ? 0x0F : 0xFF;
+  }
+  c.pixels[layer_obj] = m.obj_line.pixel;
+  c.pixels[layer_backdrop] = empty_line.pixel;
   c.palette_base[layer_obj] = 256;
   u32 slot = 0;
   for (u32 p = 0; p < 4; ++p) {
@@ -76,15 +81,6 @@ Composer make_composer(const Machine& m, u32 taking) {
   }
   c.slot_layer[8] = layer_backdrop;
   c.slot_layer[9] = layer_backdrop;
-  for (u32 w = 0; w < 64; ++w) {
-    u32 bits = backdrop_slots | ((w & 0x20) ? effects_allowed : 0);
-    for (int bg = 0; bg < 4; ++bg) {
-      if (w & (1u << bg)) bits |= c.bg_slot_bit[bg];
-    }
-    if (w & 0x10) bits |= c.sprite_slot_bit[0] | c.sprite_slot_bit[1] | c.sprite_slot_bit[2] | c.sprite_slot_bit[3];
-    c.window_slots[w] = bits;
-  }
-  const u32 mode = io_get16(m, reg::dispcnt) & 7;
   c.direct_layer = (mode == 3 || mode == 5) ? 2 : -1;
   c.bldcnt = io_get16(m, reg::bldcnt);
   c.effect = (c.bldcnt >> 6) & 3;
@@ -95,26 +91,37 @@ Composer make_composer(const Machine& m, u32 taking) {
   return c;
 }
 
+// A window's layer bits (0-3 backgrounds, 4 sprites, 5 effects) as slot bits plus the backdrop and
+// effect bits, the form the composer tests.
+u32 window_slots(const Composer& c, u32 w) {
+  u32 bits = backdrop_slots | ((w & 0x20) ? effects_allowed : 0);
+  for (int bg = 0; bg < 4; ++bg) {
+    if (w & (1u << bg)) bits |= c.bg_slot_bit[bg];
+  }
+  if (w & 0x10) bits |= c.sprite_slot_bit[0] | c.sprite_slot_bit[1] | c.sprite_slot_bit[2] | c.sprite_slot_bit[3];
+  return bits;
+}
+
 inline u16 layer_color(const Machine& m, const Composer& c, u32 layer, int i) {
   if (static_cast<int>(layer) == c.direct_layer) return m.bitmap_color[i];
-  const LayerLine& line = *c.lines[layer];
-  return palette_color(m, c.palette_base[layer] + line.bank[i] * 16u + line.index[i]);
+  return palette_color(m, c.palette_base[layer] + c.pixels[layer][i]);
 }
 
 // Whether position v lies in the span [low, high) of a window, which wraps when high < low.
 inline bool in_span(u32 v, u32 low, u32 high) { return high < low ? (v >= low || v < high) : (v >= low && v < high); }
 
-// Fills window_mask for the line: outside, then the object window, window 1 and window 0 on top,
+// Fills the window slots of the line: outside, then the object window, window 1 and window 0 on top,
 // so the highest-ranked window wins. Side columns take the state of the nearest edge column.
-void build_window_mask(Machine& m, u32 y, int margin, u32 dispcnt) {
+void build_windows(const Machine& m, const Composer& c, u32 y, int margin, u32 dispcnt, u16* allowed) {
   const int width = 240 + 2 * margin;
   const u32 winin = io_get16(m, reg::winin);
   const u32 winout = io_get16(m, reg::winout);
-  std::memset(m.window_mask, static_cast<int>(winout & all_allowed), static_cast<size_t>(width));
+  const u16 outside = static_cast<u16>(window_slots(c, winout & all_allowed));
+  std::fill(allowed, allowed + width, outside);
   if (dispcnt & 0x8000) {
-    const u8 obj = static_cast<u8>((winout >> 8) & all_allowed);
+    const u16 obj = static_cast<u16>(window_slots(c, (winout >> 8) & all_allowed));
     for (int i = 0; i < width; ++i) {
-      if (m.obj_line.object_window[i]) m.window_mask[i] = obj;
+      if (m.obj_line.object_window[i]) allowed[i] = obj;
     }
   }
   for (int w = 1; w >= 0; --w) {
@@ -124,18 +131,26 @@ void build_window_mask(Machine& m, u32 y, int margin, u32 dispcnt) {
     if (!in_span(y, v >> 8, std::min(v & 0xFFu, 228u))) continue;
     const u32 x1 = h >> 8;
     const u32 x2 = std::min(h & 0xFFu, 240u);
-    const u8 allowed = static_cast<u8>((winin >> (8 * w)) & all_allowed);
-    for (int i = 0; i < width; ++i) {
-      const u32 g = static_cast<u32>(std::clamp(i - margin, 0, 239));
-      if (in_span(g, x1, x2)) m.window_mask[i] = allowed;
+    const u16 inside = static_cast<u16>(window_slots(c, (winin >> (8 * w)) & all_allowed));
+    // GBA columns [from, to) of the span, widened into the side columns at the edges.
+    auto fill = [&](u32 from, u32 to) {
+      if (from >= to) return;
+      const int begin = from == 0 ? 0 : margin + static_cast<int>(from);
+      const int end = to >= 240 ? width : margin + static_cast<int>(to);
+      std::fill(allowed + begin, allowed + end, inside);
+    };
+    if (x2 < x1) {
+      fill(0, x2);
+      fill(x1, 240);
+    } else {
+      fill(x1, x2);
     }
   }
 }
 
 // The colour of picture column i; `slots` holds the backgrounds' slot bits of that column.
-template <bool Windows, bool Effects>
-inline u16 compose_pixel(const Machine& m, const Composer& c, u32 slots, int i) {
-  const u32 allowed = Windows ? c.window_slots[m.window_mask[i]] : (backdrop_slots | effects_allowed | 0xFF);
+template <bool Effects>
+inline u16 compose_pixel(const Machine& m, const Composer& c, u32 slots, u32 allowed, int i) {
   slots = (slots | c.sprite_slot_bit[m.obj_line.priority[i]] | backdrop_slots) & allowed;
   const u32 first = c.slot_layer[__builtin_ctz(slots)];
   const u16 color = layer_color(m, c, first, i);
@@ -160,8 +175,8 @@ inline u16 compose_pixel(const Machine& m, const Composer& c, u32 slots, int i) 
 }
 
 // Side column i: black when no room is shown or past the edge of the primary layer's room.
-template <bool Windows, bool Effects>
-u16 compose_side(const Machine& m, const Composer& c, u32 slots, u32 y, int margin, int i) {
+template <bool Effects>
+u16 compose_side(const Machine& m, const Composer& c, u32 slots, u32 allowed, u32 y, int margin, int i) {
   if (!m.room_active) return 0;
   if (m.primary_layer >= 0) {
     const int p = m.primary_layer;
@@ -170,16 +185,17 @@ u16 compose_side(const Machine& m, const Composer& c, u32 slots, u32 y, int marg
     const s32 ry = static_cast<s32>(bg_vofs(m, p)) + v.offset_y + static_cast<s32>(y);
     if (rx < 0 || ry < 0 || rx >= v.width_tiles * 8 || ry >= v.height_tiles * 8) return 0;
   }
-  return compose_pixel<Windows, Effects>(m, c, slots, i);
+  return compose_pixel<Effects>(m, c, slots, allowed, i);
 }
 
-template <bool Windows, bool Effects>
-void compose_columns(const Machine& m, const Composer& c, const u8* slots, u32 y, int margin, u16* out) {
-  for (int i = margin; i < margin + 240; ++i) out[i] = compose_pixel<Windows, Effects>(m, c, slots[i], i);
+template <bool Effects>
+void compose_columns(const Machine& m, const Composer& c, const u8* slots, const u16* allowed, u32 y, int margin,
+                     u16* out) {
+  for (int i = margin; i < margin + 240; ++i) out[i] = compose_pixel<Effects>(m, c, slots[i], allowed[i], i);
   if (margin == 0) return;
-  for (int i = 0; i < margin; ++i) out[i] = compose_side<Windows, Effects>(m, c, slots[i], y, margin, i);
+  for (int i = 0; i < margin; ++i) out[i] = compose_side<Effects>(m, c, slots[i], allowed[i], y, margin, i);
   for (int i = margin + 240; i < 240 + 2 * margin; ++i) {
-    out[i] = compose_side<Windows, Effects>(m, c, slots[i], y, margin, i);
+    out[i] = compose_side<Effects>(m, c, slots[i], allowed[i], y, margin, i);
   }
 }
 
@@ -188,26 +204,29 @@ void compose_columns(const Machine& m, const Composer& c, const u8* slots, u32 y
 void compose_line(Machine& m, u32 y, int margin, u32 taking, u16* out) {
   const Composer c = make_composer(m, taking);
   const u32 dispcnt = io_get16(m, reg::dispcnt);
-  const bool windows = (dispcnt & 0xE000) != 0;
-  if (windows) build_window_mask(m, y, margin, dispcnt);
   const int width = 240 + 2 * margin;
+  alignas(16) u16 allowed[max_line_width];
+  if (dispcnt & 0xE000) {
+    build_windows(m, c, y, margin, dispcnt, allowed);
+  } else {
+    std::fill(allowed, allowed + width, static_cast<u16>(backdrop_slots | effects_allowed | 0xFF));
+  }
   // Which backgrounds have a pixel in each column, as slot bits; a simple pass per background.
   alignas(16) u8 slots[max_line_width] = {};
   for (int bg = 0; bg < 4; ++bg) {
     if (!(taking & (1u << bg))) continue;
     const u8 bit = c.bg_slot_bit[bg];
-    const u8* index = m.bg_line[bg].index;
-    for (int i = 0; i < width; ++i) slots[i] |= index[i] ? bit : 0;
+    const u8 mask = c.opaque_mask[bg];
+    const u8* pixel = m.bg_line[bg].pixel;
+    for (int i = 0; i < width; ++i) slots[i] |= (pixel[i] & mask) ? bit : 0;
   }
   // Blending needs the second layer only when some pixel can blend.
   const bool effects =
       c.effect != 0 || std::memchr(m.obj_line.semi_transparent, 1, static_cast<size_t>(width)) != nullptr;
-  if (windows) {
-    effects ? compose_columns<true, true>(m, c, slots, y, margin, out)
-            : compose_columns<true, false>(m, c, slots, y, margin, out);
+  if (effects) {
+    compose_columns<true>(m, c, slots, allowed, y, margin, out);
   } else {
-    effects ? compose_columns<false, true>(m, c, slots, y, margin, out)
-            : compose_columns<false, false>(m, c, slots, y, margin, out);
+    compose_columns<false>(m, c, slots, allowed, y, margin, out);
   }
 }
 

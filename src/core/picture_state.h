@@ -10,19 +10,28 @@ namespace quillmere {
 inline constexpr int max_wide_margin = 22;
 inline constexpr int max_line_width = 240 + 2 * max_wide_margin;
 
-// One layer's drawn line; index i is picture column i (GBA column i - wide_margin). Pixels are kept as
-// palette positions and looked up only for the layers that end up visible, which keeps drawing cheap.
+// One layer's drawn line; index i is picture column i (GBA column i - wide_margin). A pixel is its
+// position in the 256-entry palette half: bank x 16 + colour for 16-colour tiles, the colour number for
+// 256-colour ones. A 16-colour pixel is transparent when its low four bits are 0, a 256-colour pixel
+// when it is 0. Colours are looked up only for the layers that end up visible, which keeps drawing cheap.
 struct LayerLine {
-  std::uint8_t index[max_line_width];  // colour number in its bank (256-colour: in the palette); 0 = transparent
-  std::uint8_t bank[max_line_width];   // 16-colour palette bank; 0 for 256-colour pixels
+  std::uint8_t pixel[max_line_width];
 };
 
 // The sprites' drawn line. priority 4 means no sprite pixel at that column.
 struct SpriteLine {
-  LayerLine pixels;  // positions in the sprite palette
+  std::uint8_t pixel[max_line_width];  // position in the sprite palette
   std::uint8_t priority[max_line_width];
   std::uint8_t semi_transparent[max_line_width];
   std::uint8_t object_window[max_line_width];
+};
+
+// Which OAM entries reach each visible line, rebuilt only when OAM differs from the copy it was
+// built from, so a line visits only its own sprites.
+struct SpriteRows {
+  bool valid;
+  std::uint8_t oam_copy[1024];
+  std::uint64_t entries[160][2];  // bit n of the pair: OAM entry n covers that line
 };
 
 // What a background shows in the side columns.
