@@ -9,6 +9,7 @@
 #include "core/bus.h"
 #include "core/cpu.h"
 #include "core/io.h"
+#include "core/picture.h"
 #include "core/units.h"
 
 namespace quillmere {
@@ -45,6 +46,7 @@ void Machine::reset() {
   std::memset(affine_ref, 0, sizeof affine_ref);
   frame_ready = false;
   std::memset(frame_buffer, 0, sizeof frame_buffer);
+  picture_reset(*this);
   io_set16(*this, reg::dispcnt, 0x0080);
   io_set16(*this, reg::bg2pa, 0x0100);
   io_set16(*this, reg::bg2pd, 0x0100);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/sound_state.h"
+#include "core/picture_state.h"
 
 namespace quillmere {
 
@@ -155,6 +156,19 @@ struct Machine {
   u64 timer_overflows[4];   // overflows per timer since reset; timers 0 and 1 feed the sound FIFOs once each
   u8 dma_running;           // channels inside a transfer: a nested start of the same channel waits
   std::vector<u8> bios_buffer;  // decompression output, kept so that later calls reuse its storage
+
+  // Picture unit: widescreen picture, line buffers and the room view of the side columns.
+  s32 wide_margin;              // extra columns per side, 0..max_wide_margin
+  std::vector<u16> wide_frame;  // (240 + 2 x wide_margin) x 160 while wide_margin is not 0
+  LayerLine bg_line[4];
+  u16 bitmap_color[max_line_width];  // colours of the direct-colour bitmap modes 3 and 5 (opaque per bg_line[2])
+  SpriteLine obj_line;
+  SpriteRows sprite_rows;
+  bool room_active;
+  s32 primary_layer;  // -1: no background limits the side columns
+  RoomView room_view[4];
+  // Clamps to 0..22 and resizes wide_frame only when the margin changes.
+  void set_wide_margin(int columns);
 
   // Creates a machine from the ROM bytes and the battery save path, then resets it.
   static std::unique_ptr<Machine> create(std::vector<u8> rom_bytes, std::filesystem::path battery_path);

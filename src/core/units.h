@@ -20,7 +20,7 @@ void fifo_request(Machine& m, int fifo);
 void picture_advance(Machine& m, u32 cycles);
 u32 cycles_to_line_event(const Machine& m);
 
-// Picture unit (picture.cpp): draws visible line y as it enters horizontal blank.
+// Picture unit (picture.cpp): draws visible line y (0-159) as it enters horizontal blank.
 void draw_line(Machine& m, u32 y);
 
 // Sound unit (sound.cpp).

@@ -1,0 +1,229 @@
+// Background drawing: text (tiled, scrolling) backgrounds with their widescreen side columns, affine
+// backgrounds, and the bitmap modes. Each fills its LayerLine across the whole line.
+#include <algorithm>
+
+#include "core/picture.h"
+#include "core/widescreen.h"
+
+namespace quillmere {
+
+namespace {
+
+// One text background's registers, decoded once per line.
+struct TextLine {
+  int bg;
+  u32 char_base;
+  u32 screen_base;
+  bool wide;       // 512 columns
+  bool colors256;
+  u32 x_mask;
+  u32 hofs;
+  u32 vofs;
+  u32 line;        // the drawn line, moved to the top of its mosaic block
+  u32 yy;          // map row
+  u32 mosaic_w;    // horizontal mosaic block width (1 without mosaic)
+};
+
+u32 entry_address(const TextLine& t, u32 xx) {
+  const u32 block = (xx >> 8) + (t.yy >> 8) * (t.wide ? 2 : 1);
+  return t.screen_base + 2 * (block * 1024 + ((t.yy >> 3) & 31) * 32 + ((xx >> 3) & 31));
+}
+
+// Layer pixel (0 = transparent) of pixel (col, row) of the tile named by a screen entry.
+u32 tile_pixel(const Machine& m, const TextLine& t, u32 entry, u32 col, u32 row) {
+  if (entry & 0x400) col = 7 - col;
+  if (entry & 0x800) row = 7 - row;
+  const u32 tile = entry & 0x3FF;
+  if (t.colors256) {
+    const u32 addr = t.char_base + tile * 64 + row * 8 + col;
+    return addr < 0x10000 ? m.vram[addr] : 0;
+  }
+  const u32 addr = t.char_base + tile * 32 + row * 4 + col / 2;
+  if (addr > 0xFFFF) return 0;
+  const u32 nibble = (m.vram[addr] >> ((col & 1) * 4)) & 15;
+  return nibble ? ((entry >> 12) << 4) | nibble : 0;
+}
+
+// Pixel at GBA column g (may lie in a side column), with mosaic and side fill applied.
+u32 text_pixel(const Machine& m, const TextLine& t, int g, bool side) {
+  if (t.mosaic_w > 1) {
+    const int w = static_cast<int>(t.mosaic_w);
+    g -= ((g % w) + w) % w;  // blocks line up with column 0 on both sides of it
+  }
+  const u32 xx = (t.hofs + static_cast<u32>(g)) & t.x_mask;
+  const u32 addr = entry_address(t, xx);
+  if (addr >= 0x10000) return 0;
+  u32 entry = vram16(m, addr);
+  if (side) {
+    const RoomView& v = m.room_view[t.bg];
+    if (v.side_fill == side_hidden) return 0;
+    if (v.side_fill == side_room) {
+      const s32 rx = v.offset_x + static_cast<s32>(t.hofs) + g;
+      const s32 ry = v.offset_y + static_cast<s32>(t.vofs + t.line);
+      if (rx < 0 || ry < 0 || rx >= v.width_tiles * 8 || ry >= v.height_tiles * 8) return 0;
+      entry = room_tile_entry(m, t.bg, rx / 8, ry / 8);
+    }
+  }
+  return tile_pixel(m, t, entry, xx & 7, t.yy & 7);
+}
+
+inline void store_pixel(LayerLine& line, int i, u32 pixel) { line.pixel[i] = static_cast<u8>(pixel); }
+
+// The central 240 columns without mosaic: one screen entry and one tile row per eight pixels, drawn
+// whole into a scratch row and copied from the scroll's pixel offset.
+void draw_text_center(const Machine& m, const TextLine& t, LayerLine& line, int margin) {
+  alignas(8) u8 pixels_out[31 * 8];
+  // The map row's entries (32 or 64), so each tile costs one indexed load.
+  u16 entries[64];
+  const u32 row_base = t.screen_base + 2 * ((t.yy >> 8) * (t.wide ? 2 : 1) * 1024 + ((t.yy >> 3) & 31) * 32);
+  const u32 blocks = t.wide ? 2 : 1;
+  for (u32 b = 0; b < blocks; ++b) {
+    const u32 addr = row_base + b * 2048;
+    if (addr < 0x10000) {
+      std::memcpy(entries + 32 * b, m.vram + addr, 64);
+    } else {
+      std::memset(entries + 32 * b, 0, 64);  // past the background area: tile 0 ...
+    }
+  }
+  const bool map_beyond = row_base + (blocks - 1) * 2048 >= 0x10000;  // ... which must then stay transparent
+  const u32 map_tiles = t.x_mask >> 3;  // 31 or 63
+  const u32 first_tile = t.hofs >> 3;
+  const u32 row_in_tile = t.yy & 7;
+  // Character data can run past the background area only from the upper two character bases.
+  const bool checked = t.char_base + (t.colors256 ? 0x10000u : 0x8000u) > 0x10000 || map_beyond;
+  for (u32 k = 0; k < 31; ++k) {
+    const u32 tx = (first_tile + k) & map_tiles;
+    const u32 entry = entries[tx];
+    const u32 row = row_in_tile ^ (((entry >> 11) & 1) * 7);
+    const u32 tile = entry & 0x3FF;
+    u64 pixels = 0;
+    if (!t.colors256) {
+      const u32 row_addr = t.char_base + tile * 32 + row * 4;
+      if (!checked || (row_addr < 0x10000 && row_base + 2 * ((tx >> 5) * 1024) < 0x10000)) {
+        u32 bits;
+        std::memcpy(&bits, m.vram + row_addr, 4);
+        // Eight 4-bit pixels spread into eight bytes, pixel 0 in the lowest, each with its bank above.
+        u64 x = bits;
+        x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+        x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+        x = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0Full;
+        pixels = x | static_cast<u64>(entry >> 12) * 0x1010101010101010ull;
+      }
+    } else {
+      const u32 row_addr = t.char_base + tile * 64 + row * 8;
+      if (!checked || (row_addr < 0x10000 && row_base + 2 * ((tx >> 5) * 1024) < 0x10000)) {
+        std::memcpy(&pixels, m.vram + row_addr, 8);
+      }
+    }
+    if (entry & 0x400) pixels = __builtin_bswap64(pixels);
+    std::memcpy(pixels_out + 8 * k, &pixels, 8);
+  }
+  std::memcpy(line.pixel + margin, pixels_out + (t.hofs & 7), 240);
+}
+
+void clear_columns(LayerLine& line, int from, int to) {
+  if (to > from) std::memset(line.pixel + from, 0, static_cast<size_t>(to - from));
+}
+
+}  // namespace
+
+void draw_text_background(Machine& m, int bg, u32 y, int margin, bool sides_visible) {
+  LayerLine& line = m.bg_line[bg];
+  const u32 cnt = bg_control(m, bg);
+  const u32 mosaic = io_get16(m, reg::mosaic);
+  const u32 size = cnt >> 14;
+  TextLine t;
+  t.bg = bg;
+  t.char_base = ((cnt >> 2) & 3) * 0x4000;
+  t.screen_base = ((cnt >> 8) & 0x1F) * 0x800;
+  t.wide = (size & 1) != 0;
+  t.colors256 = (cnt & 0x80) != 0;
+  t.x_mask = t.wide ? 511 : 255;
+  t.hofs = bg_hofs(m, bg);
+  t.vofs = bg_vofs(m, bg);
+  t.line = y;
+  t.mosaic_w = 1;
+  if (cnt & 0x40) {
+    t.line = y - y % (((mosaic >> 4) & 15) + 1);
+    t.mosaic_w = (mosaic & 15) + 1;
+  }
+  t.yy = (t.line + t.vofs) & (size >= 2 ? 511 : 255);
+
+  if (t.mosaic_w == 1) {
+    draw_text_center(m, t, line, margin);
+  } else {
+    for (int g = 0; g < 240; ++g) store_pixel(line, margin + g, text_pixel(m, t, g, false));
+  }
+  if (margin == 0) return;
+  const int width = 240 + 2 * margin;
+  if (!sides_visible) {
+    clear_columns(line, 0, margin);
+    clear_columns(line, margin + 240, width);
+    return;
+  }
+  for (int i = 0; i < margin; ++i) store_pixel(line, i, text_pixel(m, t, i - margin, true));
+  for (int i = margin + 240; i < width; ++i) store_pixel(line, i, text_pixel(m, t, i - margin, true));
+}
+
+void draw_affine_background(Machine& m, int bg, int margin) {
+  LayerLine& line = m.bg_line[bg];
+  const u32 cnt = bg_control(m, bg);
+  const u32 char_base = ((cnt >> 2) & 3) * 0x4000;
+  const u32 screen_base = ((cnt >> 8) & 0x1F) * 0x800;
+  const s32 size = 128 << (cnt >> 14);
+  const s32 size_mask = size - 1;
+  const u32 tiles_per_row = static_cast<u32>(size / 8);
+  const bool wrap = (cnt & 0x2000) != 0;
+  const u32 param = bg == 2 ? 0x20 : 0x30;
+  const s32 pa = static_cast<s16>(io_get16(m, param));
+  const s32 pc = static_cast<s16>(io_get16(m, param + 4));
+  s32 fx = m.affine_ref[bg - 2];
+  s32 fy = m.affine_ref[bg];
+  for (int i = margin; i < margin + 240; ++i, fx += pa, fy += pc) {
+    s32 x = fx >> 8;
+    s32 y = fy >> 8;
+    if (wrap) {
+      x &= size_mask;
+      y &= size_mask;
+    } else if (x < 0 || y < 0 || x >= size || y >= size) {
+      line.pixel[i] = 0;
+      continue;
+    }
+    const u32 tile = m.vram[(screen_base + static_cast<u32>(y / 8) * tiles_per_row + static_cast<u32>(x / 8)) & 0xFFFF];
+    line.pixel[i] = m.vram[(char_base + tile * 64 + static_cast<u32>(y % 8) * 8 + static_cast<u32>(x % 8)) & 0xFFFF];
+  }
+  // Affine pictures never continue into the side columns.
+  clear_columns(line, 0, margin);
+  clear_columns(line, margin + 240, 240 + 2 * margin);
+}
+
+void draw_bitmap_background(Machine& m, u32 mode, int margin) {
+  LayerLine& line = m.bg_line[2];
+  const s32 width = mode == 5 ? 160 : 240;
+  const s32 height = mode == 5 ? 128 : 160;
+  const u32 frame = (mode != 3 && (io_get16(m, reg::dispcnt) & 0x10)) ? 0xA000 : 0;
+  const s32 pa = static_cast<s16>(io_get16(m, 0x20));
+  const s32 pc = static_cast<s16>(io_get16(m, 0x24));
+  s32 fx = m.affine_ref[0];
+  s32 fy = m.affine_ref[2];
+  for (int i = margin; i < margin + 240; ++i, fx += pa, fy += pc) {
+    const s32 x = fx >> 8;
+    const s32 y = fy >> 8;
+    if (x < 0 || y < 0 || x >= width || y >= height) {
+      line.pixel[i] = 0;
+      continue;
+    }
+    const u32 pos = static_cast<u32>(y * width + x);
+    if (mode == 4) {
+      line.pixel[i] = m.vram[frame + pos];
+    } else {
+      // Direct colour: the colour itself waits in bitmap_color, the pixel only marks it opaque.
+      m.bitmap_color[i] = static_cast<u16>(vram16(m, frame + 2 * pos));
+      line.pixel[i] = 1;
+    }
+  }
+  clear_columns(line, 0, margin);
+  clear_columns(line, margin + 240, 240 + 2 * margin);
+}
+
+}  // namespace quillmere

@@ -1,0 +1,177 @@
+// Sprites: shapes, flips, mappings, colour depths, affine and double size, mosaic, priorities,
+// wrapping at 512 with the widescreen margin, and the bitmap-mode tile rule.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "picture_scene.h"
+
+namespace quillmere::test {
+namespace {
+
+// Sprite tiles: 16-colour tile t has pixel (x, y) = (x + 2y + t) % 15 + 1; 256-colour pixel
+// (x + 8y + 3t) % 250 + 1. Written into sprite VRAM for tiles 0-1023.
+u32 nib(u32 t, u32 x, u32 y) { return (x + 2 * y + t) % 15 + 1; }
+u32 byte(u32 t, u32 x, u32 y) { return (x + 8 * y + 3 * t) % 250 + 1; }
+
+struct SpriteCase {
+  const char* name;
+  u32 a0;  // y = 10 is filled in by the test
+  u32 a1;  // x = 30
+  u32 a2;
+  bool one_dimensional;
+  // Expected sprite palette entry (256-511) at box column c and row r, or 0 for no pixel.
+  std::function<u32(s32 c, s32 r)> expect;
+  s32 box_w;
+  s32 box_h;
+};
+
+// The 16-colour texel (tx, ty) of a sprite starting at tile `tile` that is `tiles_w` tiles wide.
+u32 texel16(u32 tile, u32 row_step, u32 bank, s32 tx, s32 ty) {
+  const u32 t = (tile + static_cast<u32>(ty / 8) * row_step + static_cast<u32>(tx / 8)) & 0x3FF;
+  return 256 + bank * 16 + nib(t, static_cast<u32>(tx % 8), static_cast<u32>(ty % 8));
+}
+
+class SpriteDrawing : public ::testing::TestWithParam<SpriteCase> {};
+
+TEST_P(SpriteDrawing, DrawsEveryRowOfItsBox) {
+  const SpriteCase c = GetParam();
+  Scene s;
+  s.distinct_palette();
+  for (u32 t = 0; t < 1024; ++t) s.tile4(0x10000 + t * 32, [&](u32 x, u32 y) { return nib(t, x, y); });
+  if (c.a0 & 0x2000) {
+    for (u32 t = 0; t < 1022; t += 2) s.tile8(0x10000 + t * 32, [&](u32 x, u32 y) { return byte(t, x, y); });
+  }
+  for (u32 n = 0; n < 128; ++n) s.sprite(n, 0x0200, 0, 0);  // all others disabled
+  s.sprite(0, c.a0 | 10, c.a1 | 30, c.a2);
+  s.sprite_affine(0, 0x0100, 0, 0, 0x0100);
+  s.sprite_affine(1, 0x0080, 0x0040, static_cast<s32>(-0x0030), 0x0120);
+  s.reg(reg::dispcnt, 0x1000 | (c.one_dimensional ? 0x40 : 0));
+  s.reg(0x4C, 0x2100);  // sprite mosaic 2 wide, 3 high
+  for (s32 r = -1; r <= c.box_h; ++r) {
+    const u32 y = static_cast<u32>(10 + r);
+    s.draw(y);
+    for (s32 x = 0; x < 240; ++x) {
+      const s32 col = x - 30;
+      const bool inside = r >= 0 && r < c.box_h && col >= 0 && col < c.box_w;
+      const u32 entry = inside ? c.expect(col, r) : 0;
+      ASSERT_EQ(s.pixel(x, y), entry ? s.palette(entry) : s.palette(0)) << "row " << r << " column " << col;
+    }
+  }
+}
+
+const SpriteCase sprite_cases[] = {
+    {"Square8", 0, 0, 5 | (3u << 12), false, [](s32 c, s32 r) { return texel16(5, 32, 3, c, r); }, 8, 8},
+    {"Wide32x16TwoD", 1u << 14, 2u << 14, 40, false, [](s32 c, s32 r) { return texel16(40, 32, 0, c, r); }, 32, 16},
+    {"Tall16x32OneD", 2u << 14, 2u << 14, 40, true, [](s32 c, s32 r) { return texel16(40, 2, 0, c, r); }, 16, 32},
+    {"FlippedBoth", 0, (1u << 14) | 0x3000, 7, true,
+     [](s32 c, s32 r) { return texel16(7, 2, 0, 15 - c, 15 - r); }, 16, 16},
+    {"Colors256TwoD", 0x2000, 1u << 14, 9, false,
+     [](s32 c, s32 r) {
+       const u32 t = ((9u & ~1u) + 2 * (static_cast<u32>(r / 8) * 16 + static_cast<u32>(c / 8))) & 0x3FF;
+       return 256 + byte(t, static_cast<u32>(c % 8), static_cast<u32>(r % 8));
+     },
+     16, 16},
+    {"Colors256OneD", 0x2000, 1u << 14, 10, true,
+     [](s32 c, s32 r) {
+       const u32 t = (10 + 2 * (static_cast<u32>(r / 8) * 2 + static_cast<u32>(c / 8))) & 0x3FF;
+       return 256 + byte(t, static_cast<u32>(c % 8), static_cast<u32>(r % 8));
+     },
+     16, 16},
+    {"AffineIdentityDoubleSize", 0x0300, 1u << 14, 12, true,
+     [](s32 c, s32 r) {
+       const s32 tx = c - 16 + 8;
+       const s32 ty = r - 16 + 8;
+       return (tx < 0 || ty < 0 || tx >= 16 || ty >= 16) ? 0u : texel16(12, 2, 0, tx, ty);
+     },
+     32, 32},
+    {"AffineRotated", 0x0100, (1u << 14) | (1u << 9), 12, true,
+     [](s32 c, s32 r) {
+       const s32 dx = c - 8;
+       const s32 dy = r - 8;
+       const s32 tx = ((dx * 0x80 + dy * 0x40) >> 8) + 8;
+       const s32 ty = ((dx * -0x30 + dy * 0x120) >> 8) + 8;
+       return (tx < 0 || ty < 0 || tx >= 16 || ty >= 16) ? 0u : texel16(12, 2, 0, tx, ty);
+     },
+     16, 16},
+    {"Mosaic", 0x1000, 1u << 14, 3, true,
+     [](s32 c, s32 r) { return texel16(3, 2, 0, c - c % 2, r - r % 3); }, 16, 16},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpriteDrawing, ::testing::ValuesIn(sprite_cases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+class SpritePriorities : public ::testing::Test {
+ protected:
+  Scene s;
+  void SetUp() override {
+    for (u32 n = 0; n < 128; ++n) s.sprite(n, 0x0200, 0, 0);
+    s.tile4(0x10000 + 1 * 32, [](u32, u32) { return 1u; });
+    s.tile4(0x10000 + 2 * 32, [](u32, u32) { return 2u; });
+    s.color(256 + 1, 0x0101);
+    s.color(256 + 2, 0x0202);
+    s.color(0, 0x7000);
+    s.reg(reg::dispcnt, 0x1000);
+  }
+};
+
+TEST_F(SpritePriorities, EqualPrioritiesKeepTheLowerOamEntry) {
+  s.sprite(5, 0, 100, 1 | (1u << 10));
+  s.sprite(3, 0, 104, 2 | (1u << 10));
+  s.draw(0);
+  EXPECT_EQ(s.pixel(100, 0), 0x0101);
+  EXPECT_EQ(s.pixel(104, 0), 0x0202);  // entry 3 wins the overlap
+  EXPECT_EQ(s.pixel(111, 0), 0x0202);
+  EXPECT_EQ(s.pixel(112, 0), 0x7000);
+}
+
+TEST_F(SpritePriorities, ALowerPriorityNumberWinsWhateverTheOamOrder) {
+  s.sprite(2, 0, 100, 1 | (2u << 10));
+  s.sprite(9, 0, 104, 2 | (1u << 10));
+  s.draw(0);
+  EXPECT_EQ(s.pixel(104, 0), 0x0202);
+  EXPECT_EQ(s.pixel(103, 0), 0x0101);
+}
+
+TEST_F(SpritePriorities, XOf500WrapsToTheLeftEdgeWithAndWithoutMargin) {
+  for (u32 t = 20; t < 24; ++t) s.tile4(0x10000 + t * 32, [](u32, u32) { return 1u; });
+  s.reg(reg::dispcnt, 0x1040);
+  s.sprite(0, 0, 500 | (1u << 14), 20);  // 16 x 16 from column -12
+  s.draw(0);
+  for (int x = 0; x < 240; ++x) EXPECT_EQ(s.pixel(x, 0), x < 4 ? 0x0101 : 0x7000) << x;
+  s.m.set_wide_margin(22);
+  s.draw(0);
+  // Picture columns 10-25 of the sprite line; the side columns themselves stay black without a room.
+  for (int i = 0; i < 284; ++i) EXPECT_EQ(s.m.obj_line.priority[i] == 0, i >= 10 && i < 26) << i;
+  for (int x = 0; x < 240; ++x) EXPECT_EQ(s.pixel(x, 0), x < 4 ? 0x0101 : 0x7000) << x;
+  // At x = 250 a margin of 22 keeps the sprite on the right instead of wrapping it.
+  s.sprite(0, 0, 250 | (1u << 14), 20);
+  s.draw(0);
+  for (int i = 0; i < 284; ++i) EXPECT_EQ(s.m.obj_line.priority[i] == 0, i >= 272) << i;
+  s.m.set_wide_margin(0);
+  s.draw(0);
+  for (int x = 0; x < 240; ++x) EXPECT_EQ(s.pixel(x, 0), 0x7000) << x;
+}
+
+TEST_F(SpritePriorities, BitmapModesSkipTilesBelow512) {
+  s.tile4(0x10000 + 513 * 32, [](u32, u32) { return 1u; });
+  s.sprite(0, 0, 0, 1);
+  s.sprite(1, 0, 20, 513);
+  s.reg(reg::dispcnt, 0x1003);  // mode 3, BG2 off
+  s.draw(0);
+  EXPECT_EQ(s.pixel(0, 0), 0x7000);
+  EXPECT_EQ(s.pixel(20, 0), 0x0101);
+  s.reg(reg::dispcnt, 0x1000);
+  s.draw(0);
+  EXPECT_EQ(s.pixel(0, 0), 0x0101);
+}
+
+TEST_F(SpritePriorities, SpritesHiddenWhenDisabledInDispcnt) {
+  s.sprite(0, 0, 0, 1);
+  s.reg(reg::dispcnt, 0x0000);
+  s.draw(0);
+  EXPECT_EQ(s.pixel(0, 0), 0x7000);
+}
+
+}  // namespace
+}  // namespace quillmere::test
