@@ -1,6 +1,7 @@
 #include "main/modes.h"
 
 #include "build_config.h"
+#include "main/headless.h"
 #include "main/licenses.h"
 #include "platform/report_error.h"
 #include "rom/rom_check.h"
@@ -32,8 +33,7 @@ int run_sdl_mode(const Options& options) {
         std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
         return 1;
     }
-    const int status = options.headless ? not_available("The headless runner is")
-                                        : not_available("The windowed game is");
+    const int status = options.headless ? run_headless(options) : not_available("The windowed game is");
     SDL_Quit();
     return status;
 }

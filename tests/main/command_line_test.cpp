@@ -1,10 +1,10 @@
 // The executable as the external launcher and users call it: exit statuses and exact output.
 #include "build_config.h"
 #include "main/options.h"
+#include "run_quillmere.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdint>
 #include <cstring>
@@ -16,50 +16,10 @@ namespace {
 
 using test::fresh_folder;
 using test::read_text;
-
-struct ProcessResult {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string quoted(const std::string& text) {
-    std::string q = "'";
-    for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-ProcessResult run_quillmere(const std::vector<std::string>& args, const std::filesystem::path& work) {
-    std::string command = quoted(QUILLMERE_EXECUTABLE);
-    for (const auto& a : args) command += " " + quoted(a);
-    command += " >" + quoted((work / "out.txt").string()) + " 2>" + quoted((work / "err.txt").string());
-    // Keep the per-user folder inside the test's own folder.
-    const std::string env = "XDG_DATA_HOME=" + quoted((work / "xdg").string()) + " ";
-    const int raw = std::system(("cd " + quoted(work.string()) + " && " + env + command).c_str());
-    ProcessResult run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = read_text(work / "out.txt");
-    run.err = read_text(work / "err.txt");
-    return run;
-}
-
-// A 16 MiB image with the supported cartridge header; the body is arbitrary.
-std::vector<std::uint8_t> supported_image(const char* game_code = "K7QE") {
-    std::vector<std::uint8_t> rom(16u << 20, 0xFF);
-    for (std::size_t i = 0; i < 0x10000; ++i) rom[i] = std::uint8_t(i * 31 + 7);
-    std::fill(rom.begin() + 0xA0, rom.begin() + 0xC0, 0);
-    std::memcpy(&rom[0xA0], "KESTRELGLENX", 12);
-    std::memcpy(&rom[0xAC], game_code, 4);
-    std::memcpy(&rom[0xB0], "01", 2);
-    rom[0xB2] = 0x96;
-    int sum = 0;
-    for (int i = 0xA0; i <= 0xBC; ++i) sum += rom[size_t(i)];
-    rom[0xBD] = std::uint8_t(-sum - 0x19);
-    return rom;
-}
-
-void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+using test::ProcessResult;
+using test::run_quillmere;
+using test::supported_image;
+using test::write_bytes;
 
 TEST(CommandLine, HelpPrintsTheUsageAndIgnoresTheRest) {
     const auto work = fresh_folder();
@@ -129,7 +89,6 @@ TEST(CommandLine, ModesNotBuiltYetFailClearly) {
         {{"--export-save", "a.sav", "--import-save", "b.srm"}, "battery saves"},
         {{"--check-update"}, "updater"},
         {{"--create-shortcut", "desktop"}, "shortcuts"},
-        {{"--headless", "--frames", "1"}, "headless runner"},
     };
     for (const Case& c : cases) {
         const ProcessResult run = run_quillmere(c.args, work);

@@ -1,0 +1,124 @@
+// Headless runs of our own stand-in game through the real executable: identity and timing lines,
+// scripted input, the BMP and WAV outputs, the battery file, and the runs that are refused.
+#include "build_config.h"
+#include "run_quillmere.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+
+namespace quillmere::test {
+namespace {
+
+const std::string standin = QUILLMERE_CART_DIR "/standin.gba";
+
+class Headless : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (build::pinned_sha1[0] != '\0') GTEST_SKIP() << "this build pins the ROM fingerprint";
+    work = fresh_folder();
+  }
+  ProcessResult run(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--headless", "--game", standin, "--pref-dir", (work / "prefs").string()});
+    return run_quillmere(args, work);
+  }
+  std::vector<std::uint8_t> bytes(const std::string& name) {
+    std::ifstream in(work / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  std::filesystem::path work;
+};
+
+TEST_F(Headless, RunsSixHundredFramesByDefaultAndPrintsWhatItRan) {
+  const ProcessResult r = run({});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::regex expected(
+      "ROM: KESTRELGLENX \\[K7QE\\] rev 0\n"
+      "SHA-1: [0-9a-f]{40} \\(header match, fingerprint not pinned\\)\n"
+      "BIOS: built-in HLE\n"
+      "ran 600 frames in [0-9]+\\.[0-9]{2} s \\([0-9]+ fps\\)\n"
+      "pc=[0-9A-F]{8} cpsr=[0-9A-F]{8} [AT] .* frame=600\n");
+  EXPECT_TRUE(std::regex_match(r.out, expected)) << r.out;
+}
+
+TEST_F(Headless, ZeroFramesStillPrintTheTimingAndABlankFrame) {
+  const ProcessResult r = run({"--frames", "0", "--dump-frame", "blank.bmp"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("ran 0 frames in "), std::string::npos) << r.out;
+  const auto bmp = bytes("blank.bmp");
+  ASSERT_EQ(bmp.size(), 54u + 720u * 160u);
+  EXPECT_TRUE(std::all_of(bmp.begin() + 54, bmp.end(), [](std::uint8_t b) { return b == 0; }));
+}
+
+TEST_F(Headless, ScriptedInputMovesTheGameAndTheSoundPlays) {
+  // Start on frame 30, then walk right from frame 40: the camera scrolls with the hero.
+  ASSERT_EQ(run({"--frames", "200", "--input", "30:8,32:0", "--dump-frame", "still.bmp"}).status, 0);
+  const ProcessResult walked =
+      run({"--frames", "200", "--input", "30:8,32:0,40:10", "--dump-frame", "walked.bmp", "--dump-audio", "walk.wav"});
+  ASSERT_EQ(walked.status, 0) << walked.err;
+  EXPECT_NE(bytes("still.bmp"), bytes("walked.bmp"));
+
+  const auto wav = bytes("walk.wav");
+  ASSERT_GT(wav.size(), 44u);
+  // The first frame stops at line 160 of a fresh machine; every later one is 280,896 cycles long.
+  const std::size_t cycles = 160u * 1232u + 199u * 280896u;
+  EXPECT_NEAR(double(wav.size() - 44) / 4, double(cycles) / 512, 2.0);
+  int peak = 0;
+  for (std::size_t i = 44; i + 1 < wav.size(); i += 2)
+    peak = std::max(peak, std::abs(int(std::int16_t(wav[i] | wav[i + 1] << 8))));
+  EXPECT_GT(peak, 2000) << "the music should be audible";
+}
+
+TEST_F(Headless, AGameSavePersistsInTheBatteryFileAcrossRuns) {
+  // New game, pick up a coin, press Select to save.
+  ASSERT_EQ(run({"--frames", "160", "--input", "30:8,32:0,40:10,100:0,110:4,112:0"}).status, 0);
+  const auto saves = work / "prefs" / "saves";
+  ASSERT_TRUE(std::filesystem::is_directory(saves));
+  const auto save = std::filesystem::directory_iterator(saves)->path();
+  EXPECT_EQ(save.extension(), ".sav");
+  const std::string first = read_text(save);
+  ASSERT_EQ(first.size(), 8192u);
+  EXPECT_NE(first.find_first_not_of('\xFF'), std::string::npos) << "the save holds data";
+
+  // A later run that only idles on the title keeps the save as it was.
+  ASSERT_EQ(run({"--frames", "60"}).status, 0);
+  EXPECT_EQ(read_text(save), first);
+}
+
+TEST_F(Headless, RefusedRuns) {
+  write_bytes(work / "zeros.bin", std::vector<std::uint8_t>(16384, 0));
+  const ProcessResult bios = run({"--bios", "zeros.bin"});
+  EXPECT_EQ(bios.status, 1);
+  EXPECT_EQ(bios.err, "quillmere: BIOS zeros.bin is not the expected GBA BIOS (SHA-1 "
+                      "897256b6709e1a4da9daba92b6bde39ccfccd8c1)\n");
+
+  write_bytes(work / "europe.gba", supported_image("K7QP"));
+  const ProcessResult europe = run_quillmere({"--headless", "--game", "europe.gba", "--pref-dir", "prefs"}, work);
+  EXPECT_EQ(europe.status, 1);
+  EXPECT_NE(europe.err.find("quillmere: This ROM is not the expected dump of Lanternvale: Ember Chronicle (USA).\n"
+                            "Expected SHA-1 \nGot "),
+            std::string::npos)
+      << europe.err;
+
+  write_bytes(work / "short.gba", std::vector<std::uint8_t>(100, 1));
+  const ProcessResult tiny = run_quillmere({"--headless", "short.gba", "--pref-dir", "prefs"}, work);
+  EXPECT_EQ(tiny.status, 1);
+  EXPECT_EQ(tiny.err, "quillmere: Could not load short.gba: file size 100 is not a plausible GBA ROM\n");
+
+  std::filesystem::create_directory(work / "empty");
+  const ProcessResult none = run_quillmere({"--headless", "--pref-dir", "prefs"}, work / "empty");
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, "quillmere: No ROM found. Pass the path to your own Lanternvale: Ember Chronicle dump, or "
+                      "put the .gba file in a 'rom' folder next to the game.\n");
+}
+
+TEST_F(Headless, AnUnwritableFrameDumpIsReportedButTheRunSucceeds) {
+  const ProcessResult r = run({"--frames", "1", "--dump-frame", "missing/frame.bmp", "--dump-audio", "missing/a.wav"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "quillmere: could not write missing/frame.bmp\n");
+}
+
+}  // namespace
+}  // namespace quillmere::test
