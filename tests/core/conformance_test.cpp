@@ -2,6 +2,9 @@
 // r12, 0 when every test passed. Skipped when the folder is absent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "core_test_support.h"
 
 namespace quillmere::test {
@@ -33,6 +36,48 @@ INSTANTIATE_TEST_SUITE_P(GbaTests, Conformance,
                          ::testing::Values("gba-tests/arm/arm.gba", "gba-tests/thumb/thumb.gba",
                                            "gba-tests/memory/memory.gba"),
                          rom_name);
+
+// The picture ROMs draw a fixed scene; check its shape rather than every pixel.
+std::set<u16> colours_of(const Machine& m) {
+  std::set<u16> colours;
+  for (u16 p : m.frame_buffer) colours.insert(p & 0x7FFF);
+  return colours;
+}
+
+bool columns_are_uniform(const Machine& m) {
+  for (u32 y = 1; y < screen_height; ++y)
+    for (u32 x = 0; x < screen_width; ++x)
+      if ((m.frame_buffer[y * screen_width + x] & 0x7FFF) != (m.frame_buffer[x] & 0x7FFF)) return false;
+  return true;
+}
+
+TEST(ConformancePictures, HelloShadesAndStripes) {
+  if (!std::filesystem::exists(testrom_path("gba-tests/ppu/hello.gba"))) GTEST_SKIP() << "public test ROMs not found";
+
+  auto hello = run_test_rom("gba-tests/ppu/hello.gba", 100);
+  EXPECT_EQ(colours_of(*hello), (std::set<u16>{0x0000, 0x7FFF})) << "white text on black";
+  const auto lit = std::count_if(std::begin(hello->frame_buffer), std::end(hello->frame_buffer),
+                                 [](u16 p) { return (p & 0x7FFF) == 0x7FFF; });
+  EXPECT_GT(lit, 100);
+  EXPECT_LT(lit, 2000);
+
+  // Fifteen shades of blue, darkest on the left, each a band of whole columns.
+  auto shades = run_test_rom("gba-tests/ppu/shades.gba", 100);
+  EXPECT_TRUE(columns_are_uniform(*shades));
+  EXPECT_EQ(colours_of(*shades).size(), 15u);
+  for (u32 x = 1; x < screen_width; ++x) {
+    const u16 left = shades->frame_buffer[x - 1] & 0x7FFF, right = shades->frame_buffer[x] & 0x7FFF;
+    EXPECT_EQ(right & 0x3FF, 0) << "only blue at column " << x;
+    EXPECT_GE(right >> 10, left >> 10) << "column " << x;
+  }
+
+  // Two colours in vertical stripes that alternate.
+  auto stripes = run_test_rom("gba-tests/ppu/stripes.gba", 100);
+  EXPECT_TRUE(columns_are_uniform(*stripes));
+  EXPECT_EQ(colours_of(*stripes).size(), 2u);
+  EXPECT_NE(stripes->frame_buffer[0], stripes->frame_buffer[8]);
+  EXPECT_EQ(stripes->frame_buffer[0], stripes->frame_buffer[16]);
+}
 
 // bios.gba probes the protected BIOS area; its later tests assume the real BIOS's code layout, so
 // where it stops on the built-in BIOS is reported, not judged.
