@@ -61,9 +61,13 @@ TEST_F(StandinWidescreen, MeadowContinuesIntoTheSidesAndThePartyDisplayStaysCent
 
   // The party display is drawn on its own background at the top; in the sides the room shows.
   const u16 panel = at(margin + 120, 4);
-  for (int y = 0; y < 20; ++y)
-    for (int x = 0; x < wide; ++x)
-      if (side(x)) ASSERT_NE(at(x, y), panel) << "column " << x << " row " << y;
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 0; x < wide; ++x) {
+      if (side(x)) {
+        ASSERT_NE(at(x, y), panel) << "column " << x << " row " << y;
+      }
+    }
+  }
 
   // Walking on, the camera scrolls right: what the right side showed is now in the central columns.
   play(walk_right, 130);
