@@ -1,12 +1,13 @@
 // Our own cartridges run through whole frames, the way the player runs a game: an EEPROM written by
 // DMA survives into a new machine through the battery file, and the sound carts play at the pitch
-// and level they were written for.
+// and level they were written for (their recordings stay beside the built carts as WAV files).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 
+#include "base/media_files.h"
 #include "core/save.h"
 #include "core/sound.h"
 #include "core_test_support.h"
@@ -71,6 +72,9 @@ TEST(CartRuns, SoundCartsPlayAtTheirPitchAndLevel) {
       take_samples(*m, samples);
     }
     ASSERT_GT(samples.size(), 60u * 548 * 2);
+    // Kept beside the build for listening and measuring (sox, audacity).
+    const fs::path wav = fs::path(QUILLMERE_CART_DIR) / (std::string(c.cart) + ".wav");
+    EXPECT_TRUE(write_wav(wav, samples)) << wav;
     const Tone t = measure(samples);
     EXPECT_NEAR(t.hz, c.hz, c.hz * 0.01) << c.cart;
     EXPECT_NEAR(t.peak, c.peak, c.peak * 0.02) << c.cart;
