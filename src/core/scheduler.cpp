@@ -112,29 +112,35 @@ void Machine::set_keys(u32 mask) {
   if (all_of ? hit == sel : hit != 0) raise_irq(*this, irq_keypad);
 }
 
-void Machine::run_frame() {
-  frame_ready = false;
-  while (!frame_ready) {
+u64 run_frame_stepwise(Machine& m) {
+  u64 steps = 0;
+  m.frame_ready = false;
+  while (!m.frame_ready) {
     u32 c;
-    if (!halted) {
-      cpu_step(*this);
-      c = cpu.step_cycles;
-    } else if (io_get16(*this, reg::ie) & io_get16(*this, reg::if_)) {
+    if (!m.halted) {
+      cpu_step(m);
+      c = m.cpu.step_cycles;
+      ++steps;
+    } else if (io_get16(m, reg::ie) & io_get16(m, reg::if_)) {
       // Waking from halt ignores IME: with IME clear the CPU simply continues after the halt.
-      halted = false;
-      cpu_step(*this);
-      c = cpu.step_cycles;
+      m.halted = false;
+      cpu_step(m);
+      c = m.cpu.step_cycles;
+      ++steps;
     } else {
       // Nothing can change until the next timer, sample or line event: jump straight to it.
-      c = std::min({next_timer_event(*this), cycles_to_line_event(*this), cycles_to_next_sample(*this)});
+      c = std::min({next_timer_event(m), cycles_to_line_event(m), cycles_to_next_sample(m)});
     }
     if (c == 0) c = 1;
-    timers_advance(*this, c);
-    sound_advance(*this, c);
-    picture_advance(*this, c);
+    timers_advance(m, c);
+    sound_advance(m, c);
+    picture_advance(m, c);
   }
-  ++frame_count;
-  battery_autosave_tick(*this);
+  ++m.frame_count;
+  battery_autosave_tick(m);
+  return steps;
 }
+
+void Machine::run_frame() { run_frame_stepwise(*this); }
 
 }  // namespace quillmere
