@@ -239,6 +239,7 @@ void arm_msr(Machine& m, u32 op) {
   } else {
     if ((c.cpsr & 31) == mode_user) mask &= 0xFF000000;
     mask &= ~flag_t;
+    if (mask & flag_i) end_batch(m);
     const u32 next = (c.cpsr & ~mask) | (value & mask);
     switch_mode(m, next & 31);
     c.cpsr = next;

@@ -6,6 +6,7 @@
 #include "core/bios.h"
 #include "core/cpu_internal.h"
 #include "core/io.h"
+#include "core/scheduler.h"
 
 namespace quillmere {
 
@@ -48,6 +49,8 @@ void write_spsr(Machine& m, u32 value) {
 void branch_to(Machine& m, u32 addr) { branch(m, addr); }
 
 void software_interrupt(Machine& m, u32 number) {
+  // Calls may halt, wait, change cpsr.I or touch the I/O registers directly.
+  sync_units(m);
   Cpu& c = m.cpu;
   if (m.bios_installed) {
     const u32 old = c.cpsr;
@@ -103,14 +106,13 @@ namespace {
 
 }  // namespace
 
-void cpu_step(Machine& m) {
+// One instruction at exec_pc: fetch, execute, move on. The interrupt check is the caller's.
+QM_INLINE void execute_next(Machine& m) {
   Cpu& c = m.cpu;
-  if (!(c.cpsr & flag_i) && (m.io[reg::ime] & 1)) [[unlikely]]
-    check_interrupt(m);
   c.branched = false;
   const u32 pc = c.exec_pc;
-  // The fetch's cost starts the step (Part 3.1): the direct-access page when the code lies in
-  // IWRAM, EWRAM or the ROM, the full path (BIOS latch, open bus, ...) otherwise.
+  // The fetch's cost starts the step: the direct-access page when the code lies in IWRAM, EWRAM or
+  // the ROM, the full path (BIOS latch, open bus, ...) otherwise.
   const FastPage& page = m.pages[pc >> 24];
   const u32 off = pc & page.mask;
   if (c.cpsr & flag_t) {
@@ -141,6 +143,20 @@ void cpu_step(Machine& m) {
     if (condition_passed(op >> 28, c.cpsr)) arm_handlers[arm_key(op)](m, op);
   }
   c.exec_pc = c.next_pc;
+}
+
+void cpu_step(Machine& m) {
+  if (!(m.cpu.cpsr & flag_i) && (m.io[reg::ime] & 1)) [[unlikely]]
+    check_interrupt(m);
+  execute_next(m);
+}
+
+void cpu_run(Machine& m) {
+  // Every step costs at least its fetch, so the loop always moves time on.
+  do {
+    execute_next(m);
+    m.batch_cycles += m.cpu.step_cycles;
+  } while (m.batch_cycles < m.batch_budget);
 }
 
 // Executes one opcode as if fetched at exec_pc; exec_pc moves on as in cpu_step.

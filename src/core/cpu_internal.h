@@ -173,8 +173,13 @@ QM_INLINE void branch(Machine& m, u32 addr) {
   }
 }
 
+// The batch the instruction runs in (Machine::run_frame) ends after it: cpsr.I may have been cleared,
+// and the next instruction must see the interrupt check.
+QM_INLINE void end_batch(Machine& m) { m.batch_budget = 0; }
+
 // cpsr = SPSR of the current mode, switching the register bank to the restored mode.
 QM_INLINE void restore_cpsr(Machine& m) {
+  end_batch(m);
   const u32 s = read_spsr(m);
   switch_mode(m, s & 31);
   m.cpu.cpsr = s;

@@ -155,6 +155,11 @@ struct Machine {
   u64 timer_overflows[4];   // overflows per timer since reset; timers 0 and 1 feed the sound FIFOs once each
   u8 dma_running;           // channels inside a transfer: a nested start of the same channel waits
   std::vector<u8> bios_buffer;  // decompression output, kept so that later calls reuse its storage
+  // Batched execution (scheduler.cpp): cycles of the instructions run since the timers, the sound unit
+  // and the line timing last saw time, and the total at which the batch hands them over. Both are 0
+  // between batches.
+  u32 batch_cycles;
+  u32 batch_budget;
 
   // Creates a machine from the ROM bytes and the battery save path, then resets it.
   static std::unique_ptr<Machine> create(std::vector<u8> rom_bytes, std::filesystem::path battery_path);

@@ -112,35 +112,93 @@ void Machine::set_keys(u32 mask) {
   if (all_of ? hit == sel : hit != 0) raise_irq(*this, irq_keypad);
 }
 
+namespace {
+
+// Time reaches the units in a fixed order: timers, sound unit, line timing.
+void advance_units(Machine& m, u32 cycles) {
+  timers_advance(m, cycles);
+  sound_advance(m, cycles);
+  picture_advance(m, cycles);
+}
+
+// One turn of the frame loop by the plain rules; returns the number of instructions executed (0 or 1).
+u64 plain_turn(Machine& m) {
+  u32 c;
+  u64 steps = 0;
+  if (!m.halted) {
+    cpu_step(m);
+    c = m.cpu.step_cycles;
+    steps = 1;
+  } else if (io_get16(m, reg::ie) & io_get16(m, reg::if_)) {
+    // Waking from halt ignores IME: with IME clear the CPU simply continues after the halt.
+    m.halted = false;
+    cpu_step(m);
+    c = m.cpu.step_cycles;
+    steps = 1;
+  } else {
+    // Nothing can change until the next timer, sample or line event: jump straight to it.
+    c = std::min({next_timer_event(m), cycles_to_line_event(m), cycles_to_next_sample(m)});
+  }
+  if (c == 0) c = 1;
+  advance_units(m, c);
+  return steps;
+}
+
+// The interrupt check of the next instruction would enter the handler.
+bool interrupt_due(const Machine& m) {
+  return !(m.cpu.cpsr & flag_i) && (m.io[reg::ime] & 1) && (io_get16(m, reg::ie) & io_get16(m, reg::if_));
+}
+
+}  // namespace
+
 u64 run_frame_stepwise(Machine& m) {
   u64 steps = 0;
   m.frame_ready = false;
-  while (!m.frame_ready) {
-    u32 c;
-    if (!m.halted) {
-      cpu_step(m);
-      c = m.cpu.step_cycles;
-      ++steps;
-    } else if (io_get16(m, reg::ie) & io_get16(m, reg::if_)) {
-      // Waking from halt ignores IME: with IME clear the CPU simply continues after the halt.
-      m.halted = false;
-      cpu_step(m);
-      c = m.cpu.step_cycles;
-      ++steps;
-    } else {
-      // Nothing can change until the next timer, sample or line event: jump straight to it.
-      c = std::min({next_timer_event(m), cycles_to_line_event(m), cycles_to_next_sample(m)});
-    }
-    if (c == 0) c = 1;
-    timers_advance(m, c);
-    sound_advance(m, c);
-    picture_advance(m, c);
-  }
+  while (!m.frame_ready) steps += plain_turn(m);
   ++m.frame_count;
   battery_autosave_tick(m);
   return steps;
 }
 
-void Machine::run_frame() { run_frame_stepwise(*this); }
+void sync_units(Machine& m) {
+  m.batch_budget = 0;
+  const u32 cycles = m.batch_cycles;
+  if (cycles == 0) return;
+  m.batch_cycles = 0;  // first, in case the units reach the I/O space themselves (a DMA)
+  advance_units(m, cycles);
+}
+
+// The plain rules hand every instruction's cycles to the units before the next instruction runs.
+// Between events that hand-over is pure counting: a timer adds ticks and keeps a remainder, the sound
+// unit and the line timing add to their counters, and nothing the CPU can see changes. So a batch of
+// instructions whose cycles stay below the distance to the first event of any unit may run first and
+// hand over its total afterwards: the counters end where the steps would have left them, and the
+// instruction that reaches the event hands its cycles over together with the others, meeting the
+// event exactly as its own step would have. The CPU sees the units' state only through
+//   - the I/O registers and software interrupts: they call sync_units first, which hands over the
+//     cycles of the finished instructions and ends the batch after the current one;
+//   - interrupts: IF changes only on events and I/O writes, IE and IME only on I/O writes, and an
+//     instruction that may clear cpsr.I ends the batch (end_batch), so the interrupt check, skipped
+//     inside a batch, could not have fired there;
+//   - halting, which only an I/O write or a software interrupt does.
+// A pending interrupt, a halted CPU and a waking one take the plain turn.
+void Machine::run_frame() {
+  frame_ready = false;
+  while (!frame_ready) {
+    if (halted || interrupt_due(*this)) {
+      plain_turn(*this);
+      continue;
+    }
+    batch_budget = std::min({next_timer_event(*this), cycles_to_line_event(*this), cycles_to_sound_event(*this)});
+    batch_cycles = 0;
+    cpu_run(*this);
+    const u32 cycles = batch_cycles;
+    batch_cycles = 0;
+    batch_budget = 0;
+    advance_units(*this, cycles);
+  }
+  ++frame_count;
+  battery_autosave_tick(*this);
+}
 
 }  // namespace quillmere

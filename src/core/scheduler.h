@@ -28,6 +28,12 @@ u32 next_timer_event(const Machine& m);
 // counts instructions with it. Returns the number of instructions executed.
 u64 run_frame_stepwise(Machine& m);
 
+// Hands the cycles of a running batch to the units at once and ends the batch after the current
+// instruction. Every I/O access and software interrupt calls it first, so that whatever the CPU reads
+// or changes in the units meets them exactly where the plain rules would have them; outside a batch it
+// changes nothing.
+void sync_units(Machine& m);
+
 // Carries out one transfer of channel `ch` with its latched addresses and count.
 void dma_run(Machine& m, int ch);
 
