@@ -1,6 +1,7 @@
 // The CPU step, interrupt entry, mode banking, software interrupts and reset (Part 3.2).
 #include "core/cpu.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/bios.h"
@@ -151,11 +152,85 @@ void cpu_step(Machine& m) {
   execute_next(m);
 }
 
+namespace {
+
+// The stretch of directly readable code around pc, so that consecutive fetches skip the page lookup.
+// It never crosses a top address byte: a neighbouring region may fetch differently (the EEPROM window
+// at 0x0D) or cost differently. Inside a batch the pages cannot change: WAITCNT is an I/O write, and
+// the batch ends with the instruction that makes it.
+struct CodeWindow {
+  u32 start = 0;
+  u32 size = 0;  // 0: nothing cached
+  const u8* data = nullptr;
+  u32 fetch16 = 0;
+  u32 fetch32 = 0;
+
+  // Points the window at pc's page; false when pc must be fetched through the full bus path.
+  bool refill(const Machine& m, u32 pc) {
+    const FastPage& page = m.pages[pc >> 24];
+    const u32 in_page = pc & page.mask;
+    if (in_page >= page.read_limit) {
+      size = 0;
+      return false;
+    }
+    const u64 page_start = pc - in_page;
+    const u64 top_start = pc & 0xFF000000u;
+    const u64 lo = std::max(page_start, top_start);
+    const u64 hi = std::min(page_start + page.read_limit, top_start + 0x1000000u);
+    start = static_cast<u32>(lo);
+    size = static_cast<u32>(hi - lo);
+    data = page.data + (lo - page_start);
+    fetch16 = page.fetch16;
+    fetch32 = page.fetch32;
+    return true;
+  }
+};
+
+}  // namespace
+
+// execute_next's work with pc and the code page held across instructions. Thumb instructions are
+// fetched from the window as in execute_next; an ARM instruction with the condition "always" skips the
+// condition table.
 void cpu_run(Machine& m) {
+  Cpu& c = m.cpu;
+  CodeWindow window;
+  u32 pc = c.exec_pc;
   // Every step costs at least its fetch, so the loop always moves time on.
   do {
-    execute_next(m);
-    m.batch_cycles += m.cpu.step_cycles;
+    c.branched = false;
+    u32 off = pc - window.start;
+    const bool direct = off < window.size || (window.refill(m, pc) && ((off = pc - window.start), true));
+    if (c.cpsr & flag_t) {
+      u32 op;
+      if (direct) [[likely]] {
+        op = load16(window.data + off);
+        c.step_cycles = window.fetch16;
+        m.open_bus = op * 0x00010001u;
+      } else {
+        c.step_cycles = 0;
+        op = bus_fetch16_full(m, pc);
+      }
+      c.r[15] = pc + 4;
+      c.next_pc = pc + 2;
+      thumb_handlers[op >> 6](m, op);
+    } else {
+      u32 op;
+      if (direct) [[likely]] {
+        op = load32(window.data + off);
+        c.step_cycles = window.fetch32;
+        m.open_bus = op;
+      } else {
+        c.step_cycles = 0;
+        op = bus_fetch32_full(m, pc);
+      }
+      c.r[15] = pc + 8;
+      c.next_pc = pc + 4;
+      const u32 cond = op >> 28;
+      if (cond == 0xE || condition_passed(cond, c.cpsr)) arm_handlers[arm_key(op)](m, op);
+    }
+    pc = c.next_pc;
+    c.exec_pc = pc;
+    m.batch_cycles += c.step_cycles;
   } while (m.batch_cycles < m.batch_budget);
 }
 
