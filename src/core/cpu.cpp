@@ -49,6 +49,17 @@ void write_spsr(Machine& m, u32 value) {
 
 void branch_to(Machine& m, u32 addr) { branch(m, addr); }
 
+namespace detail {
+
+void restore_cpsr(Machine& m) {
+  end_batch(m);
+  const u32 s = read_spsr(m);
+  switch_mode(m, s & 31);
+  m.cpu.cpsr = s;
+}
+
+}  // namespace detail
+
 void software_interrupt(Machine& m, u32 number) {
   // Calls may halt, wait, change cpsr.I or touch the I/O registers directly.
   sync_units(m);

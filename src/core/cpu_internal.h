@@ -177,13 +177,9 @@ QM_INLINE void branch(Machine& m, u32 addr) {
 // and the next instruction must see the interrupt check.
 QM_INLINE void end_batch(Machine& m) { m.batch_budget = 0; }
 
-// cpsr = SPSR of the current mode, switching the register bank to the restored mode.
-QM_INLINE void restore_cpsr(Machine& m) {
-  end_batch(m);
-  const u32 s = read_spsr(m);
-  switch_mode(m, s & 31);
-  m.cpu.cpsr = s;
-}
+// cpsr = SPSR of the current mode, switching the register bank to the restored mode. Out of line
+// and cold: the handlers that may need it stay free of call set-up on their common path.
+[[gnu::cold]] void restore_cpsr(Machine& m);
 
 QM_INLINE u32 rotate_misaligned_word(u32 word, u32 addr) { return ror32(word, (addr & 3) * 8); }
 
