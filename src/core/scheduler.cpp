@@ -40,7 +40,32 @@ void timer_overflow(Machine& m, int i) {
   }
 }
 
+// Out of line so that the frame loop's call for a machine without running timers stays a few tests.
+[[gnu::noinline]] void count_cycles(Machine& m, int i, u32 cycles) {
+  Timer& t = m.timer[i];
+  const u32 shift = prescale_shift[t.control & 3];
+  const u32 total = cycles + t.prescale_remainder;
+  t.prescale_remainder = total & ((1u << shift) - 1);
+  u32 ticks = total >> shift;
+  while (ticks > 0) {
+    const u32 room = 0x10000u - t.counter;
+    if (ticks < room) {
+      t.counter = static_cast<u16>(t.counter + ticks);
+      break;
+    }
+    ticks -= room;
+    t.counter = t.reload;
+    timer_overflow(m, i);
+  }
+}
+
 }  // namespace
+
+void timers_advance(Machine& m, u32 cycles) {
+  for (int i = 0; i < 4; ++i) {
+    if (counts_cycles(m, i)) count_cycles(m, i, cycles);
+  }
+}
 
 void raise_irq(Machine& m, int n) { io_set16(m, reg::if_, io_get16(m, reg::if_) | (1u << n)); }
 
@@ -55,26 +80,6 @@ void timer_control_write(Machine& m, int i, u32 value) {
   }
 }
 
-void timers_advance(Machine& m, u32 cycles) {
-  for (int i = 0; i < 4; ++i) {
-    if (!counts_cycles(m, i)) continue;
-    Timer& t = m.timer[i];
-    const u32 shift = prescale_shift[t.control & 3];
-    const u32 total = cycles + t.prescale_remainder;
-    t.prescale_remainder = total & ((1u << shift) - 1);
-    u32 ticks = total >> shift;
-    while (ticks > 0) {
-      const u32 room = 0x10000u - t.counter;
-      if (ticks < room) {
-        t.counter = static_cast<u16>(t.counter + ticks);
-        break;
-      }
-      ticks -= room;
-      t.counter = t.reload;
-      timer_overflow(m, i);
-    }
-  }
-}
 
 u32 next_timer_event(const Machine& m) {
   u32 best = 0xFFFFFFFF;
