@@ -40,7 +40,8 @@ bool same_state(const Machine& a, const Machine& b) {
   return std::memcmp(&a.cpu, &b.cpu, sizeof a.cpu) == 0 && std::memcmp(a.io, b.io, sizeof a.io) == 0 &&
          std::memcmp(a.ewram, b.ewram, sizeof a.ewram) == 0 && std::memcmp(a.iwram, b.iwram, sizeof a.iwram) == 0 &&
          a.line_cycle == b.line_cycle && a.vcount == b.vcount && a.halted == b.halted &&
-         std::memcmp(&a.sound, &b.sound, sizeof a.sound) == 0 && a.sample_count == b.sample_count;
+         std::memcmp(&a.sound, &b.sound, sizeof a.sound) == 0 && a.sample_count == b.sample_count &&
+         std::memcmp(a.sample_buffer, b.sample_buffer, sizeof a.sample_buffer) == 0;
 }
 
 }  // namespace

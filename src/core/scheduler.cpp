@@ -149,6 +149,23 @@ u64 plain_turn(Machine& m) {
   return steps;
 }
 
+// A halted CPU that nothing wakes, moved on to the next event. The plain rules also stop at every
+// sample; that stop can go when the next line event comes before any timer overflow and before the
+// frame sequencer's step. While the CPU is halted only those events change what a sample is made of
+// (a timer overflow feeds the FIFOs, a line event may start a DMA), and the sound unit makes its
+// samples before the line timing runs, so one hand-over up to the line event makes the same samples
+// from the same state.
+void skip_halted(Machine& m) {
+  const u32 to_timer = next_timer_event(m);
+  const u32 to_line = cycles_to_line_event(m);
+  u32 c;
+  if (to_line < to_timer && to_line < cycles_to_sequencer_step(m))
+    c = to_line;
+  else
+    c = std::min({to_timer, to_line, cycles_to_next_sample(m)});
+  advance_units(m, c == 0 ? 1 : c);
+}
+
 // The interrupt check of the next instruction would enter the handler.
 bool interrupt_due(const Machine& m) {
   return !(m.cpu.cpsr & flag_i) && (m.io[reg::ime] & 1) && (io_get16(m, reg::ie) & io_get16(m, reg::if_));
@@ -190,11 +207,16 @@ void sync_units(Machine& m) {
 void Machine::run_frame() {
   frame_ready = false;
   while (!frame_ready) {
+    if (halted && !(io_get16(*this, reg::ie) & io_get16(*this, reg::if_))) {
+      skip_halted(*this);
+      continue;
+    }
     if (halted || interrupt_due(*this)) {
       plain_turn(*this);
       continue;
     }
-    batch_budget = std::min({next_timer_event(*this), cycles_to_line_event(*this), cycles_to_sound_event(*this)});
+    batch_budget = std::min({next_timer_event(*this), cycles_to_line_event(*this), cycles_to_next_sample(*this),
+                             cycles_to_sequencer_step(*this)});
     batch_cycles = 0;
     cpu_run(*this);
     const u32 cycles = batch_cycles;

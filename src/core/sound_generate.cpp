@@ -207,8 +207,6 @@ void sound_advance(Machine& m, u32 cycles) {
 
 u32 cycles_to_next_sample(const Machine& m) { return cycles_per_sample - m.sound.sample_cycles; }
 
-u32 cycles_to_sound_event(const Machine& m) {
-  return std::min(cycles_to_next_sample(m), sequencer_period - m.sound.frame_sequencer_cycles);
-}
+u32 cycles_to_sequencer_step(const Machine& m) { return sequencer_period - m.sound.frame_sequencer_cycles; }
 
 }  // namespace quillmere

@@ -1,8 +1,8 @@
-@ Everything that ties the CPU to the other units' clocks, in one loop: three timers (one cascaded)
-@ and the display raise interrupts; the loop logs the timer counters, VCOUNT and DISPSTAT as it
-@ reads them, masks interrupts with MSR and unmasks them again, starts an immediate DMA with its
-@ interrupt, calls the BIOS and halts now and then, through HALTCNT and through the BIOS. The
-@ handler logs IF with timer 0's counter.
+@ Everything that ties the CPU to the other units' clocks, in one loop: with two sound channels
+@ playing, three timers (one cascaded) and the display raise interrupts; the loop logs the timer
+@ counters, VCOUNT and DISPSTAT as it reads them, masks interrupts with MSR and unmasks them again,
+@ starts an immediate DMA with its interrupt, calls the BIOS and halts now and then, through HALTCNT
+@ and through the BIOS. The handler logs IF with timer 0's counter.
 @ Every value logged depends on the exact cycle at which it was read.
     .include "test.inc"
     .text
@@ -27,6 +27,20 @@ main:
     strh r1, [r7, #8]
     mov r1, #0xC1
     strh r1, [r7, #10]
+    mov r1, #0x80               @ sound on: square 1 fading out, noise fading in, both sides
+    strh r1, [r8, #0x84]
+    ldr r1, =0xFF77
+    strh r1, [r8, #0x80]
+    mov r1, #2
+    strh r1, [r8, #0x82]
+    ldr r1, =0xF1C0             @ square 1: volume 15, one step down per envelope clock
+    strh r1, [r8, #0x62]
+    ldr r1, =0x8600
+    strh r1, [r8, #0x64]
+    ldr r1, =0x0209             @ noise: volume 0, rising
+    strh r1, [r8, #0x78]
+    ldr r1, =0x8021
+    strh r1, [r8, #0x7C]
     ldr r1, =0x6438             @ DISPSTAT: VBlank, HBlank and VCount (line 100) interrupts
     strh r1, [r8, #4]
     add r2, r8, #0x200

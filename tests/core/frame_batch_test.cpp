@@ -93,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BatchCase{"ArmInRom", "bench_loop", 2, 2, false}, BatchCase{"ThumbInIwram", "bench_loop", 3, 2, false},
                       BatchCase{"TimersDisplayDmaHaltAndMasking", "timing_mix", 0, 12, false},
                       BatchCase{"IdleInVBlankIntrWait", "frames_idle", 0, 3, false},
+                      BatchCase{"SoundWhileHaltedForGood", "halted_sound", 0, 8, false},
                       BatchCase{"BusyNeverHalting", "frames_busy", 0, 3, false},
                       BatchCase{"InterruptFromThumb", "irq", 0, 3, false},
                       BatchCase{"TimerFedSoundFifo", "sound_stream", 0, 6, false},
