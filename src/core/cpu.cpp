@@ -137,8 +137,7 @@ QM_INLINE void execute_next(Machine& m) {
       c.step_cycles = 0;
       op = bus_fetch16_full(m, pc);
     }
-    c.r[15] = pc + 4;
-    c.next_pc = pc + 2;
+    c.next_pc = pc + 2;  // the Thumb handlers that read r15 set it themselves
     thumb_handlers[op >> 6](m, op);
   } else {
     u32 op;
@@ -221,8 +220,7 @@ void cpu_run(Machine& m) {
         c.step_cycles = 0;
         op = bus_fetch16_full(m, pc);
       }
-      c.r[15] = pc + 4;
-      c.next_pc = pc + 2;
+      c.next_pc = pc + 2;  // the Thumb handlers that read r15 set it themselves
       thumb_handlers[op >> 6](m, op);
     } else {
       u32 op;
@@ -258,7 +256,6 @@ void execute_arm(Machine& m, u32 op) {
 void execute_thumb(Machine& m, u32 op) {
   Cpu& c = m.cpu;
   c.branched = false;
-  c.r[15] = c.exec_pc + 4;
   c.next_pc = c.exec_pc + 2;
   thumb_handlers[(op >> 6) & 0x3FF](m, op & 0xFFFF);
   c.exec_pc = c.next_pc;

@@ -334,6 +334,12 @@ template <u32 K>
 void thumb_exec(Machine& m, u32 op) {
   constexpr u32 I = K << 6;
   constexpr u32 top3 = I >> 13;
+  // r15 (the instruction's address + 4) is set here, for the formats that can read it: the
+  // high-register operations, the PC-relative load and address, the block transfers (an empty list
+  // stores r15) and the branches. Every other format names only r0-r7, SP or LR, so the step saves
+  // the store.
+  constexpr bool reads_pc = (top3 == 2 && ((I >> 10) == 0x11 || (I >> 11) == 0x09)) || top3 >= 5;
+  if constexpr (reads_pc) m.cpu.r[15] = m.cpu.exec_pc + 4;
   if constexpr (top3 == 0) {
     constexpr u32 kind = (I >> 11) & 3;
     if constexpr (kind == 3)
