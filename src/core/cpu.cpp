@@ -164,6 +164,13 @@ void cpu_step(Machine& m) {
 
 namespace {
 
+// A fetched Thumb halfword fills both halves of the open-bus value: two 16-bit stores.
+QM_INLINE void store_thumb_open_bus(Machine& m, u32 op) {
+  const u16 half = static_cast<u16>(op);
+  std::memcpy(reinterpret_cast<u8*>(&m.open_bus), &half, 2);
+  std::memcpy(reinterpret_cast<u8*>(&m.open_bus) + 2, &half, 2);
+}
+
 // The stretch of directly readable code around pc, so that consecutive fetches skip the page lookup.
 // It never crosses a top address byte: a neighbouring region may fetch differently (the EEPROM window
 // at 0x0D) or cost differently. Inside a batch the pages cannot change: WAITCNT is an I/O write, and
@@ -215,7 +222,7 @@ void cpu_run(Machine& m) {
       if (direct) [[likely]] {
         op = load16(window.data + off);
         c.step_cycles = window.fetch16;
-        m.open_bus = op * 0x00010001u;
+        store_thumb_open_bus(m, op);
       } else {
         c.step_cycles = 0;
         op = bus_fetch16_full(m, pc);
