@@ -191,12 +191,15 @@ void sync_units(Machine& m) {
 }
 
 // The plain rules hand every instruction's cycles to the units before the next instruction runs.
-// Between events that hand-over is pure counting: a timer adds ticks and keeps a remainder, the sound
-// unit and the line timing add to their counters, and nothing the CPU can see changes. So a batch of
-// instructions whose cycles stay below the distance to the first event of any unit may run first and
-// hand over its total afterwards: the counters end where the steps would have left them, and the
-// instruction that reaches the event hands its cycles over together with the others, meeting the
-// event exactly as its own step would have. The CPU sees the units' state only through
+// Between events that hand-over is pure counting: a timer adds ticks and keeps a remainder, the line
+// timing and the frame sequencer add to their counters, and nothing the CPU can see changes. A sample
+// is an event the CPU cannot see either: it is made from the sound registers and channels, which
+// only I/O writes, timer overflows (the FIFOs) and sequencer steps change. So a batch of instructions
+// may run first as long as the cycles of all but its last instruction stay below the distance to the
+// next timer overflow, line event and sequencer step; then those cycles are handed over in one go
+// (making the same samples from the same state) and the last instruction's cycles after them, which
+// meets any event exactly as that instruction's own step would have. The CPU sees the units' state
+// only through
 //   - the I/O registers and software interrupts: they call sync_units first, which hands over the
 //     cycles of the finished instructions and ends the batch after the current one;
 //   - interrupts: IF changes only on events and I/O writes, IE and IME only on I/O writes, and an
@@ -215,14 +218,15 @@ void Machine::run_frame() {
       plain_turn(*this);
       continue;
     }
-    batch_budget = std::min({next_timer_event(*this), cycles_to_line_event(*this), cycles_to_next_sample(*this),
-                             cycles_to_sequencer_step(*this)});
+    batch_budget = std::min({next_timer_event(*this), cycles_to_line_event(*this), cycles_to_sequencer_step(*this)});
     batch_cycles = 0;
     cpu_run(*this);
-    const u32 cycles = batch_cycles;
+    const u32 last = cpu.step_cycles;
+    const u32 before_last = batch_cycles - last;  // 0 when an I/O access already handed them over
     batch_cycles = 0;
     batch_budget = 0;
-    advance_units(*this, cycles);
+    if (before_last != 0) advance_units(*this, before_last);
+    advance_units(*this, last);
   }
   ++frame_count;
   battery_autosave_tick(*this);

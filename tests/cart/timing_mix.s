@@ -1,9 +1,9 @@
-@ Everything that ties the CPU to the other units' clocks, in one loop: with two sound channels
-@ playing, three timers (one cascaded) and the display raise interrupts; the loop logs the timer
-@ counters, VCOUNT and DISPSTAT as it reads them, masks interrupts with MSR and unmasks them again,
-@ starts an immediate DMA with its interrupt, calls the BIOS and halts now and then, through HALTCNT
-@ and through the BIOS. The handler logs IF with timer 0's counter.
-@ Every value logged depends on the exact cycle at which it was read.
+@ Everything that ties the CPU to the other units' clocks, in one loop: with two sound channels and
+@ a DMA-fed FIFO playing, three timers (one cascaded) and the display raise interrupts; the loop logs
+@ the timer counters, VCOUNT and DISPSTAT as it reads them, masks interrupts with MSR and unmasks
+@ them again, starts an immediate DMA with its interrupt, calls the BIOS and halts now and then,
+@ through HALTCNT and through the BIOS. The handler logs IF with timer 0's counter. Every value
+@ logged depends on the exact cycle at which it was read.
     .include "test.inc"
     .text
     .arm
@@ -31,8 +31,17 @@ main:
     strh r1, [r8, #0x84]
     ldr r1, =0xFF77
     strh r1, [r8, #0x80]
-    mov r1, #2
+    ldr r1, =0x0B06             @ FIFO A on both sides, fed on timer 0's overflows
     strh r1, [r8, #0x82]
+    add r2, r8, #0xC4           @ DMA 1 refills FIFO A from the cartridge
+    ldr r1, =0x08000000
+    str r1, [r2, #-8]
+    ldr r1, =0x040000A0
+    str r1, [r2, #-4]
+    mov r1, #4
+    strh r1, [r2]
+    ldr r1, =0xB600
+    strh r1, [r2, #2]
     ldr r1, =0xF1C0             @ square 1: volume 15, one step down per envelope clock
     strh r1, [r8, #0x62]
     ldr r1, =0x8600
