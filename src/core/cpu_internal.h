@@ -149,6 +149,23 @@ struct AddResult {
   u32 overflow;
 };
 QM_INLINE AddResult add_with_carry(u32 a, u32 b, u32 cin) {
+  // Most callers pass a constant carry: plain addition (0), or subtraction of ~b (1), whose carry is
+  // "no borrow" and whose overflow is that of the signed subtraction. The compiler's overflow
+  // built-ins read both from the host's flags.
+  if (__builtin_constant_p(cin) && cin == 0) {
+    u32 res;
+    s32 signed_res;
+    const bool carry = __builtin_add_overflow(a, b, &res);
+    const bool overflow = __builtin_add_overflow(static_cast<s32>(a), static_cast<s32>(b), &signed_res);
+    return {res, carry, overflow};
+  }
+  if (__builtin_constant_p(cin) && cin == 1) {
+    u32 res;
+    s32 signed_res;
+    const bool borrow = __builtin_sub_overflow(a, ~b, &res);
+    const bool overflow = __builtin_sub_overflow(static_cast<s32>(a), static_cast<s32>(~b), &signed_res);
+    return {res, !borrow, overflow};
+  }
   const u64 sum = static_cast<u64>(a) + b + cin;
   const u32 res = static_cast<u32>(sum);
   return {res, static_cast<u32>(sum >> 32), ((a ^ res) & (b ^ res)) >> 31};
