@@ -75,8 +75,9 @@ QM_INLINE u32 bus_read8(Machine& m, u32 a) {
   const FastPage& p = m.pages[a >> 24];
   const u32 off = a & p.mask;
   if (off < p.read_limit) [[likely]] {
-    m.cpu.step_cycles += p.cost16;
-    return p.data[off];
+    const u32 v = p.data[off];
+    m.cpu.step_cycles += p.cost16;  // after the load, which may alias it, so that later additions merge
+    return v;
   }
   return bus_read8_full(m, a);
 }
@@ -86,8 +87,9 @@ QM_INLINE u32 bus_read16(Machine& m, u32 a) {
   const FastPage& p = m.pages[a >> 24];
   const u32 off = a & p.mask;
   if (off < p.read_limit) [[likely]] {
-    m.cpu.step_cycles += p.cost16;
-    return load16(p.data + off);
+    const u32 v = load16(p.data + off);
+    m.cpu.step_cycles += p.cost16;  // after the load, which may alias it, so that later additions merge
+    return v;
   }
   return bus_read16_full(m, a);
 }
@@ -97,8 +99,9 @@ QM_INLINE u32 bus_read32(Machine& m, u32 a) {
   const FastPage& p = m.pages[a >> 24];
   const u32 off = a & p.mask;
   if (off < p.read_limit) [[likely]] {
-    m.cpu.step_cycles += p.cost32;
-    return load32(p.data + off);
+    const u32 v = load32(p.data + off);
+    m.cpu.step_cycles += p.cost32;  // after the load, which may alias it, so that later additions merge
+    return v;
   }
   return bus_read32_full(m, a);
 }
