@@ -205,9 +205,8 @@ struct CodeWindow {
 
 }  // namespace
 
-// execute_next's work with pc and the code page held across instructions. Thumb instructions are
-// fetched from the window as in execute_next; an ARM instruction with the condition "always" skips the
-// condition table.
+// The same steps as execute_next, with pc and the code window kept from one instruction to the next;
+// an ARM instruction with the condition "always" skips the condition table.
 void cpu_run(Machine& m) {
   Cpu& c = m.cpu;
   CodeWindow window;
@@ -216,7 +215,11 @@ void cpu_run(Machine& m) {
   do {
     c.branched = false;
     u32 off = pc - window.start;
-    const bool direct = off < window.size || (window.refill(m, pc) && ((off = pc - window.start), true));
+    bool direct = off < window.size;
+    if (!direct) [[unlikely]] {
+      direct = window.refill(m, pc);
+      off = pc - window.start;
+    }
     if (c.cpsr & flag_t) {
       u32 op;
       if (direct) [[likely]] {

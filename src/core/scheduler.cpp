@@ -80,7 +80,6 @@ void timer_control_write(Machine& m, int i, u32 value) {
   }
 }
 
-
 u32 next_timer_event(const Machine& m) {
   u32 best = 0xFFFFFFFF;
   for (int i = 0; i < 4; ++i) {
