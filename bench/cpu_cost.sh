@@ -25,7 +25,7 @@ printf '%-24s %14s %12s %10s\n' workload "host instr." "emulated" "per instr."
 for w in "thumb_rom 0" "arm_iwram 1" "arm_rom 2" "thumb_iwram 3"; do
   set -- $w
   count "$1" bench_loop "$2"
-  printf '%-24s %14d %12d %10.1f\n' "bench_loop $1" "$host" "$emulated" "$(echo "$host / $emulated" | bc -l)"
+  printf '%-24s %14d %12d %10.1f\n' "bench_loop $1" "$host" "$emulated" "$(awk "BEGIN {print $host / $emulated}")"
 done
 count idle frames_idle 0
 printf '%-24s %14d %12s %10s\n' "frames_idle (per frame)" "$((host / frames))" - -
