@@ -1,5 +1,5 @@
 // Interpreter speed on a CPU-bound loop (tests/cart/bench_loop.s): emulated instructions per second,
-// stepping the CPU the way the scheduler will (one cpu_step, then read the step's cycles).
+// one cpu_step at a time, the interpreter alone (cpu_cost counts whole frames, see bench/README.md).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -46,9 +46,13 @@ void run_loop(benchmark::State& state, u32 arm) {
 
 void BM_ThumbLoopInRom(benchmark::State& state) { run_loop(state, 0); }
 void BM_ArmLoopInIwram(benchmark::State& state) { run_loop(state, 1); }
+void BM_ArmLoopInRom(benchmark::State& state) { run_loop(state, 2); }
+void BM_ThumbLoopInIwram(benchmark::State& state) { run_loop(state, 3); }
 
 BENCHMARK(BM_ThumbLoopInRom);
 BENCHMARK(BM_ArmLoopInIwram);
+BENCHMARK(BM_ArmLoopInRom);
+BENCHMARK(BM_ThumbLoopInIwram);
 
 }  // namespace
 

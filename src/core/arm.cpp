@@ -239,6 +239,7 @@ void arm_msr(Machine& m, u32 op) {
   } else {
     if ((c.cpsr & 31) == mode_user) mask &= 0xFF000000;
     mask &= ~flag_t;
+    if (mask & flag_i) end_batch(m);
     const u32 next = (c.cpsr & ~mask) | (value & mask);
     switch_mode(m, next & 31);
     c.cpsr = next;
@@ -248,7 +249,7 @@ void arm_msr(Machine& m, u32 op) {
 // ---------------------------------------------------------------------------------------------------
 // Row 11: LDR, STR, LDRB, STRB
 
-template <u32 K>
+template <u32 K, bool full = false>
 void arm_single_transfer(Machine& m, u32 op) {
   constexpr u32 I = key_bits(K);
   constexpr bool reg_offset = (I >> 25) & 1;
@@ -272,11 +273,10 @@ void arm_single_transfer(Machine& m, u32 op) {
   const u32 new_base = up ? base + offset : base - offset;
   const u32 addr = pre ? new_base : base;
   if constexpr (load) {
-    u32 v;
-    if constexpr (byte)
-      v = bus_read8(m, addr);
-    else
-      v = rotate_misaligned_word(bus_read32(m, addr), addr);
+    LoadBus<full> bus{m};
+    const u32 v = byte ? bus.read8(addr) : rotate_misaligned_word(bus.read32(addr), addr);
+    if (bus.missed) [[unlikely]]
+      return on_full_path<&arm_single_transfer<K, true>>(m, op);
     c.step_cycles += 1;
     // Write-back first, so a load into the base register keeps the loaded value.
     if constexpr (writeback) c.r[rn] = new_base;

@@ -71,36 +71,92 @@ u32 bus_fetch16_full(Machine& m, u32 a);
 u32 bus_fetch32_full(Machine& m, u32 a);
 
 // Fast paths: one table lookup on the top address byte; plain memory when inside the page's limits.
-QM_INLINE u32 bus_read8(Machine& m, u32 a) {
+// The direct-access part of the reads: true, with the value and its cost charged, when the page
+// covers the access; false, with nothing changed, when it needs the full path.
+QM_INLINE bool try_read8(Machine& m, u32 a, u32& v) {
   const FastPage& p = m.pages[a >> 24];
   const u32 off = a & p.mask;
-  if (off < p.read_limit) [[likely]] {
-    m.cpu.step_cycles += p.cost16;
-    return p.data[off];
-  }
+  if (off >= p.read_limit) return false;
+  v = p.data[off];
+  m.cpu.step_cycles += p.cost16;  // after the load, which may alias it, so that later additions merge
+  return true;
+}
+
+QM_INLINE bool try_read16(Machine& m, u32 a, u32& v) {
+  a &= ~1u;
+  const FastPage& p = m.pages[a >> 24];
+  const u32 off = a & p.mask;
+  if (off >= p.read_limit) return false;
+  v = load16(p.data + off);
+  m.cpu.step_cycles += p.cost16;
+  return true;
+}
+
+QM_INLINE bool try_read32(Machine& m, u32 a, u32& v) {
+  a &= ~3u;
+  const FastPage& p = m.pages[a >> 24];
+  const u32 off = a & p.mask;
+  if (off >= p.read_limit) return false;
+  v = load32(p.data + off);
+  m.cpu.step_cycles += p.cost32;
+  return true;
+}
+
+QM_INLINE u32 bus_read8(Machine& m, u32 a) {
+  u32 v;
+  if (try_read8(m, a, v)) [[likely]]
+    return v;
   return bus_read8_full(m, a);
 }
 
 QM_INLINE u32 bus_read16(Machine& m, u32 a) {
-  a &= ~1u;
-  const FastPage& p = m.pages[a >> 24];
-  const u32 off = a & p.mask;
-  if (off < p.read_limit) [[likely]] {
-    m.cpu.step_cycles += p.cost16;
-    return load16(p.data + off);
-  }
-  return bus_read16_full(m, a);
+  u32 v;
+  if (try_read16(m, a, v)) [[likely]]
+    return v;
+  return bus_read16_full(m, a & ~1u);
 }
 
 QM_INLINE u32 bus_read32(Machine& m, u32 a) {
-  a &= ~3u;
-  const FastPage& p = m.pages[a >> 24];
-  const u32 off = a & p.mask;
-  if (off < p.read_limit) [[likely]] {
-    m.cpu.step_cycles += p.cost32;
-    return load32(p.data + off);
+  u32 v;
+  if (try_read32(m, a, v)) [[likely]]
+    return v;
+  return bus_read32_full(m, a & ~3u);
+}
+
+// The reads of a single load, for its handler. A load changes nothing before its read, so when the
+// direct-access page does not cover the address the handler may simply start over on the full bus
+// path: `missed` says so, and the full-path instance is then a tail call with nothing to keep alive
+// around it, which spares the common path a call frame.
+template <bool full>
+struct LoadBus {
+  Machine& m;
+  bool missed = false;
+
+  QM_INLINE u32 read8(u32 a) {
+    if constexpr (full) return bus_read8(m, a);
+    u32 v = 0;
+    missed = !try_read8(m, a, v);
+    return v;
   }
-  return bus_read32_full(m, a);
+  QM_INLINE u32 read16(u32 a) {
+    if constexpr (full) return bus_read16(m, a);
+    u32 v = 0;
+    missed = !try_read16(m, a, v);
+    return v;
+  }
+  QM_INLINE u32 read32(u32 a) {
+    if constexpr (full) return bus_read32(m, a);
+    u32 v = 0;
+    missed = !try_read32(m, a, v);
+    return v;
+  }
+};
+
+// Runs a handler's full-path instance out of line, so that the handler that gives up on its direct
+// read ends in a jump rather than a call with a frame around it.
+template <void (*handler)(Machine&, u32)>
+[[gnu::noinline, gnu::cold]] void on_full_path(Machine& m, u32 op) {
+  handler(m, op);
 }
 
 QM_INLINE void bus_write8(Machine& m, u32 a, u32 v) {

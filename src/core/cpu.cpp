@@ -1,11 +1,13 @@
 // The CPU step, interrupt entry, mode banking, software interrupts and reset (Part 3.2).
 #include "core/cpu.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/bios.h"
 #include "core/cpu_internal.h"
 #include "core/io.h"
+#include "core/scheduler.h"
 
 namespace quillmere {
 
@@ -47,7 +49,20 @@ void write_spsr(Machine& m, u32 value) {
 
 void branch_to(Machine& m, u32 addr) { branch(m, addr); }
 
+namespace detail {
+
+void restore_cpsr(Machine& m) {
+  end_batch(m);
+  const u32 s = read_spsr(m);
+  switch_mode(m, s & 31);
+  m.cpu.cpsr = s;
+}
+
+}  // namespace detail
+
 void software_interrupt(Machine& m, u32 number) {
+  // Calls may halt, wait, change cpsr.I or touch the I/O registers directly.
+  sync_units(m);
   Cpu& c = m.cpu;
   if (m.bios_installed) {
     const u32 old = c.cpsr;
@@ -103,14 +118,13 @@ namespace {
 
 }  // namespace
 
-void cpu_step(Machine& m) {
+// One instruction at exec_pc: fetch, execute, move on. The interrupt check is the caller's.
+QM_INLINE void execute_next(Machine& m) {
   Cpu& c = m.cpu;
-  if (!(c.cpsr & flag_i) && (m.io[reg::ime] & 1)) [[unlikely]]
-    check_interrupt(m);
   c.branched = false;
   const u32 pc = c.exec_pc;
-  // The fetch's cost starts the step (Part 3.1): the direct-access page when the code lies in
-  // IWRAM, EWRAM or the ROM, the full path (BIOS latch, open bus, ...) otherwise.
+  // The fetch's cost starts the step: the direct-access page when the code lies in IWRAM, EWRAM or
+  // the ROM, the full path (BIOS latch, open bus, ...) otherwise.
   const FastPage& page = m.pages[pc >> 24];
   const u32 off = pc & page.mask;
   if (c.cpsr & flag_t) {
@@ -123,8 +137,7 @@ void cpu_step(Machine& m) {
       c.step_cycles = 0;
       op = bus_fetch16_full(m, pc);
     }
-    c.r[15] = pc + 4;
-    c.next_pc = pc + 2;
+    c.next_pc = pc + 2;  // the Thumb handlers that read r15 set it themselves
     thumb_handlers[op >> 6](m, op);
   } else {
     u32 op;
@@ -143,6 +156,103 @@ void cpu_step(Machine& m) {
   c.exec_pc = c.next_pc;
 }
 
+void cpu_step(Machine& m) {
+  if (!(m.cpu.cpsr & flag_i) && (m.io[reg::ime] & 1)) [[unlikely]]
+    check_interrupt(m);
+  execute_next(m);
+}
+
+namespace {
+
+// A fetched Thumb halfword fills both halves of the open-bus value: two 16-bit stores.
+QM_INLINE void store_thumb_open_bus(Machine& m, u32 op) {
+  const u16 half = static_cast<u16>(op);
+  std::memcpy(reinterpret_cast<u8*>(&m.open_bus), &half, 2);
+  std::memcpy(reinterpret_cast<u8*>(&m.open_bus) + 2, &half, 2);
+}
+
+// The stretch of directly readable code around pc, so that consecutive fetches skip the page lookup.
+// It never crosses a top address byte: a neighbouring region may fetch differently (the EEPROM window
+// at 0x0D) or cost differently. Inside a batch the pages cannot change: WAITCNT is an I/O write, and
+// the batch ends with the instruction that makes it.
+struct CodeWindow {
+  u32 start = 0;
+  u32 size = 0;  // 0: nothing cached
+  const u8* data = nullptr;
+  u32 fetch16 = 0;
+  u32 fetch32 = 0;
+
+  // Points the window at pc's page; false when pc must be fetched through the full bus path.
+  bool refill(const Machine& m, u32 pc) {
+    const FastPage& page = m.pages[pc >> 24];
+    const u32 in_page = pc & page.mask;
+    if (in_page >= page.read_limit) {
+      size = 0;
+      return false;
+    }
+    const u64 page_start = pc - in_page;
+    const u64 top_start = pc & 0xFF000000u;
+    const u64 lo = std::max(page_start, top_start);
+    const u64 hi = std::min(page_start + page.read_limit, top_start + 0x1000000u);
+    start = static_cast<u32>(lo);
+    size = static_cast<u32>(hi - lo);
+    data = page.data + (lo - page_start);
+    fetch16 = page.fetch16;
+    fetch32 = page.fetch32;
+    return true;
+  }
+};
+
+}  // namespace
+
+// The same steps as execute_next, with pc and the code window kept from one instruction to the next;
+// an ARM instruction with the condition "always" skips the condition table.
+void cpu_run(Machine& m) {
+  Cpu& c = m.cpu;
+  CodeWindow window;
+  u32 pc = c.exec_pc;
+  // Every step costs at least its fetch, so the loop always moves time on.
+  do {
+    c.branched = false;
+    u32 off = pc - window.start;
+    bool direct = off < window.size;
+    if (!direct) [[unlikely]] {
+      direct = window.refill(m, pc);
+      off = pc - window.start;
+    }
+    if (c.cpsr & flag_t) {
+      u32 op;
+      if (direct) [[likely]] {
+        op = load16(window.data + off);
+        c.step_cycles = window.fetch16;
+        store_thumb_open_bus(m, op);
+      } else {
+        c.step_cycles = 0;
+        op = bus_fetch16_full(m, pc);
+      }
+      c.next_pc = pc + 2;  // the Thumb handlers that read r15 set it themselves
+      thumb_handlers[op >> 6](m, op);
+    } else {
+      u32 op;
+      if (direct) [[likely]] {
+        op = load32(window.data + off);
+        c.step_cycles = window.fetch32;
+        m.open_bus = op;
+      } else {
+        c.step_cycles = 0;
+        op = bus_fetch32_full(m, pc);
+      }
+      c.r[15] = pc + 8;
+      c.next_pc = pc + 4;
+      const u32 cond = op >> 28;
+      if (cond == 0xE || condition_passed(cond, c.cpsr)) arm_handlers[arm_key(op)](m, op);
+    }
+    pc = c.next_pc;
+    c.exec_pc = pc;
+    m.batch_cycles += c.step_cycles;
+  } while (m.batch_cycles < m.batch_budget);
+}
+
 // Executes one opcode as if fetched at exec_pc; exec_pc moves on as in cpu_step.
 void execute_arm(Machine& m, u32 op) {
   Cpu& c = m.cpu;
@@ -156,7 +266,6 @@ void execute_arm(Machine& m, u32 op) {
 void execute_thumb(Machine& m, u32 op) {
   Cpu& c = m.cpu;
   c.branched = false;
-  c.r[15] = c.exec_pc + 4;
   c.next_pc = c.exec_pc + 2;
   thumb_handlers[(op >> 6) & 0x3FF](m, op & 0xFFFF);
   c.exec_pc = c.next_pc;

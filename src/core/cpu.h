@@ -8,6 +8,9 @@ namespace quillmere {
 
 // Executes one instruction after taking a pending interrupt; its cost is left in cpu.step_cycles.
 void cpu_step(Machine& m);
+// Runs instructions without the interrupt check while batch_cycles, to which each adds its cost, stays
+// below batch_budget; always at least one. Machine::run_frame says when this is the same as stepping.
+void cpu_run(Machine& m);
 // Direct start at 0x08000000, or the real-BIOS boot at 0 when a BIOS is installed and boot_bios is set.
 void cpu_reset(Machine& m);
 

@@ -149,6 +149,23 @@ struct AddResult {
   u32 overflow;
 };
 QM_INLINE AddResult add_with_carry(u32 a, u32 b, u32 cin) {
+  // Most callers pass a constant carry: plain addition (0), or subtraction of ~b (1), whose carry is
+  // "no borrow" and whose overflow is that of the signed subtraction. The compiler's overflow
+  // built-ins read both from the host's flags.
+  if (__builtin_constant_p(cin) && cin == 0) {
+    u32 res;
+    s32 signed_res;
+    const bool carry = __builtin_add_overflow(a, b, &res);
+    const bool overflow = __builtin_add_overflow(static_cast<s32>(a), static_cast<s32>(b), &signed_res);
+    return {res, carry, overflow};
+  }
+  if (__builtin_constant_p(cin) && cin == 1) {
+    u32 res;
+    s32 signed_res;
+    const bool borrow = __builtin_sub_overflow(a, ~b, &res);
+    const bool overflow = __builtin_sub_overflow(static_cast<s32>(a), static_cast<s32>(~b), &signed_res);
+    return {res, !borrow, overflow};
+  }
   const u64 sum = static_cast<u64>(a) + b + cin;
   const u32 res = static_cast<u32>(sum);
   return {res, static_cast<u32>(sum >> 32), ((a ^ res) & (b ^ res)) >> 31};
@@ -173,12 +190,13 @@ QM_INLINE void branch(Machine& m, u32 addr) {
   }
 }
 
-// cpsr = SPSR of the current mode, switching the register bank to the restored mode.
-QM_INLINE void restore_cpsr(Machine& m) {
-  const u32 s = read_spsr(m);
-  switch_mode(m, s & 31);
-  m.cpu.cpsr = s;
-}
+// The batch the instruction runs in (Machine::run_frame) ends after it: cpsr.I may have been cleared,
+// and the next instruction must see the interrupt check.
+QM_INLINE void end_batch(Machine& m) { m.batch_budget = 0; }
+
+// cpsr = SPSR of the current mode, switching the register bank to the restored mode. Out of line
+// and cold: the handlers that may need it stay free of call set-up on their common path.
+[[gnu::cold]] void restore_cpsr(Machine& m);
 
 QM_INLINE u32 rotate_misaligned_word(u32 word, u32 addr) { return ror32(word, (addr & 3) * 8); }
 

@@ -2,6 +2,7 @@
 #include "core/io.h"
 
 #include "core/bus.h"
+#include "core/scheduler.h"
 #include "core/units.h"
 
 namespace quillmere {
@@ -28,7 +29,11 @@ bool is_dma_address_or_count(u32 off) {
 
 }  // namespace
 
+// Every access first brings the units up to the current instruction (sync_units): the registers
+// show their state, and a write that changes their events ends the batch so the next one is
+// measured afresh.
 u16 io_read16(Machine& m, u32 off) {
+  sync_units(m);
   switch (off) {
     case reg::dispstat: {
       const u32 stored = io_get16(m, reg::dispstat);
@@ -51,6 +56,7 @@ u16 io_read16(Machine& m, u32 off) {
 }
 
 void io_write16(Machine& m, u32 off, u32 v) {
+  sync_units(m);
   v &= 0xFFFF;
   if ((off >= 0x28 && off <= 0x2E) || (off >= 0x38 && off <= 0x3E)) {
     io_set16(m, off, v);
@@ -97,6 +103,7 @@ void io_write16(Machine& m, u32 off, u32 v) {
 }
 
 void io_write8(Machine& m, u32 off, u32 v) {
+  sync_units(m);
   v &= 0xFF;
   if (off >= 0xA0 && off <= 0xA7) {
     fifo_write(m, off >= 0xA4 ? 1 : 0, static_cast<u8>(v));
@@ -122,6 +129,7 @@ void io_write8(Machine& m, u32 off, u32 v) {
 }
 
 void io_write32(Machine& m, u32 off, u32 v) {
+  sync_units(m);
   if (off == 0xA0 || off == 0xA4) {
     const int fifo = off == 0xA4 ? 1 : 0;
     for (int i = 0; i < 4; ++i) fifo_write(m, fifo, static_cast<u8>(v >> (8 * i)));

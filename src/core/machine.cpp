@@ -38,6 +38,8 @@ void Machine::reset() {
   std::memset(timer, 0, sizeof timer);
   std::memset(timer_overflows, 0, sizeof timer_overflows);
   dma_running = 0;
+  batch_cycles = 0;
+  batch_budget = 0;
   line_cycle = 0;
   vcount = 0;
   in_hblank = false;

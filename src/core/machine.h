@@ -156,6 +156,11 @@ struct Machine {
   u64 timer_overflows[4];   // overflows per timer since reset; timers 0 and 1 feed the sound FIFOs once each
   u8 dma_running;           // channels inside a transfer: a nested start of the same channel waits
   std::vector<u8> bios_buffer;  // decompression output, kept so that later calls reuse its storage
+  // Batched execution (scheduler.cpp): cycles of the instructions run since the timers, the sound unit
+  // and the line timing last saw time, and the total at which the batch hands them over. Both are 0
+  // between batches.
+  u32 batch_cycles;
+  u32 batch_budget;
 
   // Picture unit: widescreen picture, line buffers and the room view of the side columns.
   s32 wide_margin;              // extra columns per side, 0..max_wide_margin

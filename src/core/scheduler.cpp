@@ -40,7 +40,32 @@ void timer_overflow(Machine& m, int i) {
   }
 }
 
+// Out of line so that the frame loop's call for a machine without running timers stays a few tests.
+[[gnu::noinline]] void count_cycles(Machine& m, int i, u32 cycles) {
+  Timer& t = m.timer[i];
+  const u32 shift = prescale_shift[t.control & 3];
+  const u32 total = cycles + t.prescale_remainder;
+  t.prescale_remainder = total & ((1u << shift) - 1);
+  u32 ticks = total >> shift;
+  while (ticks > 0) {
+    const u32 room = 0x10000u - t.counter;
+    if (ticks < room) {
+      t.counter = static_cast<u16>(t.counter + ticks);
+      break;
+    }
+    ticks -= room;
+    t.counter = t.reload;
+    timer_overflow(m, i);
+  }
+}
+
 }  // namespace
+
+void timers_advance(Machine& m, u32 cycles) {
+  for (int i = 0; i < 4; ++i) {
+    if (counts_cycles(m, i)) count_cycles(m, i, cycles);
+  }
+}
 
 void raise_irq(Machine& m, int n) { io_set16(m, reg::if_, io_get16(m, reg::if_) | (1u << n)); }
 
@@ -52,27 +77,6 @@ void timer_control_write(Machine& m, int i, u32 value) {
   if (!(old & timer_enable) && (t.control & timer_enable)) {
     t.counter = t.reload;
     t.prescale_remainder = 0;
-  }
-}
-
-void timers_advance(Machine& m, u32 cycles) {
-  for (int i = 0; i < 4; ++i) {
-    if (!counts_cycles(m, i)) continue;
-    Timer& t = m.timer[i];
-    const u32 shift = prescale_shift[t.control & 3];
-    const u32 total = cycles + t.prescale_remainder;
-    t.prescale_remainder = total & ((1u << shift) - 1);
-    u32 ticks = total >> shift;
-    while (ticks > 0) {
-      const u32 room = 0x10000u - t.counter;
-      if (ticks < room) {
-        t.counter = static_cast<u16>(t.counter + ticks);
-        break;
-      }
-      ticks -= room;
-      t.counter = t.reload;
-      timer_overflow(m, i);
-    }
   }
 }
 
@@ -112,26 +116,116 @@ void Machine::set_keys(u32 mask) {
   if (all_of ? hit == sel : hit != 0) raise_irq(*this, irq_keypad);
 }
 
+namespace {
+
+// Time reaches the units in a fixed order: timers, sound unit, line timing.
+void advance_units(Machine& m, u32 cycles) {
+  timers_advance(m, cycles);
+  sound_advance(m, cycles);
+  picture_advance(m, cycles);
+}
+
+// One turn of the frame loop by the plain rules; returns the number of instructions executed (0 or 1).
+u64 plain_turn(Machine& m) {
+  u32 c;
+  u64 steps = 0;
+  if (!m.halted) {
+    cpu_step(m);
+    c = m.cpu.step_cycles;
+    steps = 1;
+  } else if (io_get16(m, reg::ie) & io_get16(m, reg::if_)) {
+    // Waking from halt ignores IME: with IME clear the CPU simply continues after the halt.
+    m.halted = false;
+    cpu_step(m);
+    c = m.cpu.step_cycles;
+    steps = 1;
+  } else {
+    // Nothing can change until the next timer, sample or line event: jump straight to it.
+    c = std::min({next_timer_event(m), cycles_to_line_event(m), cycles_to_next_sample(m)});
+  }
+  if (c == 0) c = 1;
+  advance_units(m, c);
+  return steps;
+}
+
+// A halted CPU that nothing wakes, moved on to the next event. The plain rules also stop at every
+// sample; that stop can go when the next line event comes before any timer overflow and before the
+// frame sequencer's step. While the CPU is halted only those events change what a sample is made of
+// (a timer overflow feeds the FIFOs, a line event may start a DMA), and the sound unit makes its
+// samples before the line timing runs, so one hand-over up to the line event makes the same samples
+// from the same state.
+void skip_halted(Machine& m) {
+  const u32 to_timer = next_timer_event(m);
+  const u32 to_line = cycles_to_line_event(m);
+  u32 c;
+  if (to_line < to_timer && to_line < cycles_to_sequencer_step(m))
+    c = to_line;
+  else
+    c = std::min({to_timer, to_line, cycles_to_next_sample(m)});
+  advance_units(m, c == 0 ? 1 : c);
+}
+
+// The interrupt check of the next instruction would enter the handler.
+bool interrupt_due(const Machine& m) {
+  return !(m.cpu.cpsr & flag_i) && (m.io[reg::ime] & 1) && (io_get16(m, reg::ie) & io_get16(m, reg::if_));
+}
+
+}  // namespace
+
+u64 run_frame_stepwise(Machine& m) {
+  u64 steps = 0;
+  m.frame_ready = false;
+  while (!m.frame_ready) steps += plain_turn(m);
+  ++m.frame_count;
+  battery_autosave_tick(m);
+  return steps;
+}
+
+void sync_units(Machine& m) {
+  m.batch_budget = 0;
+  const u32 cycles = m.batch_cycles;
+  if (cycles == 0) return;
+  m.batch_cycles = 0;  // first, in case the units reach the I/O space themselves (a DMA)
+  advance_units(m, cycles);
+}
+
+// The plain rules hand every instruction's cycles to the units before the next instruction runs.
+// Between events that hand-over is pure counting: a timer adds ticks and keeps a remainder, the line
+// timing and the frame sequencer add to their counters, and nothing the CPU can see changes. A sample
+// is an event the CPU cannot see either: it is made from the sound registers and channels, which
+// only I/O writes, timer overflows (the FIFOs) and sequencer steps change. So a batch of instructions
+// may run first as long as the cycles of all but its last instruction stay below the distance to the
+// next timer overflow, line event and sequencer step; then those cycles are handed over in one go
+// (making the same samples from the same state) and the last instruction's cycles after them, which
+// meets any event exactly as that instruction's own step would have. The CPU sees the units' state
+// only through
+//   - the I/O registers and software interrupts: they call sync_units first, which hands over the
+//     cycles of the finished instructions and ends the batch after the current one;
+//   - interrupts: IF changes only on events and I/O writes, IE and IME only on I/O writes, and an
+//     instruction that may clear cpsr.I ends the batch (end_batch), so the interrupt check, skipped
+//     inside a batch, could not have fired there;
+//   - halting, which only an I/O write or a software interrupt does.
+// A pending interrupt, a halted CPU and a waking one take the plain turn.
 void Machine::run_frame() {
   frame_ready = false;
   while (!frame_ready) {
-    u32 c;
-    if (!halted) {
-      cpu_step(*this);
-      c = cpu.step_cycles;
-    } else if (io_get16(*this, reg::ie) & io_get16(*this, reg::if_)) {
-      // Waking from halt ignores IME: with IME clear the CPU simply continues after the halt.
-      halted = false;
-      cpu_step(*this);
-      c = cpu.step_cycles;
-    } else {
-      // Nothing can change until the next timer, sample or line event: jump straight to it.
-      c = std::min({next_timer_event(*this), cycles_to_line_event(*this), cycles_to_next_sample(*this)});
+    if (halted && !(io_get16(*this, reg::ie) & io_get16(*this, reg::if_))) {
+      skip_halted(*this);
+      continue;
     }
-    if (c == 0) c = 1;
-    timers_advance(*this, c);
-    sound_advance(*this, c);
-    picture_advance(*this, c);
+    if (halted || interrupt_due(*this)) {
+      plain_turn(*this);
+      continue;
+    }
+    batch_budget = std::min({next_timer_event(*this), cycles_to_line_event(*this), cycles_to_sequencer_step(*this)});
+    batch_cycles = 0;
+    cpu_run(*this);
+    const u32 last = cpu.step_cycles;
+    const u32 before_last = batch_cycles - last;  // 0 when an I/O access already handed them over
+    batch_cycles = 0;
+    batch_budget = 0;
+    if (before_last != 0) advance_units(*this, before_last);
+    advance_units(*this, last);
   }
   ++frame_count;
   battery_autosave_tick(*this);

@@ -22,6 +22,18 @@ void timers_advance(Machine& m, u32 cycles);
 // Cycles until the first running timer overflows; 0xFFFFFFFF when none runs.
 u32 next_timer_event(const Machine& m);
 
+// One frame by the plain rules, one instruction at a time: every step is followed by the timers, the
+// sound unit and the line timing with that step's cycles. Machine::run_frame takes shortcuts that must
+// leave the machine exactly as this does; tests hold the two side by side and the speed harness
+// counts instructions with it. Returns the number of instructions executed.
+u64 run_frame_stepwise(Machine& m);
+
+// Hands the cycles of a running batch to the units at once and ends the batch after the current
+// instruction. Every I/O access and software interrupt calls it first, so that whatever the CPU reads
+// or changes in the units meets them exactly where the plain rules would have them; outside a batch it
+// changes nothing.
+void sync_units(Machine& m);
+
 // Carries out one transfer of channel `ch` with its latched addresses and count.
 void dma_run(Machine& m, int ch);
 

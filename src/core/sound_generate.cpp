@@ -103,6 +103,26 @@ s32 wave_output(Machine& m) {
   }
 }
 
+// Clocks the noise register n times. Each clock shifts right and feeds bit 0 xor bit 1 into bit 14
+// (and, in the short mode, into bit 6 as well). In the long mode up to 14 clocks are taken at once:
+// their feedback bits all come from bits 0-14 of the starting value, so they are computed together.
+void clock_lfsr(u32& lfsr, u32 n, bool short_mode) {
+  if (short_mode) {
+    for (; n > 0; --n) {
+      const u32 b = (lfsr ^ (lfsr >> 1)) & 1;
+      lfsr = (lfsr >> 1) | (b << 14);
+      lfsr = (lfsr & ~0x40u) | (b << 6);
+    }
+    return;
+  }
+  while (n > 0) {
+    const u32 k = std::min(n, 14u);
+    const u32 feedback = (lfsr ^ (lfsr >> 1)) & ((1u << k) - 1);
+    lfsr = (lfsr >> k) | (feedback << (15 - k));
+    n -= k;
+  }
+}
+
 s32 noise_output(Machine& m) {
   NoiseChannel& c = m.sound.noise;
   const u32 control = io_get16(m, sound4cnt_h);
@@ -110,15 +130,10 @@ s32 noise_output(Machine& m) {
   const u32 period = (divisor == 0 ? 16u : 32u * divisor) << (((control >> 4) & 15) + 1);
   const bool short_mode = (control >> 3) & 1;
   c.cycles += cycles_per_sample;
-  u32 clocks = 0;
-  while (c.cycles >= period && clocks < 512) {
-    c.cycles -= period;
-    const u32 b = (c.lfsr ^ (c.lfsr >> 1)) & 1;
-    c.lfsr = (c.lfsr >> 1) | (b << 14);
-    if (short_mode) c.lfsr = (c.lfsr & ~0x40u) | (b << 6);
-    ++clocks;
-  }
-  if (clocks == 512) c.cycles = 0;
+  // At most 512 clocks a sample; a backlog beyond that is dropped.
+  const u32 clocks = std::min(c.cycles / period, 512u);
+  c.cycles = clocks == 512 ? 0 : c.cycles - clocks * period;
+  clock_lfsr(c.lfsr, clocks, short_mode);
   if (!c.enabled) return 0;
   const s32 v = static_cast<s32>(c.volume);
   return (c.lfsr & 1) ? -v : v;
@@ -191,5 +206,7 @@ void sound_advance(Machine& m, u32 cycles) {
 }
 
 u32 cycles_to_next_sample(const Machine& m) { return cycles_per_sample - m.sound.sample_cycles; }
+
+u32 cycles_to_sequencer_step(const Machine& m) { return sequencer_period - m.sound.frame_sequencer_cycles; }
 
 }  // namespace quillmere

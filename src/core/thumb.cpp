@@ -14,8 +14,6 @@ QM_INLINE u32 sign_extend(u32 v, u32 bits) {
   return static_cast<u32>(static_cast<s32>(v << shift) >> shift);
 }
 
-QM_INLINE u32 load_word_rotated(Machine& m, u32 addr) { return rotate_misaligned_word(bus_read32(m, addr), addr); }
-
 // 000, op 0-2: LSL, LSR, ASR Rd, Rs, #imm5
 template <u32 type>
 void thumb_shift_imm(Machine& m, u32 op) {
@@ -121,14 +119,19 @@ void thumb_high_register(Machine& m, u32 op) {
 }
 
 // 01001: LDR Rd, [PC, #imm8 x 4]
+template <bool full = false>
 void thumb_load_pc_relative(Machine& m, u32 op) {
   Cpu& c = m.cpu;
-  c.r[(op >> 8) & 7] = bus_read32(m, (c.r[15] & ~3u) + (op & 0xFF) * 4);
+  LoadBus<full> bus{m};
+  const u32 v = bus.read32((c.r[15] & ~3u) + (op & 0xFF) * 4);
+  if (bus.missed) [[unlikely]]
+    return on_full_path<&thumb_load_pc_relative<true>>(m, op);
+  c.r[(op >> 8) & 7] = v;
   c.step_cycles += 1;
 }
 
 // 0101: loads and stores with a register offset; code = bits 9-11
-template <u32 code>
+template <u32 code, bool full = false>
 void thumb_register_offset(Machine& m, u32 op) {
   Cpu& c = m.cpu;
   const u32 rd = op & 7;
@@ -140,33 +143,40 @@ void thumb_register_offset(Machine& m, u32 op) {
   } else if constexpr (code == 2) {
     bus_write8(m, addr, c.r[rd]);
   } else {
+    LoadBus<full> bus{m};
     u32 v;
     if constexpr (code == 3) {
-      v = sign_extend(bus_read8(m, addr), 8);
+      v = sign_extend(bus.read8(addr), 8);
     } else if constexpr (code == 4) {
-      v = load_word_rotated(m, addr);
+      v = rotate_misaligned_word(bus.read32(addr), addr);
     } else if constexpr (code == 5) {
-      v = bus_read16(m, addr);
+      v = bus.read16(addr);
       if (addr & 1) v = ror32(v, 8);
     } else if constexpr (code == 6) {
-      v = bus_read8(m, addr);
+      v = bus.read8(addr);
     } else {
-      v = (addr & 1) ? sign_extend(bus_read8(m, addr), 8) : sign_extend(bus_read16(m, addr), 16);
+      v = (addr & 1) ? sign_extend(bus.read8(addr), 8) : sign_extend(bus.read16(addr), 16);
     }
+    if (bus.missed) [[unlikely]]
+      return on_full_path<&thumb_register_offset<code, true>>(m, op);
     c.r[rd] = v;
     c.step_cycles += 1;
   }
 }
 
 // 011: STR, LDR, STRB, LDRB Rd, [Rb, #imm5]
-template <bool byte, bool load>
+template <bool byte, bool load, bool full = false>
 void thumb_immediate_offset(Machine& m, u32 op) {
   Cpu& c = m.cpu;
   const u32 imm = (op >> 6) & 31;
   const u32 addr = c.r[(op >> 3) & 7] + (byte ? imm : imm * 4);
   const u32 rd = op & 7;
   if constexpr (load) {
-    c.r[rd] = byte ? bus_read8(m, addr) : load_word_rotated(m, addr);
+    LoadBus<full> bus{m};
+    const u32 v = byte ? bus.read8(addr) : rotate_misaligned_word(bus.read32(addr), addr);
+    if (bus.missed) [[unlikely]]
+      return on_full_path<&thumb_immediate_offset<byte, load, true>>(m, op);
+    c.r[rd] = v;
     c.step_cycles += 1;
   } else if constexpr (byte) {
     bus_write8(m, addr, c.r[rd]);
@@ -176,13 +186,16 @@ void thumb_immediate_offset(Machine& m, u32 op) {
 }
 
 // 1000: STRH, LDRH Rd, [Rb, #imm5 x 2]
-template <bool load>
+template <bool load, bool full = false>
 void thumb_halfword_immediate(Machine& m, u32 op) {
   Cpu& c = m.cpu;
   const u32 addr = c.r[(op >> 3) & 7] + ((op >> 6) & 31) * 2;
   const u32 rd = op & 7;
   if constexpr (load) {
-    u32 v = bus_read16(m, addr);
+    LoadBus<full> bus{m};
+    u32 v = bus.read16(addr);
+    if (bus.missed) [[unlikely]]
+      return on_full_path<&thumb_halfword_immediate<load, true>>(m, op);
     if (addr & 1) v = ror32(v, 8);
     c.r[rd] = v;
     c.step_cycles += 1;
@@ -192,13 +205,17 @@ void thumb_halfword_immediate(Machine& m, u32 op) {
 }
 
 // 1001: STR, LDR Rd, [SP, #imm8 x 4]
-template <bool load>
+template <bool load, bool full = false>
 void thumb_sp_relative(Machine& m, u32 op) {
   Cpu& c = m.cpu;
   const u32 addr = c.r[13] + (op & 0xFF) * 4;
   const u32 rd = (op >> 8) & 7;
   if constexpr (load) {
-    c.r[rd] = load_word_rotated(m, addr);
+    LoadBus<full> bus{m};
+    const u32 v = rotate_misaligned_word(bus.read32(addr), addr);
+    if (bus.missed) [[unlikely]]
+      return on_full_path<&thumb_sp_relative<load, true>>(m, op);
+    c.r[rd] = v;
     c.step_cycles += 1;
   } else {
     bus_write32(m, addr, c.r[rd]);
@@ -334,6 +351,12 @@ template <u32 K>
 void thumb_exec(Machine& m, u32 op) {
   constexpr u32 I = K << 6;
   constexpr u32 top3 = I >> 13;
+  // r15 (the instruction's address + 4) is set here, for the formats that can read it: the
+  // high-register operations, the PC-relative load and address, the block transfers (an empty list
+  // stores r15) and the branches. Every other format names only r0-r7, SP or LR, so the step saves
+  // the store.
+  constexpr bool reads_pc = (top3 == 2 && ((I >> 10) == 0x11 || (I >> 11) == 0x09)) || top3 >= 5;
+  if constexpr (reads_pc) m.cpu.r[15] = m.cpu.exec_pc + 4;
   if constexpr (top3 == 0) {
     constexpr u32 kind = (I >> 11) & 3;
     if constexpr (kind == 3)

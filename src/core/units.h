@@ -30,6 +30,8 @@ void fifo_write(Machine& m, int fifo, u8 value);
 u32 sound_active_bits(const Machine& m);
 void sound_advance(Machine& m, u32 cycles);
 u32 cycles_to_next_sample(const Machine& m);
+// Cycles until the frame sequencer's next step (length, sweep, envelope).
+u32 cycles_to_sequencer_step(const Machine& m);
 void fifo_tick(Machine& m, int timer);
 
 // Cartridge save (save.cpp).

@@ -1,21 +1,10 @@
 @ A CPU-bound loop for bench/: a running checksum over a 256-byte EWRAM buffer with loads, ALU
-@ operations, stores and branches, forever. r9 = 0 (the default) runs it in Thumb from ROM, the way
-@ games run most of their code; r9 = 1 runs the ARM version from IWRAM.
+@ operations, stores and branches, forever. r9 picks the instruction set and where the code runs:
+@ 0 Thumb from ROM (the way games run most of their code), 1 ARM from IWRAM, 2 ARM from ROM,
+@ 3 Thumb from IWRAM. The copies are the same two macros, so the four figures compare like with like.
     .include "test.inc"
-    .text
-    .arm
-    .global main
-main:
-    cmp r9, #0
-    ldrne r0, =arm_loop
-    bxne r0
-    adr r0, thumb_loop + 1
-    bx r0
-    .ltorg
 
-    .thumb
-    .align 2
-thumb_loop:
+    .macro THUMB_LOOP
     ldr r0, =0x02000000
     movs r1, #0
     movs r3, #1
@@ -31,10 +20,9 @@ thumb_loop:
     blt 2b
     b 1b
     .ltorg
+    .endm
 
-    .section .iwram, "ax"
-    .arm
-arm_loop:
+    .macro ARM_LOOP
     mov r0, #0x02000000
     mov r1, #0
 1:  mov r2, #0
@@ -46,3 +34,35 @@ arm_loop:
     cmp r2, #256
     blt 2b
     b 1b
+    .endm
+
+    .text
+    .arm
+    .global main
+main:
+    ldr r0, =loops
+    ldr r0, [r0, r9, lsl #2]
+    bx r0
+    .ltorg
+loops:
+    .word thumb_rom_loop + 1, arm_iwram_loop, arm_rom_loop, thumb_iwram_loop + 1
+
+    .thumb
+    .align 2
+thumb_rom_loop:
+    THUMB_LOOP
+
+    .arm
+    .align 2
+arm_rom_loop:
+    ARM_LOOP
+
+    .section .iwram, "ax"
+    .arm
+arm_iwram_loop:
+    ARM_LOOP
+
+    .thumb
+    .align 2
+thumb_iwram_loop:
+    THUMB_LOOP
