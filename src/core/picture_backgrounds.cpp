@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/picture.h"
+#include "core/picture_lanes.h"
 #include "core/widescreen.h"
 
 namespace quillmere {
@@ -69,54 +70,90 @@ u32 text_pixel(const Machine& m, const TextLine& t, int g, bool side) {
 
 inline void store_pixel(LayerLine& line, int i, u32 pixel) { line.pixel[i] = static_cast<u8>(pixel); }
 
+// The eight pixels of a 16-colour tile row in the other order (nibble 0 <-> nibble 7).
+inline u32 reverse_nibbles(u32 x) {
+  x = __builtin_bswap32(x);
+  return ((x >> 4) & 0x0F0F0F0Fu) | ((x & 0x0F0F0F0Fu) << 4);
+}
+
+// The map row's screen entries for the 31 tiles the line touches, in order from the one holding the
+// first column, and whether each may be drawn (false only where the map or the character data would
+// lie past the background area, which leaves the tile transparent).
+struct MapRow {
+  u16 entry[31];
+  bool all_drawable;  // the usual case: then drawable is not filled in
+  bool drawable[31];
+};
+
+void read_map_row(const Machine& m, const TextLine& t, MapRow& row) {
+  const u32 blocks = t.wide ? 2 : 1;
+  const u32 row_base = t.screen_base + 2 * ((t.yy >> 8) * blocks * 1024 + ((t.yy >> 3) & 31) * 32);
+  // The row's entries (32 or 64) twice over, so the wrap at the map's right edge needs no mask.
+  u16 entries[2 * 64];
+  bool block_inside[2];
+  for (u32 b = 0; b < blocks; ++b) {
+    const u32 addr = row_base + b * 2048;
+    block_inside[b] = addr < 0x10000;
+    if (block_inside[b]) {
+      std::memcpy(entries + 32 * b, m.vram + addr, 64);
+    } else {
+      std::memset(entries + 32 * b, 0, 64);
+    }
+  }
+  const u32 n = 32 * blocks;
+  std::memcpy(entries + n, entries, 2 * n);
+  const u32 first_tile = (t.hofs >> 3) % n;
+  std::memcpy(row.entry, entries + first_tile, sizeof row.entry);
+  // Character data can run past the background area only from the upper two character bases.
+  const u32 tile_bytes = t.colors256 ? 64 : 32;
+  const bool chars_inside = t.char_base + 1024 * tile_bytes <= 0x10000;
+  row.all_drawable = chars_inside && block_inside[blocks - 1];
+  if (row.all_drawable) return;
+  for (u32 k = 0; k < 31; ++k) {
+    const u32 tx = first_tile + k;
+    const u32 row_addr = t.char_base + (row.entry[k] & 0x3FF) * tile_bytes;
+    row.drawable[k] = block_inside[(tx >> 5) % blocks] && (chars_inside || row_addr < 0x10000);
+  }
+}
+
 // The central 240 columns without mosaic: one screen entry and one tile row per eight pixels, drawn
 // whole into a scratch row and copied from the scroll's pixel offset.
 void draw_text_center(const Machine& m, const TextLine& t, LayerLine& line, int margin) {
-  alignas(8) u8 pixels_out[31 * 8];
-  // The map row's entries (32 or 64), so each tile costs one indexed load.
-  u16 entries[64];
-  const u32 row_base = t.screen_base + 2 * ((t.yy >> 8) * (t.wide ? 2 : 1) * 1024 + ((t.yy >> 3) & 31) * 32);
-  const u32 blocks = t.wide ? 2 : 1;
-  for (u32 b = 0; b < blocks; ++b) {
-    const u32 addr = row_base + b * 2048;
-    if (addr < 0x10000) {
-      std::memcpy(entries + 32 * b, m.vram + addr, 64);
-    } else {
-      std::memset(entries + 32 * b, 0, 64);  // past the background area: tile 0 ...
-    }
-  }
-  const bool map_beyond = row_base + (blocks - 1) * 2048 >= 0x10000;  // ... which must then stay transparent
-  const u32 map_tiles = t.x_mask >> 3;  // 31 or 63
-  const u32 first_tile = t.hofs >> 3;
+  MapRow map;
+  read_map_row(m, t, map);
   const u32 row_in_tile = t.yy & 7;
-  // Character data can run past the background area only from the upper two character bases.
-  const bool checked = t.char_base + (t.colors256 ? 0x10000u : 0x8000u) > 0x10000 || map_beyond;
-  for (u32 k = 0; k < 31; ++k) {
-    const u32 tx = (first_tile + k) & map_tiles;
-    const u32 entry = entries[tx];
-    const u32 row = row_in_tile ^ (((entry >> 11) & 1) * 7);
-    const u32 tile = entry & 0x3FF;
-    u64 pixels = 0;
-    if (!t.colors256) {
-      const u32 row_addr = t.char_base + tile * 32 + row * 4;
-      if (!checked || (row_addr < 0x10000 && row_base + 2 * ((tx >> 5) * 1024) < 0x10000)) {
-        u32 bits;
-        std::memcpy(&bits, m.vram + row_addr, 4);
-        // Eight 4-bit pixels spread into eight bytes, pixel 0 in the lowest, each with its bank above.
-        u64 x = bits;
-        x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
-        x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
-        x = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0Full;
-        pixels = x | static_cast<u64>(entry >> 12) * 0x1010101010101010ull;
-      }
-    } else {
-      const u32 row_addr = t.char_base + tile * 64 + row * 8;
-      if (!checked || (row_addr < 0x10000 && row_base + 2 * ((tx >> 5) * 1024) < 0x10000)) {
-        std::memcpy(&pixels, m.vram + row_addr, 8);
-      }
+  alignas(16) u8 pixels_out[32 * 8];
+  if (t.colors256) {
+    const u32 row_offset[2] = {t.char_base + row_in_tile * 8, t.char_base + (7 - row_in_tile) * 8};
+    for (u32 k = 0; k < 31; ++k) {
+      const u32 entry = map.entry[k];
+      u64 pixels = 0;
+      if (map.all_drawable || map.drawable[k]) std::memcpy(&pixels, m.vram + row_offset[(entry >> 11) & 1] + (entry & 0x3FF) * 64, 8);
+      if (entry & 0x400) pixels = __builtin_bswap64(pixels);
+      std::memcpy(pixels_out + 8 * k, &pixels, 8);
     }
-    if (entry & 0x400) pixels = __builtin_bswap64(pixels);
-    std::memcpy(pixels_out + 8 * k, &pixels, 8);
+  } else {
+    // First each tile's row of eight 4-bit pixels (flipped already) and its bank in every byte ...
+    alignas(16) u32 rows[32] = {};
+    alignas(16) u64 banks[32] = {};
+    const u32 row_offset[2] = {t.char_base + row_in_tile * 4, t.char_base + (7 - row_in_tile) * 4};
+    for (u32 k = 0; k < 31; ++k) {
+      if (!map.all_drawable && !map.drawable[k]) continue;
+      const u32 entry = map.entry[k];
+      u32 bits;
+      std::memcpy(&bits, m.vram + row_offset[(entry >> 11) & 1] + (entry & 0x3FF) * 32, 4);
+      if (entry & 0x400) bits = reverse_nibbles(bits);
+      rows[k] = bits;
+      banks[k] = (entry >> 12) * 0x1010101010101010ull;
+    }
+    // ... then four tiles at a time: the low nibble of each byte is the left pixel of the two.
+    for (u32 k = 0; k < 32; k += 4) {
+      const Bytes packed = load16(rows + k);
+      const Bytes left = packed & 0x0F;
+      const Bytes right = packed >> 4;
+      store16(pixels_out + 8 * k, interleave_low(left, right) | load16(banks + k));
+      store16(pixels_out + 8 * k + 16, interleave_high(left, right) | load16(banks + k + 2));
+    }
   }
   std::memcpy(line.pixel + margin, pixels_out + (t.hofs & 7), 240);
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "core/picture.h"
+#include "core/picture_lanes.h"
 
 namespace quillmere {
 
@@ -154,25 +155,10 @@ void build_windows(const Machine& m, const Composer& c, u32 y, int margin, u32 d
   }
 }
 
-// Sixteen columns at a time, as compiler vector types (plain SSE2 on x86-64, NEON on ARM).
-using Bytes = u8 __attribute__((vector_size(16)));
-
-inline Bytes load16(const u8* p) {
-  Bytes v;
-  std::memcpy(&v, p, 16);
-  return v;
-}
-inline void store16(u8* p, Bytes v) { std::memcpy(p, &v, 16); }
-inline Bytes splat(u8 x) { return Bytes{} + x; }
-// All ones in the lanes where `v` is not zero.
-inline Bytes nonzero(Bytes v) { return reinterpret_cast<Bytes>(v != 0); }
-inline Bytes equal(Bytes a, Bytes b) { return reinterpret_cast<Bytes>(a == b); }
 // Little-endian 16-bit values from a low and a high byte per lane: lanes 0-7, then lanes 8-15.
 inline void store_words(u16* out, Bytes low, Bytes high) {
-  const Bytes first = __builtin_shufflevector(low, high, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
-  const Bytes second = __builtin_shufflevector(low, high, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
-  std::memcpy(out, &first, 16);
-  std::memcpy(out + 8, &second, 16);
+  store16(out, interleave_low(low, high));
+  store16(out + 8, interleave_high(low, high));
 }
 
 // Per column: the palette entry of the front-most layer (sprites from 256; 0x200 marks a direct
