@@ -255,24 +255,35 @@ inline u16 color_at(const Machine& m, u32 entry, int i) {
 
 template <bool Direct>
 void paint(const Machine& m, const Picked& p, int width, u16* out) {
+#pragma GCC unroll 8
   for (int i = 0; i < width; ++i) out[i] = color_at<Direct>(m, p.first[i], i);
 }
 
-// Blending touches only the columns marked for it, found sixteen at a time (the last group ends at
-// the line's end; a column in two groups is blended once, in the first).
+template <bool Direct>
+inline void apply_effect(const Machine& m, const Composer& c, const Picked& p, int i, u16* out) {
+  if (p.blend[i] == blend_alpha) {
+    out[i] = alpha_blend(out[i], color_at<Direct>(m, p.second[i], i), c.eva, c.evb);
+  } else {
+    out[i] = c.effect == 2 ? brighten(out[i], c.evy) : darken(out[i], c.evy);
+  }
+}
+
+// Blending touches only the columns marked for it, found eight at a time: each set byte of a
+// group's marks is one column to blend or fade.
 template <bool Direct>
 void apply_effects(const Machine& m, const Composer& c, const Picked& p, int width, u16* out) {
-  for (int i0 = 0; i0 < width; i0 += 16) {
-    u64 marks[2];
-    std::memcpy(marks, p.blend + std::min(i0, width - 16), 16);
-    if (!(marks[0] | marks[1])) continue;
-    for (int i = i0; i < std::min(i0 + 16, width); ++i) {
-      if (p.blend[i] == blend_alpha) {
-        out[i] = alpha_blend(out[i], color_at<Direct>(m, p.second[i], i), c.eva, c.evb);
-      } else if (p.blend[i] == blend_fade) {
-        out[i] = c.effect == 2 ? brighten(out[i], c.evy) : darken(out[i], c.evy);
-      }
+  int i0 = 0;
+  for (; i0 + 8 <= width; i0 += 8) {
+    u64 marks;
+    std::memcpy(&marks, p.blend + i0, 8);
+    while (marks) {
+      const int k = __builtin_ctzll(marks) / 8;
+      apply_effect<Direct>(m, c, p, i0 + k, out);
+      marks &= ~(0xFFull << (8 * k));
     }
+  }
+  for (int i = i0; i < width; ++i) {
+    if (p.blend[i]) apply_effect<Direct>(m, c, p, i, out);
   }
 }
 
