@@ -134,11 +134,17 @@ void draw_text_center(const Machine& m, const TextLine& t, LayerLine& line, int 
     }
   } else {
     // First each tile's row of eight 4-bit pixels (flipped already) and its bank in every byte ...
-    alignas(16) u32 rows[32] = {};
-    alignas(16) u64 banks[32] = {};
+    alignas(16) u32 rows[32];
+    alignas(16) u64 banks[32];
+    rows[31] = 0;  // the fourth of the last group of four, past the line
+    banks[31] = 0;
     const u32 row_offset[2] = {t.char_base + row_in_tile * 4, t.char_base + (7 - row_in_tile) * 4};
     for (u32 k = 0; k < 31; ++k) {
-      if (!map.all_drawable && !map.drawable[k]) continue;
+      if (!map.all_drawable && !map.drawable[k]) {
+        rows[k] = 0;
+        banks[k] = 0;
+        continue;
+      }
       const u32 entry = map.entry[k];
       u32 bits;
       std::memcpy(&bits, m.vram + row_offset[(entry >> 11) & 1] + (entry & 0x3FF) * 32, 4);
