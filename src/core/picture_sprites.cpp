@@ -1,4 +1,6 @@
-// Sprite drawing: all 128 OAM entries in order into one SpriteLine, with no per-line limit.
+// Sprite drawing: all 128 OAM entries in order into one SpriteLine, with no per-line limit. Whatever
+// its kind (plain, mirrored, affine, mosaic), a sprite's part of the line is first read into a row of
+// texels, which one shared rule then plots into the line.
 #include <algorithm>
 
 #include "core/picture.h"
@@ -14,98 +16,128 @@ constexpr u8 sprite_h[3][4] = {{8, 16, 32, 64}, {8, 8, 16, 32}, {16, 32, 32, 64}
 
 constexpr u32 obj_vram = 0x10000;
 
-// One sprite's decoded attributes for the current line.
-struct SpriteRow {
-  s32 width;
-  s32 height;
-  u32 tile;
-  u32 priority;
-  u32 bank;        // 16-colour palette bank
-  bool colors256;
-  u32 mode;        // 0 normal, 1 semi-transparent, 2 object window
+// What every sprite of the line shares.
+struct SpriteLineSetup {
+  int margin;
+  s32 line_width;
   bool one_dimensional;
-  u32 row_step;    // 16-colour tiles between tile rows: 32, or the sprite's width in tiles (1D)
   bool bitmap_mode;
+  s32 mosaic_w;
+  s32 mosaic_h;
 };
 
-// Sprite pixel (0 = transparent) of texel (tx, ty) inside the sprite, for a known colour depth.
-template <bool Colors256>
-inline u32 texel_at(const Machine& m, const SpriteRow& s, u32 tx, u32 ty) {
-  u32 tile;
-  if constexpr (Colors256) {
-    tile = (s.one_dimensional ? s.tile + 2 * ((ty / 8) * (static_cast<u32>(s.width) / 8) + tx / 8)
-                              : (s.tile & ~1u) + 2 * ((ty / 8) * 16 + tx / 8)) &
-           0x3FF;
-  } else {
-    tile = (s.tile + (ty / 8) * s.row_step + tx / 8) & 0x3FF;
+// Where a sprite's tiles lie: the tile of texel (tx, ty), before wrapping at 1024, is
+// base + (ty / 8) * row_stride + (tx / 8) * step. 256-colour tiles take two tile numbers each.
+struct TileLayout {
+  u32 base;
+  u32 step;
+  u32 row_stride;
+};
+
+inline TileLayout tile_layout(const SpriteShape& sh, const SpriteLineSetup& setup) {
+  if (sh.colors256) {
+    return setup.one_dimensional ? TileLayout{sh.tile, 2, 2 * (sh.width / 8u)} : TileLayout{sh.tile & ~1u, 2, 32};
   }
-  // In the bitmap modes the lower half of sprite VRAM holds the picture.
-  if (s.bitmap_mode && tile < 512) return 0;
+  return {sh.tile, 1, setup.one_dimensional ? sh.width / 8u : 32};
+}
+
+// In the bitmap modes the lower half of sprite VRAM holds the picture: those tiles stay transparent.
+inline bool tile_hidden(const SpriteLineSetup& setup, u32 tile) { return setup.bitmap_mode && tile < 512; }
+
+// Texel (tx, ty) of the sprite: the colour number, 0 = transparent (the bank is added when plotted).
+template <bool Colors256>
+inline u32 texel_at(const Machine& m, const TileLayout& layout, const SpriteLineSetup& setup, u32 tx, u32 ty) {
+  const u32 tile = (layout.base + (ty / 8) * layout.row_stride + (tx / 8) * layout.step) & 0x3FF;
+  if (tile_hidden(setup, tile)) return 0;
   if constexpr (Colors256) {
     const u32 addr = obj_vram + tile * 32 + (ty % 8) * 8 + tx % 8;
-    if (addr >= vram_size) return 0;
-    return m.vram[addr];
+    return addr < vram_size ? m.vram[addr] : 0;  // tile 1023 runs past the end of VRAM
+  } else {
+    return (m.vram[obj_vram + tile * 32 + (ty % 8) * 4 + (tx % 8) / 2] >> ((tx & 1) * 4)) & 15;
   }
-  const u32 addr = obj_vram + tile * 32 + (ty % 8) * 4 + (tx % 8) / 2;
-  if (addr >= vram_size) return 0;
-  const u32 nibble = (m.vram[addr] >> ((tx & 1) * 4)) & 15;
-  return nibble ? s.bank << 4 | nibble : 0;
 }
 
-u32 sprite_texel(const Machine& m, const SpriteRow& s, u32 tx, u32 ty) {
-  return s.colors256 ? texel_at<true>(m, s, tx, ty) : texel_at<false>(m, s, tx, ty);
+u32 texel(const Machine& m, const SpriteShape& sh, const SpriteLineSetup& setup, u32 tx, u32 ty) {
+  const TileLayout layout = tile_layout(sh, setup);
+  return sh.colors256 ? texel_at<true>(m, layout, setup, tx, ty) : texel_at<false>(m, layout, setup, tx, ty);
 }
 
-inline void plot(Machine& m, const SpriteRow& s, int p, u32 pixel) {
-  SpriteLine& line = m.obj_line;
-  if (s.mode == 2) {
-    line.object_window[p] = 1;
+// Texels 0 .. width-1 of texel row ty, tile by tile; false when all of them are transparent.
+bool gather_row(const Machine& m, const SpriteShape& sh, const SpriteLineSetup& setup, u32 ty, u8* out) {
+  const TileLayout layout = tile_layout(sh, setup);
+  const u32 first = layout.base + (ty / 8) * layout.row_stride;
+  const u32 tiles = sh.width / 8u;
+  if (sh.colors256) {
+    u64 any = 0;
+    for (u32 j = 0; j < tiles; ++j) {
+      const u32 tile = (first + 2 * j) & 0x3FF;
+      const u32 addr = obj_vram + tile * 32 + (ty % 8) * 8;
+      u64 texels = 0;
+      if (!tile_hidden(setup, tile) && addr + 8 <= vram_size) std::memcpy(&texels, m.vram + addr, 8);
+      any |= texels;
+      std::memcpy(out + 8 * j, &texels, 8);
+    }
+    return any != 0;
+  }
+  // Each tile's row of eight 4-bit texels, then four tiles at a time the low nibble of each byte
+  // becomes the left texel of its two.
+  alignas(16) u32 words[8] = {};
+  u32 any = 0;
+  for (u32 j = 0; j < tiles; ++j) {
+    const u32 tile = (first + j) & 0x3FF;
+    if (!tile_hidden(setup, tile)) std::memcpy(&words[j], m.vram + obj_vram + tile * 32 + (ty % 8) * 4, 4);
+    any |= words[j];
+  }
+  if (!any) return false;
+  for (u32 j = 0; j < tiles; j += 4) {
+    const Bytes packed = load16(words + j);
+    const Bytes left = packed & 0x0F;
+    const Bytes right = packed >> 4;
+    if (tiles == 1) {
+      const Bytes both = interleave_low(left, right);
+      std::memcpy(out, &both, 8);
+      break;
+    }
+    store16(out + 8 * j, interleave_low(left, right));
+    if (j + 2 < tiles) store16(out + 8 * j + 16, interleave_high(left, right));
+  }
+  return true;
+}
+
+// A horizontally flipped sprite shows its row in the other order.
+void mirror_row(u8* texels, s32 width) {
+  if (width == 8) {
+    u64 row;
+    std::memcpy(&row, texels, 8);
+    row = __builtin_bswap64(row);
+    std::memcpy(texels, &row, 8);
     return;
   }
-  // Strictly lower only: among equal priorities the earlier OAM entry keeps the pixel.
-  if (s.priority >= line.priority[p]) return;
-  line.pixel[p] = static_cast<u8>(pixel);
-  line.priority[p] = static_cast<u8>(s.priority);
-  line.semi_transparent[p] = s.mode == 1;
+  auto reversed = [](Bytes v) {
+    return __builtin_shufflevector(v, v, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  };
+  for (s32 a = 0, b = width - 16; a <= b; a += 16, b -= 16) {
+    const Bytes low = load16(texels + a);
+    const Bytes high = load16(texels + b);
+    store16(texels + a, reversed(high));
+    store16(texels + b, reversed(low));
+  }
 }
 
-// Texel row ty of a plain sprite, eight texels per tile (one byte each, bank not yet added), tile by
-// tile from the left edge of the sprite. Returns false when the whole row is transparent.
-bool gather_texel_row(const Machine& m, const SpriteRow& s, u32 ty, u8* out) {
-  // The row's first tile before wrapping at 1024, and the step to the next eight texels.
-  u32 first;
-  u32 step = 1;
-  if (s.colors256) {
-    first = s.one_dimensional ? s.tile + 2 * ((ty / 8) * (static_cast<u32>(s.width) / 8))
-                              : (s.tile & ~1u) + 2 * ((ty / 8) * 16);
-    step = 2;
-  } else {
-    first = s.tile + (ty / 8) * s.row_step;
+// Texels of an affine sprite's box columns [c_begin, c_end) without mosaic: the texture position
+// (fx, fy), in 1/256 texels from the centre, moves by (pa, pc) per column.
+template <bool Colors256>
+void affine_row(const Machine& m, const SpriteShape& sh, const SpriteLineSetup& setup, s32 fx, s32 fy, s32 pa,
+                s32 pc, s32 c_begin, s32 c_end, u8* out) {
+  const s32 width = sh.width;
+  const s32 height = sh.height;
+  const TileLayout layout = tile_layout(sh, setup);
+  for (s32 c = c_begin; c < c_end; ++c, fx += pa, fy += pc) {
+    const s32 tx = (fx >> 8) + width / 2;
+    const s32 ty = (fy >> 8) + height / 2;
+    const bool inside = static_cast<u32>(tx) < static_cast<u32>(width) && static_cast<u32>(ty) < static_cast<u32>(height);
+    out[c] = inside ? static_cast<u8>(texel_at<Colors256>(m, layout, setup, static_cast<u32>(tx), static_cast<u32>(ty))) : 0;
   }
-  u64 any = 0;
-  for (s32 j = 0; j < s.width / 8; ++j) {
-    const u32 tile = (first + step * static_cast<u32>(j)) & 0x3FF;
-    u64 row = 0;
-    // In the bitmap modes the lower half of sprite VRAM holds the picture.
-    if (!(s.bitmap_mode && tile < 512)) {
-      if (s.colors256) {
-        // Tile 1023 of 256 colours would run past the end of VRAM: transparent.
-        const u32 addr = obj_vram + tile * 32 + (ty % 8) * 8;
-        if (addr + 8 <= vram_size) std::memcpy(&row, m.vram + addr, 8);
-      } else {
-        u32 bits;
-        std::memcpy(&bits, m.vram + obj_vram + tile * 32 + (ty % 8) * 4, 4);
-        // Eight 4-bit texels spread into eight bytes, texel 0 in the lowest.
-        u64 x = bits;
-        x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
-        x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
-        row = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0Full;
-      }
-    }
-    any |= row;
-    std::memcpy(out + 8 * j, &row, 8);
-  }
-  return any != 0;
 }
 
 constexpr u64 ones = 0x0101010101010101ull;
@@ -147,49 +179,26 @@ inline void plot_sixteen(SpriteLine& line, s32 p, Bytes texels, u8 bank, u8 prio
   store16(line.semi_transparent + p, select(take, splat(semi), load16(line.semi_transparent + p)));
 }
 
-// A plain sprite's row without mosaic. Its texels are gathered once, in screen order; a row wholly
-// inside the line is then plotted sixteen (or eight) columns at a time, a clipped one column by column.
-void draw_plain_row(Machine& m, const SpriteRow& s, u32 ty, bool hflip, s32 origin, s32 c_begin, s32 c_end) {
-  SpriteLine& line = m.obj_line;
-  const u8 priority = static_cast<u8>(s.priority);
-  const u8 bank = static_cast<u8>(s.bank << 4);
-  const u8 semi = s.mode == 1;
-  alignas(16) u8 texels[64];
-  if (!gather_texel_row(m, s, ty, texels)) return;
-  if (hflip) {
-    // Mirrored: the tiles in the other order, each tile's texels reversed.
-    const s32 tiles = s.width / 8;
-    for (s32 j = 0; j < tiles / 2; ++j) {
-      u64 left;
-      u64 right;
-      std::memcpy(&left, texels + 8 * j, 8);
-      std::memcpy(&right, texels + 8 * (tiles - 1 - j), 8);
-      left = __builtin_bswap64(left);
-      right = __builtin_bswap64(right);
-      std::memcpy(texels + 8 * j, &right, 8);
-      std::memcpy(texels + 8 * (tiles - 1 - j), &left, 8);
-    }
-    if (tiles == 1) {
-      u64 row;
-      std::memcpy(&row, texels, 8);
-      row = __builtin_bswap64(row);
-      std::memcpy(texels, &row, 8);
-    }
-  }
-  if (s.mode == 2) {
+// Plots box columns [c_begin, c_end) of a sprite's texel row, box column c at line column origin + c.
+// A row wholly inside the line goes sixteen (or eight) columns at a time, a clipped one column by column.
+void plot_row(SpriteLine& line, const SpriteShape& sh, const u8* texels, s32 origin, s32 c_begin, s32 c_end) {
+  if (sh.mode == 2) {
     for (s32 c = c_begin; c < c_end; ++c) {
       if (texels[c]) line.object_window[origin + c] = 1;
     }
     return;
   }
-  if (c_begin == 0 && c_end == s.width) {
-    if (s.width == 8) {
+  const u8 priority = sh.priority;
+  const u8 bank = static_cast<u8>(sh.bank << 4);
+  const u8 semi = sh.mode == 1;
+  if (c_begin == 0 && c_end == sh.box_w) {
+    if (sh.box_w == 8) {
       u64 row;
       std::memcpy(&row, texels, 8);
       plot_eight(line, origin, row | bank * ones, row, priority, semi);
       return;
     }
-    for (s32 c = 0; c < s.width; c += 16) plot_sixteen(line, origin + c, load16(texels + c), bank, priority, semi);
+    for (s32 c = 0; c < sh.box_w; c += 16) plot_sixteen(line, origin + c, load16(texels + c), bank, priority, semi);
     return;
   }
   for (s32 c = c_begin; c < c_end; ++c) {
@@ -251,101 +260,63 @@ void refresh_sprite_rows(Machine& m) {
   rows.valid = true;
 }
 
-// An affine sprite's box columns [c_begin, c_end) without mosaic, its texture position (fx, fy) in
-// 1/256 texels from the centre stepping by (pa, pc) per column.
-template <bool Colors256>
-void draw_affine_row(Machine& m, const SpriteRow& s, s32 fx, s32 fy, s32 pa, s32 pc, s32 origin, s32 c_begin,
-                     s32 c_end) {
-  for (s32 c = c_begin; c < c_end; ++c, fx += pa, fy += pc) {
-    const s32 tx = (fx >> 8) + s.width / 2;
-    const s32 ty = (fy >> 8) + s.height / 2;
-    if (static_cast<u32>(tx) >= static_cast<u32>(s.width) || static_cast<u32>(ty) >= static_cast<u32>(s.height)) {
-      continue;
-    }
-    const u32 index = texel_at<Colors256>(m, s, static_cast<u32>(tx), static_cast<u32>(ty));
-    if (index) plot(m, s, origin + c, index);
-  }
-}
-
-// What every sprite of the line shares.
-struct SpriteLineSetup {
-  int margin;
-  s32 line_width;
-  bool one_dimensional;
-  bool bitmap_mode;
-  s32 mosaic_w;
-  s32 mosaic_h;
-};
-
 // Draws one decoded OAM entry, known to cover the line, into the sprite line.
-void draw_sprite(Machine& m, const SpriteShape& sh, s32 line, const SpriteLineSetup& setup) {
-  const int margin = setup.margin;
+void draw_sprite(SpriteLine& line, const Machine& m, const SpriteShape& sh, s32 y, const SpriteLineSetup& setup) {
+  s32 left = sh.x;
+  if (left >= 240 + setup.margin) left -= 512;
+  const s32 origin = setup.margin + left;
+  // Box columns that land inside the picture.
+  const s32 c_begin = std::max(0, -origin);
+  const s32 c_end = std::min<s32>(sh.box_w, setup.line_width - origin);
+  if (c_begin >= c_end) return;
+  s32 r = y - sh.top;
+  if (sh.mosaic) r -= r % setup.mosaic_h;
+  const s32 mosaic_w = setup.mosaic_w;
+  const bool mosaic_x = sh.mosaic && mosaic_w > 1;
   const s32 width = sh.width;
   const s32 height = sh.height;
-  const s32 box_w = sh.box_w;
-  const s32 box_h = sh.box_h;
-  s32 r = line - sh.top;
-  if (sh.mosaic) r -= r % setup.mosaic_h;
 
-  s32 left = sh.x;
-  if (left >= 240 + margin) left -= 512;
-  SpriteRow s;
-  s.width = width;
-  s.height = height;
-  s.tile = sh.tile;
-  s.priority = sh.priority;
-  s.colors256 = sh.colors256;
-  s.bank = sh.bank;
-  s.mode = sh.mode;
-  s.one_dimensional = setup.one_dimensional;
-  s.row_step = setup.one_dimensional ? static_cast<u32>(width / 8) : 32;
-  s.bitmap_mode = setup.bitmap_mode;
-  // Box columns that land inside the picture.
-  const s32 c_begin = std::max(0, -(margin + left));
-  const s32 c_end = std::min(box_w, setup.line_width - (margin + left));
-  const bool mosaic_x = sh.mosaic && setup.mosaic_w > 1;
-  const s32 mosaic_w = setup.mosaic_w;
-
+  alignas(16) u8 texels[128];
   if (!sh.affine) {
     const u32 ty = static_cast<u32>(sh.vflip ? height - 1 - r : r);
     if (!mosaic_x) {
-      draw_plain_row(m, s, ty, sh.hflip, margin + left, c_begin, c_end);
-      return;
+      if (!gather_row(m, sh, setup, ty, texels)) return;
+      if (sh.hflip) mirror_row(texels, width);
+    } else {
+      for (s32 c = c_begin; c < c_end; ++c) {
+        const s32 cm = c - c % mosaic_w;
+        texels[c] = static_cast<u8>(texel(m, sh, setup, static_cast<u32>(sh.hflip ? width - 1 - cm : cm), ty));
+      }
     }
-    for (s32 c = c_begin; c < c_end; ++c) {
-      const s32 cm = c - c % mosaic_w;
-      const u32 tx = static_cast<u32>(sh.hflip ? width - 1 - cm : cm);
-      const u32 index = sprite_texel(m, s, tx, ty);
-      if (index) plot(m, s, margin + left + c, index);
-    }
-    return;
-  }
-  const u8* params = m.oam + sh.group * 32;
-  auto param = [&](int k) { return static_cast<s32>(static_cast<s16>(params[6 + 8 * k] | (params[7 + 8 * k] << 8))); };
-  const s32 pa = param(0);
-  const s32 pb = param(1);
-  const s32 pc = param(2);
-  const s32 pd = param(3);
-  const s32 dy = r - box_h / 2;
-  if (mosaic_x) {
-    for (s32 c = c_begin; c < c_end; ++c) {
-      const s32 dx = c - c % mosaic_w - box_w / 2;
-      const s32 tx = ((dx * pa + dy * pb) >> 8) + width / 2;
-      const s32 ty = ((dx * pc + dy * pd) >> 8) + height / 2;
-      if (tx < 0 || ty < 0 || tx >= width || ty >= height) continue;
-      const u32 index = sprite_texel(m, s, static_cast<u32>(tx), static_cast<u32>(ty));
-      if (index) plot(m, s, margin + left + c, index);
-    }
-    return;
-  }
-  // Without mosaic the texture position moves by (PA, PC) per column: step it instead of multiplying.
-  const s32 fx = (c_begin - box_w / 2) * pa + dy * pb;
-  const s32 fy = (c_begin - box_w / 2) * pc + dy * pd;
-  if (s.colors256) {
-    draw_affine_row<true>(m, s, fx, fy, pa, pc, margin + left, c_begin, c_end);
   } else {
-    draw_affine_row<false>(m, s, fx, fy, pa, pc, margin + left, c_begin, c_end);
+    const u8* params = m.oam + sh.group * 32;
+    auto param = [&](int k) { return static_cast<s32>(static_cast<s16>(params[6 + 8 * k] | (params[7 + 8 * k] << 8))); };
+    const s32 pa = param(0);
+    const s32 pb = param(1);
+    const s32 pc = param(2);
+    const s32 pd = param(3);
+    const s32 dx0 = -sh.box_w / 2;
+    const s32 dy = r - sh.box_h / 2;
+    if (!mosaic_x) {
+      // Stepping the texture position per column gives exactly the products dx * pa + dy * pb.
+      const s32 fx = (c_begin + dx0) * pa + dy * pb;
+      const s32 fy = (c_begin + dx0) * pc + dy * pd;
+      if (sh.colors256) {
+        affine_row<true>(m, sh, setup, fx, fy, pa, pc, c_begin, c_end, texels);
+      } else {
+        affine_row<false>(m, sh, setup, fx, fy, pa, pc, c_begin, c_end, texels);
+      }
+    } else {
+      for (s32 c = c_begin; c < c_end; ++c) {
+        const s32 dx = c - c % mosaic_w + dx0;
+        const s32 tx = ((dx * pa + dy * pb) >> 8) + width / 2;
+        const s32 ty = ((dx * pc + dy * pd) >> 8) + height / 2;
+        const bool inside = tx >= 0 && ty >= 0 && tx < width && ty < height;
+        texels[c] = inside ? static_cast<u8>(texel(m, sh, setup, static_cast<u32>(tx), static_cast<u32>(ty))) : 0;
+      }
+    }
   }
+  plot_row(line, sh, texels, origin, c_begin, c_end);
 }
 
 }  // namespace
@@ -372,7 +343,7 @@ void draw_sprites(Machine& m, u32 y, int margin) {
   for (u32 half = 0; half < 2; ++half) {
     for (u64 set = m.sprite_rows.entries[y][half]; set; set &= set - 1) {
       const u32 n = half * 64 + static_cast<u32>(__builtin_ctzll(set));
-      draw_sprite(m, m.sprite_rows.shape[n], static_cast<s32>(y), setup);
+      draw_sprite(m.obj_line, m, m.sprite_rows.shape[n], static_cast<s32>(y), setup);
     }
   }
 }
