@@ -80,7 +80,7 @@ inline u32 reverse_nibbles(u32 x) {
 // first column, and whether each may be drawn (false only where the map or the character data would
 // lie past the background area, which leaves the tile transparent).
 struct MapRow {
-  u16 entry[31];
+  alignas(16) u16 entry[32];  // the 32nd only rounds the row up to whole vectors
   bool all_drawable;  // the usual case: then drawable is not filled in
   bool drawable[31];
 };
@@ -103,7 +103,8 @@ void read_map_row(const Machine& m, const TextLine& t, MapRow& row) {
   const u32 n = 32 * blocks;
   std::memcpy(entries + n, entries, 2 * n);
   const u32 first_tile = (t.hofs >> 3) % n;
-  std::memcpy(row.entry, entries + first_tile, sizeof row.entry);
+  std::memcpy(row.entry, entries + first_tile, 31 * sizeof(u16));
+  row.entry[31] = 0;
   // Character data can run past the background area only from the upper two character bases.
   const u32 tile_bytes = t.colors256 ? 64 : 32;
   const bool chars_inside = t.char_base + 1024 * tile_bytes <= 0x10000;
@@ -123,13 +124,24 @@ void draw_text_center(const Machine& m, const TextLine& t, LayerLine& line, int 
   read_map_row(m, t, map);
   const u32 row_in_tile = t.yy & 7;
   alignas(16) u8 pixels_out[32 * 8];
+  // The byte offset of each tile's row from the character base, eight map entries at a time: the
+  // tile number times the tile size plus the row, counted from the bottom when flipped vertically.
+  const u32 tile_shift = t.colors256 ? 6 : 5;
+  const u32 row_bytes = t.colors256 ? 8 : 4;
+  alignas(16) u16 offsets[32];
+  for (u32 k = 0; k < 32; k += 8) {
+    const Words entry = load_words(map.entry + k);
+    const Words vflip = reinterpret_cast<Words>((entry & 0x800) != 0);
+    const Words row = (vflip & static_cast<u16>((7 - row_in_tile) * row_bytes)) |
+                      (~vflip & static_cast<u16>(row_in_tile * row_bytes));
+    store_words(offsets + k, ((entry & 0x3FF) << tile_shift) + row);
+  }
+  const u8* chars = m.vram + t.char_base;
   if (t.colors256) {
-    const u32 row_offset[2] = {t.char_base + row_in_tile * 8, t.char_base + (7 - row_in_tile) * 8};
     for (u32 k = 0; k < 31; ++k) {
-      const u32 entry = map.entry[k];
       u64 pixels = 0;
-      if (map.all_drawable || map.drawable[k]) std::memcpy(&pixels, m.vram + row_offset[(entry >> 11) & 1] + (entry & 0x3FF) * 64, 8);
-      if (entry & 0x400) pixels = __builtin_bswap64(pixels);
+      if (map.all_drawable || map.drawable[k]) std::memcpy(&pixels, chars + offsets[k], 8);
+      if (map.entry[k] & 0x400) pixels = __builtin_bswap64(pixels);
       std::memcpy(pixels_out + 8 * k, &pixels, 8);
     }
   } else {
@@ -138,7 +150,6 @@ void draw_text_center(const Machine& m, const TextLine& t, LayerLine& line, int 
     alignas(16) u64 banks[32];
     rows[31] = 0;  // the fourth of the last group of four, past the line
     banks[31] = 0;
-    const u32 row_offset[2] = {t.char_base + row_in_tile * 4, t.char_base + (7 - row_in_tile) * 4};
     for (u32 k = 0; k < 31; ++k) {
       if (!map.all_drawable && !map.drawable[k]) {
         rows[k] = 0;
@@ -147,7 +158,7 @@ void draw_text_center(const Machine& m, const TextLine& t, LayerLine& line, int 
       }
       const u32 entry = map.entry[k];
       u32 bits;
-      std::memcpy(&bits, m.vram + row_offset[(entry >> 11) & 1] + (entry & 0x3FF) * 32, 4);
+      std::memcpy(&bits, chars + offsets[k], 4);
       if (entry & 0x400) bits = reverse_nibbles(bits);
       rows[k] = bits;
       banks[k] = (entry >> 12) * 0x1010101010101010ull;

@@ -9,6 +9,7 @@
 namespace quillmere {
 
 using Bytes = u8 __attribute__((vector_size(16)));
+using Words = u16 __attribute__((vector_size(16)));
 
 inline Bytes load16(const void* p) {
   Bytes v;
@@ -16,6 +17,12 @@ inline Bytes load16(const void* p) {
   return v;
 }
 inline void store16(void* p, Bytes v) { std::memcpy(p, &v, 16); }
+inline Words load_words(const void* p) {
+  Words v;
+  std::memcpy(&v, p, 16);
+  return v;
+}
+inline void store_words(void* p, Words v) { std::memcpy(p, &v, 16); }
 inline Bytes splat(u8 x) { return Bytes{} + x; }
 // All ones in the lanes where `v` is not zero.
 inline Bytes nonzero(Bytes v) { return reinterpret_cast<Bytes>(v != 0); }
