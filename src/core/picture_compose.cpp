@@ -201,14 +201,17 @@ Lanes make_lanes(const Composer& c) {
 
 // Palette entries (as 16-bit values) of the layers whose slot bit is `bit` in each lane; bit 0 is
 // the backdrop, entry 0. A background that does not take part has slot bit 0 and an empty line.
+template <bool Direct>
 inline void entries_of(const Lanes& l, const Bytes* bg, Bytes obj, Bytes bit, u16* out) {
-  Bytes pixel = obj & nonzero(bit & l.sprite_bits);
+  const Bytes sprite = nonzero(bit & l.sprite_bits);
+  Bytes pixel = obj & sprite;
   for (int k = 0; k < 4; ++k) pixel |= bg[k] & equal(bit, l.bg_bit[k]);
-  const Bytes high = (nonzero(bit & l.sprite_bits) & 1) | (nonzero(bit & l.direct_bit) & 2);
+  Bytes high = sprite & 1;
+  if constexpr (Direct) high |= nonzero(bit & l.direct_bit) & 2;
   store_words(out, pixel, high);
 }
 
-template <bool Effects>
+template <bool Effects, bool Direct>
 void pick_columns(const Machine& m, const Composer& c, const Lanes& l, const Allowed& a, int i, Picked& out) {
   Bytes bg[4];
   Bytes slots{};
@@ -221,11 +224,16 @@ void pick_columns(const Machine& m, const Composer& c, const Lanes& l, const All
   slots &= load16(a.slots + i);
   const Bytes obj = load16(m.obj_line.pixel + i);
   const Bytes front = slots & -slots;
-  entries_of(l, bg, obj, front, out.first + i);
+  entries_of<Direct>(l, bg, obj, front, out.first + i);
   if constexpr (Effects) {
+    const Bytes effects = load16(a.effects + i);
+    if (!any_set(effects)) {  // windows keep effects out of all sixteen columns
+      store16(out.blend + i, Bytes{});
+      return;
+    }
     const Bytes rest = slots & (slots - 1);
     const Bytes behind = rest & -rest;
-    entries_of(l, bg, obj, behind, out.second + i);
+    entries_of<Direct>(l, bg, obj, behind, out.second + i);
     const Bytes front_first = nonzero(front & l.first_targets) | (equal(front, Bytes{}) & l.backdrop_first);
     const Bytes behind_second = nonzero(behind & l.second_targets) | (equal(behind, Bytes{}) & l.backdrop_second);
     // A semi-transparent sprite blends with a second target whatever the effect; otherwise a first
@@ -235,16 +243,16 @@ void pick_columns(const Machine& m, const Composer& c, const Lanes& l, const All
     const Bytes fade_effect = splat(c.effect >= 2 ? 0xFF : 0);
     const Bytes alpha = behind_second & (semi_front | (front_first & alpha_effect));
     const Bytes fade = front_first & fade_effect & ~alpha;
-    store16(out.blend + i, load16(a.effects + i) & ((alpha & splat(blend_alpha)) | (fade & splat(blend_fade))));
+    store16(out.blend + i, effects & ((alpha & splat(blend_alpha)) | (fade & splat(blend_fade))));
   }
 }
 
 // Every column of the line, sixteen at a time; the last step overlaps the one before when the
 // width is not a multiple of 16 (recomputing a column gives the same result).
-template <bool Effects>
+template <bool Effects, bool Direct>
 void pick_layers(const Machine& m, const Composer& c, const Allowed& a, int width, Picked& out) {
   const Lanes l = make_lanes(c);
-  for (int i = 0; i < width; i += 16) pick_columns<Effects>(m, c, l, a, std::min(i, width - 16), out);
+  for (int i = 0; i < width; i += 16) pick_columns<Effects, Direct>(m, c, l, a, std::min(i, width - 16), out);
 }
 
 template <bool Direct>
@@ -284,6 +292,19 @@ void apply_effects(const Machine& m, const Composer& c, const Picked& p, int wid
   }
   for (int i = i0; i < width; ++i) {
     if (p.blend[i]) apply_effect<Direct>(m, c, p, i, out);
+  }
+}
+
+template <bool Direct>
+void compose_columns(const Machine& m, const Composer& c, const Allowed& allowed, bool effects, int width,
+                     Picked& picked, u16* out) {
+  if (effects) {
+    pick_layers<true, Direct>(m, c, allowed, width, picked);
+    paint<Direct>(m, picked, width, out);
+    apply_effects<Direct>(m, c, picked, width, out);
+  } else {
+    pick_layers<false, Direct>(m, c, allowed, width, picked);
+    paint<Direct>(m, picked, width, out);
   }
 }
 
@@ -329,14 +350,10 @@ void compose_line(Machine& m, u32 y, int margin, u32 taking, u16* out) {
       (c.effect != 0 || std::memchr(m.obj_line.semi_transparent, 1, static_cast<size_t>(width)) != nullptr) &&
       std::memchr(allowed.effects, 0xFF, static_cast<size_t>(width)) != nullptr;
   Picked picked;
-  const bool direct = c.direct_bit != 0;
-  if (effects) {
-    pick_layers<true>(m, c, allowed, width, picked);
-    direct ? paint<true>(m, picked, width, out) : paint<false>(m, picked, width, out);
-    direct ? apply_effects<true>(m, c, picked, width, out) : apply_effects<false>(m, c, picked, width, out);
+  if (c.direct_bit) {
+    compose_columns<true>(m, c, allowed, effects, width, picked, out);
   } else {
-    pick_layers<false>(m, c, allowed, width, picked);
-    direct ? paint<true>(m, picked, width, out) : paint<false>(m, picked, width, out);
+    compose_columns<false>(m, c, allowed, effects, width, picked, out);
   }
   if (margin) black_sides(m, y, margin, out);
 }

@@ -28,6 +28,12 @@ inline Bytes splat(u8 x) { return Bytes{} + x; }
 inline Bytes nonzero(Bytes v) { return reinterpret_cast<Bytes>(v != 0); }
 inline Bytes equal(Bytes a, Bytes b) { return reinterpret_cast<Bytes>(a == b); }
 
+inline bool any_set(Bytes v) {
+  u64 halves[2];
+  std::memcpy(halves, &v, 16);
+  return (halves[0] | halves[1]) != 0;
+}
+
 // Lanes 0-7 of a and b interleaved (a0 b0 a1 b1 ...), then lanes 8-15 the same way.
 inline Bytes interleave_low(Bytes a, Bytes b) {
   return __builtin_shufflevector(a, b, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
