@@ -175,6 +175,70 @@ void draw_text_center(const Machine& m, const TextLine& t, LayerLine& line, int 
   std::memcpy(line.pixel + margin, pixels_out + (t.hofs & 7), 240);
 }
 
+// The eight layer pixels of the tile row that a screen entry names, pixel 0 in the lowest byte, as
+// tile_pixel gives them one by one (a transparent 16-colour pixel is 0, without its bank).
+u64 decode_tile_row(const Machine& m, const TextLine& t, u32 entry) {
+  const u32 row = (entry & 0x800) ? 7 - (t.yy & 7) : t.yy & 7;
+  const u32 tile = entry & 0x3FF;
+  u64 pixels = 0;
+  if (t.colors256) {
+    const u32 addr = t.char_base + tile * 64 + row * 8;
+    if (addr < 0x10000) std::memcpy(&pixels, m.vram + addr, 8);
+  } else {
+    const u32 addr = t.char_base + tile * 32 + row * 4;
+    if (addr < 0x10000) {
+      u32 bits;
+      std::memcpy(&bits, m.vram + addr, 4);
+      u64 x = bits;
+      x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+      x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+      x = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0Full;
+      // The bank goes only into the bytes whose colour number is not 0.
+      const u64 opaque = ((x + 0x7F7F7F7F7F7F7F7Full) & 0x8080808080808080ull) >> 7;
+      pixels = x | ((entry >> 12) * 0x1010101010101010ull & opaque * 0xFF);
+    }
+  }
+  return (entry & 0x400) ? __builtin_bswap64(pixels) : pixels;
+}
+
+// Side columns [from, to), in GBA columns (negative left of the screen), without mosaic: the same
+// pixels as text_pixel, worked out per run of columns that share their map tile (and room tile): the
+// screen entry, or the room's from the game's map, and its tile row are read once per run.
+void draw_text_side(const Machine& m, const TextLine& t, LayerLine& line, int margin, int from, int to) {
+  const RoomView& v = m.room_view[t.bg];
+  if (v.side_fill == side_hidden) {
+    std::memset(line.pixel + margin + from, 0, static_cast<size_t>(to - from));
+    return;
+  }
+  const bool room = v.side_fill == side_room;
+  const s32 ry = v.offset_y + static_cast<s32>(t.vofs + t.line);
+  const bool room_row = ry >= 0 && ry < v.height_tiles * 8;
+  const s32 room_x0 = v.offset_x + static_cast<s32>(t.hofs);  // room column of GBA column 0
+  const s32 room_w = v.width_tiles * 8;                       // a multiple of 8, so runs end at its edge
+  u8 pixels[max_wide_margin];
+  for (int g = from; g < to;) {
+    const u32 xx = (t.hofs + static_cast<u32>(g)) & t.x_mask;
+    int end = std::min(to, g + static_cast<int>(8 - (xx & 7)));
+    const u32 addr = entry_address(t, xx);
+    u64 row = 0;  // transparent unless a tile shows here
+    if (addr < 0x10000) {
+      if (!room) {
+        row = decode_tile_row(m, t, vram16(m, addr));
+      } else if (room_row && room_x0 + g < room_w) {
+        const s32 rx = room_x0 + g;
+        if (rx < 0) {
+          end = std::min(end, g - rx);  // transparent up to the room's left edge
+        } else {
+          end = std::min(end, g + (8 - (rx & 7)));
+          row = decode_tile_row(m, t, room_tile_entry(m, t.bg, rx / 8, ry / 8));
+        }
+      }
+    }
+    for (; g < end; ++g) pixels[g - from] = static_cast<u8>(row >> (8 * ((t.hofs + static_cast<u32>(g)) & 7)));
+  }
+  std::memcpy(line.pixel + margin + from, pixels, static_cast<size_t>(to - from));
+}
+
 void clear_columns(LayerLine& line, int from, int to) {
   if (to > from) std::memset(line.pixel + from, 0, static_cast<size_t>(to - from));
 }
@@ -213,6 +277,11 @@ void draw_text_background(Machine& m, int bg, u32 y, int margin, bool sides_visi
   if (!sides_visible) {
     clear_columns(line, 0, margin);
     clear_columns(line, margin + 240, width);
+    return;
+  }
+  if (t.mosaic_w == 1) {
+    draw_text_side(m, t, line, margin, -margin, 0);
+    draw_text_side(m, t, line, margin, 240, 240 + margin);
     return;
   }
   for (int i = 0; i < margin; ++i) store_pixel(line, i, text_pixel(m, t, i - margin, true));

@@ -1,10 +1,9 @@
 // Composing a line: windows decide which layers and effects each column allows, the two front-most
 // layers are found by priority, then alpha blending, brightening or darkening applies.
 //
-// The work is split so that most of it runs as straight loops over whole lines, which the compiler
-// turns into 16-column vector steps: one pass finds, for every column, the front-most layer (and the
-// one behind it when effects can apply) and its palette entry; a last pass only looks colours up and
-// blends the columns that were marked for it.
+// The work is split so that most of it runs sixteen columns at a time on vector types: one pass finds,
+// for every column, the front-most layer (and the one behind it where effects can apply) and its
+// palette entry; then one loop only looks colours up, and a last one blends the columns marked for it.
 #include <algorithm>
 
 #include "core/picture.h"
@@ -162,7 +161,9 @@ inline void store_words(u16* out, Bytes low, Bytes high) {
 }
 
 // Per column: the palette entry of the front-most layer (sprites from 256; 0x200 marks a direct
-// colour waiting in bitmap_color), and with effects also the layer behind it and what to do.
+// colour waiting in bitmap_color), and with effects what to do there. `second`, the entry of the layer
+// behind, is filled only in the groups of sixteen columns where effects are allowed; `blend` is 0
+// everywhere else.
 enum Blend : u8 { blend_none = 0, blend_alpha = 1, blend_fade = 2 };
 struct Picked {
   alignas(16) u16 first[max_line_width];
