@@ -162,8 +162,8 @@ inline void store_words(u16* out, Bytes low, Bytes high) {
 
 // Per column: the palette entry of the front-most layer (sprites from 256; 0x200 marks a direct
 // colour waiting in bitmap_color), and with effects what to do there. `second`, the entry of the layer
-// behind, is filled only in the groups of sixteen columns where effects are allowed; `blend` is 0
-// everywhere else.
+// behind, is filled only in the groups of sixteen columns where some column blends; `blend` is 0 in
+// the groups where no effect is allowed.
 enum Blend : u8 { blend_none = 0, blend_alpha = 1, blend_fade = 2 };
 struct Picked {
   alignas(16) u16 first[max_line_width];
@@ -234,7 +234,6 @@ void pick_columns(const Machine& m, const Composer& c, const Lanes& l, const All
     }
     const Bytes rest = slots & (slots - 1);
     const Bytes behind = rest & -rest;
-    entries_of<Direct>(l, bg, obj, behind, out.second + i);
     const Bytes front_first = nonzero(front & l.first_targets) | (equal(front, Bytes{}) & l.backdrop_first);
     const Bytes behind_second = nonzero(behind & l.second_targets) | (equal(behind, Bytes{}) & l.backdrop_second);
     // A semi-transparent sprite blends with a second target whatever the effect; otherwise a first
@@ -244,7 +243,9 @@ void pick_columns(const Machine& m, const Composer& c, const Lanes& l, const All
     const Bytes fade_effect = splat(c.effect >= 2 ? 0xFF : 0);
     const Bytes alpha = behind_second & (semi_front | (front_first & alpha_effect));
     const Bytes fade = front_first & fade_effect & ~alpha;
-    store16(out.blend + i, effects & ((alpha & splat(blend_alpha)) | (fade & splat(blend_fade))));
+    const Bytes blend = effects & ((alpha & splat(blend_alpha)) | (fade & splat(blend_fade)));
+    store16(out.blend + i, blend);
+    if (any_set(blend & splat(blend_alpha))) entries_of<Direct>(l, bg, obj, behind, out.second + i);
   }
 }
 
