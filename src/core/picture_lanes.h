@@ -1,5 +1,6 @@
 // Sixteen pixel columns at a time: the compiler's portable vector types (plain SSE2 on x86-64, NEON
 // on ARM), for the line passes that would otherwise spend most of their time in per-column branches.
+// __builtin_shufflevector needs GCC 12 or Clang.
 #pragma once
 
 #include <cstring>
