@@ -1,5 +1,11 @@
 // Cost of drawing a busy mode-0 frame line by line: four text backgrounds, 128 sprites (some affine,
-// some semi-transparent), window 0 and alpha blending, at the normal width and the widest margin.
+// some semi-transparent), window 0 and alpha blending, at the normal width and the widest margin; and
+// a widescreen room frame whose side columns show three room layers read from the game's maps.
+//
+// Host instructions per frame, the same on a noisy machine: run
+//   valgrind --tool=callgrind --toggle-collect='quillmere::draw_line*' ./build/bench/picture_bench
+// with --benchmark_filter='BM_BusyFrame/0$' --benchmark_min_time=0.001, then divide callgrind_annotate's
+// total by the frames drawn (draw_line calls / 160).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -67,6 +73,56 @@ void build_busy_scene(Machine& m) {
   io_set16(m, 0x52, 0x060A);
 }
 
+// The game's room tables in work RAM and matching hardware maps: three 16-colour layers, each showing
+// its slot of a 40 x 20 metatile room around its camera, so the side columns continue every room.
+void build_room_scene(Machine& m) {
+  constexpr u32 map_pointer = 0x02010000;
+  constexpr u32 tile_pointer = 0x02000000;
+  auto metatile = [](u32 slot, u32 mx, u32 my) { return (mx * 3 + my * 7 + slot * 11) % 400 + 1; };
+  auto entry_of = [](u32 k, u32 q) { return ((k * 4 + q) % 500 + 1) | ((k % 16) << 12); };
+  Lcg rng;
+  for (u32 i = 0; i < palette_size; i += 2) set16(m.palette, i, rng.next() & 0x7FFF);
+  for (u32 i = 0x8000; i < 0x8000 + 501 * 32; ++i) m.vram[i] = static_cast<u8>(rng.next());
+  for (u32 k = 0; k <= 400; ++k) {
+    for (u32 q = 0; q < 4; ++q) set16(m.ewram, (tile_pointer & 0x3FFFF) + 2 * (4 * k + q), entry_of(k, q));
+  }
+  set16(m.iwram, 0x46FC, 0x5F53);  // "S_MP"
+  set16(m.iwram, 0x46FE, 0x504D);
+  set16(m.iwram, 0x478C, map_pointer & 0xFFFF);
+  set16(m.iwram, 0x478E, map_pointer >> 16);
+  set16(m.iwram, 0x479C, tile_pointer & 0xFFFF);
+  set16(m.iwram, 0x479E, tile_pointer >> 16);
+  constexpr u32 u = 40;
+  constexpr u32 v = 20;
+  u32 dispcnt = 0;
+  for (u32 slot = 0; slot < 3; ++slot) {
+    const u32 cx = 200 + 3 * slot;
+    const u32 cy = 40 + 2 * slot;
+    set16(m.iwram, 0x471E + 2 * slot, u);  // stride, width, height, camera
+    set16(m.iwram, 0x4736 + 2 * slot, u);
+    set16(m.iwram, 0x473C + 2 * slot, v);
+    set16(m.iwram, 0x4742 + 2 * slot, cx);
+    set16(m.iwram, 0x4748 + 2 * slot, cy);
+    for (u32 my = 0; my < v; ++my) {
+      for (u32 mx = 0; mx < u; ++mx) {
+        set16(m.ewram, (map_pointer & 0x3FFFF) + 2 * (slot * 2048 + my * u + mx), metatile(slot, mx, my));
+      }
+    }
+    for (u32 ty = cy / 8; ty < cy / 8 + 21; ++ty) {
+      for (u32 tx = cx / 8 - 2; tx < cx / 8 + 33; ++tx) {
+        const u32 row = ty % 32 + ((tx % 64) >= 32 ? 32 : 0);
+        const u32 entry = entry_of(metatile(slot, tx / 2, ty / 2), (ty % 2) * 2 + tx % 2);
+        set16(m.vram, slot * 2 * 0x800 + 2 * (row * 32 + tx % 32), entry);
+      }
+    }
+    io_set16(m, 0x08 + 2 * slot, (1u << 14) | ((slot * 2) << 8) | (2 << 2) | slot);
+    io_set16(m, 0x10 + 4 * slot, cx);
+    io_set16(m, 0x12 + 4 * slot, cy);
+    dispcnt |= 0x100u << slot;
+  }
+  io_set16(m, reg::dispcnt, dispcnt);
+}
+
 void draw_frame(Machine& m) {
   for (u32 y = 0; y < screen_height; ++y) draw_line(m, y);
 }
@@ -84,6 +140,19 @@ void BM_BusyFrame(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BusyFrame)->Arg(0)->Arg(22)->Unit(benchmark::kMicrosecond);
+
+void BM_RoomFrame(benchmark::State& state) {
+  auto m = Machine::create({}, {});
+  m->set_wide_margin(22);
+  build_room_scene(*m);
+  draw_frame(*m);
+  if (!m->room_active) state.SkipWithError("the room was not recognised");
+  for (auto _ : state) {
+    draw_frame(*m);
+    benchmark::DoNotOptimize(m->wide_frame[0]);
+  }
+}
+BENCHMARK(BM_RoomFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace quillmere

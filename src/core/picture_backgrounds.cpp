@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/picture.h"
+#include "core/picture_lanes.h"
 #include "core/widescreen.h"
 
 namespace quillmere {
@@ -69,56 +70,173 @@ u32 text_pixel(const Machine& m, const TextLine& t, int g, bool side) {
 
 inline void store_pixel(LayerLine& line, int i, u32 pixel) { line.pixel[i] = static_cast<u8>(pixel); }
 
+// The eight pixels of a 16-colour tile row in the other order (nibble 0 <-> nibble 7).
+inline u32 reverse_nibbles(u32 x) {
+  x = __builtin_bswap32(x);
+  return ((x >> 4) & 0x0F0F0F0Fu) | ((x & 0x0F0F0F0Fu) << 4);
+}
+
+// The map row's screen entries for the 31 tiles the line touches, in order from the one holding the
+// first column, and whether each may be drawn (false only where the map or the character data would
+// lie past the background area, which leaves the tile transparent).
+struct MapRow {
+  alignas(16) u16 entry[32];  // the 32nd only rounds the row up to whole vectors
+  bool all_drawable;  // the usual case: then drawable is not filled in
+  bool drawable[31];
+};
+
+void read_map_row(const Machine& m, const TextLine& t, MapRow& row) {
+  const u32 blocks = t.wide ? 2 : 1;
+  const u32 row_base = t.screen_base + 2 * ((t.yy >> 8) * blocks * 1024 + ((t.yy >> 3) & 31) * 32);
+  // The row's entries (32 or 64) twice over, so the wrap at the map's right edge needs no mask.
+  u16 entries[2 * 64];
+  bool block_inside[2];
+  for (u32 b = 0; b < blocks; ++b) {
+    const u32 addr = row_base + b * 2048;
+    block_inside[b] = addr < 0x10000;
+    if (block_inside[b]) {
+      std::memcpy(entries + 32 * b, m.vram + addr, 64);
+    } else {
+      std::memset(entries + 32 * b, 0, 64);
+    }
+  }
+  const u32 n = 32 * blocks;
+  std::memcpy(entries + n, entries, 2 * n);
+  const u32 first_tile = (t.hofs >> 3) % n;
+  std::memcpy(row.entry, entries + first_tile, 31 * sizeof(u16));
+  row.entry[31] = 0;
+  // Character data can run past the background area only from the upper two character bases.
+  const u32 tile_bytes = t.colors256 ? 64 : 32;
+  const bool chars_inside = t.char_base + 1024 * tile_bytes <= 0x10000;
+  row.all_drawable = chars_inside && block_inside[blocks - 1];
+  if (row.all_drawable) return;
+  for (u32 k = 0; k < 31; ++k) {
+    const u32 tx = first_tile + k;
+    const u32 row_addr = t.char_base + (row.entry[k] & 0x3FF) * tile_bytes;
+    row.drawable[k] = block_inside[(tx >> 5) % blocks] && (chars_inside || row_addr < 0x10000);
+  }
+}
+
 // The central 240 columns without mosaic: one screen entry and one tile row per eight pixels, drawn
 // whole into a scratch row and copied from the scroll's pixel offset.
 void draw_text_center(const Machine& m, const TextLine& t, LayerLine& line, int margin) {
-  alignas(8) u8 pixels_out[31 * 8];
-  // The map row's entries (32 or 64), so each tile costs one indexed load.
-  u16 entries[64];
-  const u32 row_base = t.screen_base + 2 * ((t.yy >> 8) * (t.wide ? 2 : 1) * 1024 + ((t.yy >> 3) & 31) * 32);
-  const u32 blocks = t.wide ? 2 : 1;
-  for (u32 b = 0; b < blocks; ++b) {
-    const u32 addr = row_base + b * 2048;
-    if (addr < 0x10000) {
-      std::memcpy(entries + 32 * b, m.vram + addr, 64);
-    } else {
-      std::memset(entries + 32 * b, 0, 64);  // past the background area: tile 0 ...
-    }
-  }
-  const bool map_beyond = row_base + (blocks - 1) * 2048 >= 0x10000;  // ... which must then stay transparent
-  const u32 map_tiles = t.x_mask >> 3;  // 31 or 63
-  const u32 first_tile = t.hofs >> 3;
+  MapRow map;
+  read_map_row(m, t, map);
   const u32 row_in_tile = t.yy & 7;
-  // Character data can run past the background area only from the upper two character bases.
-  const bool checked = t.char_base + (t.colors256 ? 0x10000u : 0x8000u) > 0x10000 || map_beyond;
-  for (u32 k = 0; k < 31; ++k) {
-    const u32 tx = (first_tile + k) & map_tiles;
-    const u32 entry = entries[tx];
-    const u32 row = row_in_tile ^ (((entry >> 11) & 1) * 7);
-    const u32 tile = entry & 0x3FF;
-    u64 pixels = 0;
-    if (!t.colors256) {
-      const u32 row_addr = t.char_base + tile * 32 + row * 4;
-      if (!checked || (row_addr < 0x10000 && row_base + 2 * ((tx >> 5) * 1024) < 0x10000)) {
-        u32 bits;
-        std::memcpy(&bits, m.vram + row_addr, 4);
-        // Eight 4-bit pixels spread into eight bytes, pixel 0 in the lowest, each with its bank above.
-        u64 x = bits;
-        x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
-        x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
-        x = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0Full;
-        pixels = x | static_cast<u64>(entry >> 12) * 0x1010101010101010ull;
-      }
-    } else {
-      const u32 row_addr = t.char_base + tile * 64 + row * 8;
-      if (!checked || (row_addr < 0x10000 && row_base + 2 * ((tx >> 5) * 1024) < 0x10000)) {
-        std::memcpy(&pixels, m.vram + row_addr, 8);
-      }
+  alignas(16) u8 pixels_out[32 * 8];
+  // The byte offset of each tile's row from the character base, eight map entries at a time: the
+  // tile number times the tile size plus the row, counted from the bottom when flipped vertically.
+  const u32 tile_shift = t.colors256 ? 6 : 5;
+  const u32 row_bytes = t.colors256 ? 8 : 4;
+  alignas(16) u16 offsets[32];
+  for (u32 k = 0; k < 32; k += 8) {
+    const Words entry = load_words(map.entry + k);
+    const Words vflip = reinterpret_cast<Words>((entry & 0x800) != 0);
+    const Words row = (vflip & static_cast<u16>((7 - row_in_tile) * row_bytes)) |
+                      (~vflip & static_cast<u16>(row_in_tile * row_bytes));
+    store_words(offsets + k, ((entry & 0x3FF) << tile_shift) + row);
+  }
+  const u8* chars = m.vram + t.char_base;
+  if (t.colors256) {
+    for (u32 k = 0; k < 31; ++k) {
+      u64 pixels = 0;
+      if (map.all_drawable || map.drawable[k]) std::memcpy(&pixels, chars + offsets[k], 8);
+      if (map.entry[k] & 0x400) pixels = __builtin_bswap64(pixels);
+      std::memcpy(pixels_out + 8 * k, &pixels, 8);
     }
-    if (entry & 0x400) pixels = __builtin_bswap64(pixels);
-    std::memcpy(pixels_out + 8 * k, &pixels, 8);
+  } else {
+    // First each tile's row of eight 4-bit pixels (flipped already) and its bank in every byte ...
+    alignas(16) u32 rows[32];
+    alignas(16) u64 banks[32];
+    rows[31] = 0;  // the fourth of the last group of four, past the line
+    banks[31] = 0;
+    for (u32 k = 0; k < 31; ++k) {
+      if (!map.all_drawable && !map.drawable[k]) {
+        rows[k] = 0;
+        banks[k] = 0;
+        continue;
+      }
+      const u32 entry = map.entry[k];
+      u32 bits;
+      std::memcpy(&bits, chars + offsets[k], 4);
+      if (entry & 0x400) bits = reverse_nibbles(bits);
+      rows[k] = bits;
+      banks[k] = (entry >> 12) * 0x1010101010101010ull;
+    }
+    // ... then four tiles at a time: the low nibble of each byte is the left pixel of the two.
+    for (u32 k = 0; k < 32; k += 4) {
+      const Bytes packed = load16(rows + k);
+      const Bytes left = packed & 0x0F;
+      const Bytes right = packed >> 4;
+      store16(pixels_out + 8 * k, interleave_low(left, right) | load16(banks + k));
+      store16(pixels_out + 8 * k + 16, interleave_high(left, right) | load16(banks + k + 2));
+    }
   }
   std::memcpy(line.pixel + margin, pixels_out + (t.hofs & 7), 240);
+}
+
+// The eight layer pixels of the tile row that a screen entry names, pixel 0 in the lowest byte, as
+// tile_pixel gives them one by one (a transparent 16-colour pixel is 0, without its bank).
+u64 decode_tile_row(const Machine& m, const TextLine& t, u32 entry) {
+  const u32 row = (entry & 0x800) ? 7 - (t.yy & 7) : t.yy & 7;
+  const u32 tile = entry & 0x3FF;
+  u64 pixels = 0;
+  if (t.colors256) {
+    const u32 addr = t.char_base + tile * 64 + row * 8;
+    if (addr < 0x10000) std::memcpy(&pixels, m.vram + addr, 8);
+  } else {
+    const u32 addr = t.char_base + tile * 32 + row * 4;
+    if (addr < 0x10000) {
+      u32 bits;
+      std::memcpy(&bits, m.vram + addr, 4);
+      u64 x = bits;
+      x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+      x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+      x = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0Full;
+      // The bank goes only into the bytes whose colour number is not 0.
+      const u64 opaque = ((x + 0x7F7F7F7F7F7F7F7Full) & 0x8080808080808080ull) >> 7;
+      pixels = x | ((entry >> 12) * 0x1010101010101010ull & opaque * 0xFF);
+    }
+  }
+  return (entry & 0x400) ? __builtin_bswap64(pixels) : pixels;
+}
+
+// Side columns [from, to), in GBA columns (negative left of the screen), without mosaic: the same
+// pixels as text_pixel, worked out per run of columns that share their map tile (and room tile): the
+// screen entry, or the room's from the game's map, and its tile row are read once per run.
+void draw_text_side(const Machine& m, const TextLine& t, LayerLine& line, int margin, int from, int to) {
+  const RoomView& v = m.room_view[t.bg];
+  if (v.side_fill == side_hidden) {
+    std::memset(line.pixel + margin + from, 0, static_cast<size_t>(to - from));
+    return;
+  }
+  const bool room = v.side_fill == side_room;
+  const s32 ry = v.offset_y + static_cast<s32>(t.vofs + t.line);
+  const bool room_row = ry >= 0 && ry < v.height_tiles * 8;
+  const s32 room_x0 = v.offset_x + static_cast<s32>(t.hofs);  // room column of GBA column 0
+  const s32 room_w = v.width_tiles * 8;                       // a multiple of 8, so runs end at its edge
+  u8 pixels[max_wide_margin];
+  for (int g = from; g < to;) {
+    const u32 xx = (t.hofs + static_cast<u32>(g)) & t.x_mask;
+    int end = std::min(to, g + static_cast<int>(8 - (xx & 7)));
+    const u32 addr = entry_address(t, xx);
+    u64 row = 0;  // transparent unless a tile shows here
+    if (addr < 0x10000) {
+      if (!room) {
+        row = decode_tile_row(m, t, vram16(m, addr));
+      } else if (room_row && room_x0 + g < room_w) {
+        const s32 rx = room_x0 + g;
+        if (rx < 0) {
+          end = std::min(end, g - rx);  // transparent up to the room's left edge
+        } else {
+          end = std::min(end, g + (8 - (rx & 7)));
+          row = decode_tile_row(m, t, room_tile_entry(m, t.bg, rx / 8, ry / 8));
+        }
+      }
+    }
+    for (; g < end; ++g) pixels[g - from] = static_cast<u8>(row >> (8 * ((t.hofs + static_cast<u32>(g)) & 7)));
+  }
+  std::memcpy(line.pixel + margin + from, pixels, static_cast<size_t>(to - from));
 }
 
 void clear_columns(LayerLine& line, int from, int to) {
@@ -159,6 +277,11 @@ void draw_text_background(Machine& m, int bg, u32 y, int margin, bool sides_visi
   if (!sides_visible) {
     clear_columns(line, 0, margin);
     clear_columns(line, margin + 240, width);
+    return;
+  }
+  if (t.mosaic_w == 1) {
+    draw_text_side(m, t, line, margin, -margin, 0);
+    draw_text_side(m, t, line, margin, 240, 240 + margin);
     return;
   }
   for (int i = 0; i < margin; ++i) store_pixel(line, i, text_pixel(m, t, i - margin, true));

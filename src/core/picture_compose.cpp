@@ -1,15 +1,18 @@
 // Composing a line: windows decide which layers and effects each column allows, the two front-most
 // layers are found by priority, then alpha blending, brightening or darkening applies.
+//
+// The work is split so that most of it runs sixteen columns at a time on vector types: one pass finds,
+// for every column, the front-most layer (and the one behind it where effects can apply) and its
+// palette entry; then one loop only looks colours up, and a last one blends the columns marked for it.
 #include <algorithm>
 
 #include "core/picture.h"
+#include "core/picture_lanes.h"
 
 namespace quillmere {
 
 namespace {
 
-constexpr u32 layer_obj = 4;
-constexpr u32 layer_backdrop = 5;
 constexpr u32 all_allowed = 0x3F;
 
 // Colour channels spread apart (red bits 0-4, blue 10-14, green 21-25) so one multiply scales all
@@ -35,21 +38,21 @@ inline u16 darken(u32 c, u32 evy) {
 }
 
 // Layers are ranked per line into slots, front to back: for each priority the sprite slot, then the
-// backgrounds of that priority by number. Bit s of a column's slot mask says slot s has a pixel there;
-// slots 8 and 9 are the backdrop, so the two lowest set bits always name the first and second layer.
-constexpr u32 backdrop_slots = 0x300;
-constexpr u32 effects_allowed = 0x400;
-
+// backgrounds of that priority by number. That is at most 4 + 4 slots, so a column's layers fit one
+// byte: bit s says slot s has a visible pixel there. Its lowest set bit is the front-most layer, the
+// next one the layer behind; no bit left means the backdrop.
 struct Composer {
-  const u8* pixels[6];         // backgrounds 0-3, sprites, backdrop (an empty line: palette entry 0)
-  u32 palette_base[6];
-  u8 slot_layer[10];
-  u8 bg_slot_bit[4];
-  u8 opaque_mask[4];           // 0x0F for 16-colour text backgrounds, else 0xFF
-  u32 sprite_slot_bit[5];      // by sprite priority; priority 4 (no sprite) has none
-  int direct_layer;            // background 2 in modes 3 and 5, else -1
-  u32 bldcnt;
-  u32 effect;                  // BLDCNT bits 6-7
+  const u8* bg_pixels[4];  // a background that does not take part reads an empty line
+  u8 bg_opaque[4];         // 0x0F for 16-colour text backgrounds (bank above), else 0xFF
+  u8 bg_bit[4];            // slot bit, 0 when the background does not take part
+  u8 sprite_bit[4];        // slot bit of the sprites of each priority
+  u8 sprite_bits;
+  u8 first_targets;        // slot bits of the layers BLDCNT names as first and second targets
+  u8 second_targets;
+  bool backdrop_first;
+  bool backdrop_second;
+  u8 direct_bit;           // slot bit of background 2 in the direct-colour modes 3 and 5, else 0
+  u32 effect;              // BLDCNT bits 6-7
   u32 eva;
   u32 evb;
   u32 evy;
@@ -60,30 +63,29 @@ const LayerLine empty_line{};
 Composer make_composer(const Machine& m, u32 taking) {
   Composer c{};
   const u32 mode = io_get16(m, reg::dispcnt) & 7;
-  for (int bg = 0; bg < 4; ++bg) {
-    c.pixels[bg] = m.bg_line[bg].pixel;
-    const bool text = mode == 0 || (mode == 1 && bg < 2);
-    c.opaque_mask[bg] = (text && !(bg_control(m, bg) & 0x80)) ? 0x0F : 0xFF;
-  }
-  c.pixels[layer_obj] = m.obj_line.pixel;
-  c.pixels[layer_backdrop] = empty_line.pixel;
-  c.palette_base[layer_obj] = 256;
+  const u32 bldcnt = io_get16(m, reg::bldcnt);
   u32 slot = 0;
   for (u32 p = 0; p < 4; ++p) {
-    c.sprite_slot_bit[p] = 1u << slot;
-    c.slot_layer[slot++] = layer_obj;
+    c.sprite_bit[p] = static_cast<u8>(1u << slot++);
     for (int bg = 0; bg < 4; ++bg) {
-      if ((taking & (1u << bg)) && (bg_control(m, bg) & 3) == p) {
-        c.bg_slot_bit[bg] = static_cast<u8>(1u << slot);
-        c.slot_layer[slot++] = static_cast<u8>(bg);
-      }
+      if ((taking & (1u << bg)) && (bg_control(m, bg) & 3) == p) c.bg_bit[bg] = static_cast<u8>(1u << slot++);
     }
   }
-  c.slot_layer[8] = layer_backdrop;
-  c.slot_layer[9] = layer_backdrop;
-  c.direct_layer = (mode == 3 || mode == 5) ? 2 : -1;
-  c.bldcnt = io_get16(m, reg::bldcnt);
-  c.effect = (c.bldcnt >> 6) & 3;
+  c.sprite_bits = c.sprite_bit[0] | c.sprite_bit[1] | c.sprite_bit[2] | c.sprite_bit[3];
+  for (int bg = 0; bg < 4; ++bg) {
+    const bool takes = c.bg_bit[bg] != 0;
+    c.bg_pixels[bg] = takes ? m.bg_line[bg].pixel : empty_line.pixel;
+    const bool text = mode == 0 || (mode == 1 && bg < 2);
+    c.bg_opaque[bg] = !takes ? 0 : (text && !(bg_control(m, bg) & 0x80)) ? 0x0F : 0xFF;
+    if (bldcnt & (1u << bg)) c.first_targets |= c.bg_bit[bg];
+    if (bldcnt & (0x100u << bg)) c.second_targets |= c.bg_bit[bg];
+  }
+  if (bldcnt & 0x10) c.first_targets |= c.sprite_bits;
+  if (bldcnt & 0x1000) c.second_targets |= c.sprite_bits;
+  c.backdrop_first = (bldcnt & 0x20) != 0;
+  c.backdrop_second = (bldcnt & 0x2000) != 0;
+  c.direct_bit = (mode == 3 || mode == 5) ? c.bg_bit[2] : 0;
+  c.effect = (bldcnt >> 6) & 3;
   const u32 alpha = io_get16(m, reg::bldalpha);
   c.eva = std::min(alpha & 0x1Fu, 16u);
   c.evb = std::min((alpha >> 8) & 0x1Fu, 16u);
@@ -91,37 +93,40 @@ Composer make_composer(const Machine& m, u32 taking) {
   return c;
 }
 
-// A window's layer bits (0-3 backgrounds, 4 sprites, 5 effects) as slot bits plus the backdrop and
-// effect bits, the form the composer tests.
-u32 window_slots(const Composer& c, u32 w) {
-  u32 bits = backdrop_slots | ((w & 0x20) ? effects_allowed : 0);
+// A window's layer bits (0-3 backgrounds, 4 sprites) as slot bits.
+u8 window_slots(const Composer& c, u32 w) {
+  u32 bits = (w & 0x10) ? c.sprite_bits : 0;
   for (int bg = 0; bg < 4; ++bg) {
-    if (w & (1u << bg)) bits |= c.bg_slot_bit[bg];
+    if (w & (1u << bg)) bits |= c.bg_bit[bg];
   }
-  if (w & 0x10) bits |= c.sprite_slot_bit[0] | c.sprite_slot_bit[1] | c.sprite_slot_bit[2] | c.sprite_slot_bit[3];
-  return bits;
+  return static_cast<u8>(bits);
 }
-
-inline u16 layer_color(const Machine& m, const Composer& c, u32 layer, int i) {
-  if (static_cast<int>(layer) == c.direct_layer) return m.bitmap_color[i];
-  return palette_color(m, c.palette_base[layer] + c.pixels[layer][i]);
-}
+inline u8 window_effects(u32 w) { return (w & 0x20) ? 0xFF : 0; }
 
 // Whether position v lies in the span [low, high) of a window, which wraps when high < low.
 inline bool in_span(u32 v, u32 low, u32 high) { return high < low ? (v >= low || v < high) : (v >= low && v < high); }
 
-// Fills the window slots of the line: outside, then the object window, window 1 and window 0 on top,
+// What each column allows: the slots it may show and whether effects apply (0xFF) or not (0).
+struct Allowed {
+  alignas(16) u8 slots[max_line_width];
+  alignas(16) u8 effects[max_line_width];
+};
+
+// Fills the window state of the line: outside, then the object window, window 1 and window 0 on top,
 // so the highest-ranked window wins. Side columns take the state of the nearest edge column.
-void build_windows(const Machine& m, const Composer& c, u32 y, int margin, u32 dispcnt, u16* allowed) {
+void build_windows(const Machine& m, const Composer& c, u32 y, int margin, u32 dispcnt, Allowed& a) {
   const int width = 240 + 2 * margin;
   const u32 winin = io_get16(m, reg::winin);
   const u32 winout = io_get16(m, reg::winout);
-  const u16 outside = static_cast<u16>(window_slots(c, winout & all_allowed));
-  std::fill(allowed, allowed + width, outside);
+  std::fill(a.slots, a.slots + width, window_slots(c, winout & all_allowed));
+  std::fill(a.effects, a.effects + width, window_effects(winout & all_allowed));
   if (dispcnt & 0x8000) {
-    const u16 obj = static_cast<u16>(window_slots(c, (winout >> 8) & all_allowed));
+    const u8 obj = window_slots(c, (winout >> 8) & all_allowed);
+    const u8 obj_effects = window_effects((winout >> 8) & all_allowed);
+    const u8* inside = m.obj_line.object_window;
     for (int i = 0; i < width; ++i) {
-      if (m.obj_line.object_window[i]) allowed[i] = obj;
+      a.slots[i] = inside[i] ? obj : a.slots[i];
+      a.effects[i] = inside[i] ? obj_effects : a.effects[i];
     }
   }
   for (int w = 1; w >= 0; --w) {
@@ -131,13 +136,14 @@ void build_windows(const Machine& m, const Composer& c, u32 y, int margin, u32 d
     if (!in_span(y, v >> 8, std::min(v & 0xFFu, 228u))) continue;
     const u32 x1 = h >> 8;
     const u32 x2 = std::min(h & 0xFFu, 240u);
-    const u16 inside = static_cast<u16>(window_slots(c, (winin >> (8 * w)) & all_allowed));
+    const u32 bits = (winin >> (8 * w)) & all_allowed;
     // GBA columns [from, to) of the span, widened into the side columns at the edges.
     auto fill = [&](u32 from, u32 to) {
       if (from >= to) return;
       const int begin = from == 0 ? 0 : margin + static_cast<int>(from);
       const int end = to >= 240 ? width : margin + static_cast<int>(to);
-      std::fill(allowed + begin, allowed + end, inside);
+      std::fill(a.slots + begin, a.slots + end, window_slots(c, bits));
+      std::fill(a.effects + begin, a.effects + end, window_effects(bits));
     };
     if (x2 < x1) {
       fill(0, x2);
@@ -148,55 +154,184 @@ void build_windows(const Machine& m, const Composer& c, u32 y, int margin, u32 d
   }
 }
 
-// The colour of picture column i; `slots` holds the backgrounds' slot bits of that column.
-template <bool Effects>
-inline u16 compose_pixel(const Machine& m, const Composer& c, u32 slots, u32 allowed, int i) {
-  slots = (slots | c.sprite_slot_bit[m.obj_line.priority[i]] | backdrop_slots) & allowed;
-  const u32 first = c.slot_layer[__builtin_ctz(slots)];
-  const u16 color = layer_color(m, c, first, i);
-  if (!Effects || !(allowed & effects_allowed)) return color;
+// Little-endian 16-bit values from a low and a high byte per lane: lanes 0-7, then lanes 8-15.
+inline void store_words(u16* out, Bytes low, Bytes high) {
+  store16(out, interleave_low(low, high));
+  store16(out + 8, interleave_high(low, high));
+}
 
-  auto second_layer = [&] { return c.slot_layer[__builtin_ctz(slots & (slots - 1))]; };
-  if (first == layer_obj && m.obj_line.semi_transparent[i]) {
-    const u32 second = second_layer();
-    if ((c.bldcnt >> (8 + second)) & 1) return alpha_blend(color, layer_color(m, c, second, i), c.eva, c.evb);
+// Per column: the palette entry of the front-most layer (sprites from 256; 0x200 marks a direct
+// colour waiting in bitmap_color), and with effects what to do there. `second`, the entry of the layer
+// behind, is filled only in the groups of sixteen columns where some column blends; `blend` is 0 in
+// the groups where no effect is allowed.
+enum Blend : u8 { blend_none = 0, blend_alpha = 1, blend_fade = 2 };
+struct Picked {
+  alignas(16) u16 first[max_line_width];
+  alignas(16) u16 second[max_line_width];
+  alignas(16) u8 blend[max_line_width];
+};
+
+// The line's per-layer constants as vectors.
+struct Lanes {
+  Bytes opaque[4];
+  Bytes bg_bit[4];
+  Bytes sprite_bit[4];
+  Bytes sprite_bits;
+  Bytes direct_bit;
+  Bytes first_targets;
+  Bytes second_targets;
+  Bytes backdrop_first;
+  Bytes backdrop_second;
+};
+
+Lanes make_lanes(const Composer& c) {
+  Lanes l;
+  for (int k = 0; k < 4; ++k) {
+    l.opaque[k] = splat(c.bg_opaque[k]);
+    l.bg_bit[k] = splat(c.bg_bit[k]);
+    l.sprite_bit[k] = splat(c.sprite_bit[k]);
   }
-  if (!((c.bldcnt >> first) & 1)) return color;
-  switch (c.effect) {
-    case 1: {
-      const u32 second = second_layer();
-      if (!((c.bldcnt >> (8 + second)) & 1)) return color;
-      return alpha_blend(color, layer_color(m, c, second, i), c.eva, c.evb);
+  l.sprite_bits = splat(c.sprite_bits);
+  l.direct_bit = splat(c.direct_bit);
+  l.first_targets = splat(c.first_targets);
+  l.second_targets = splat(c.second_targets);
+  l.backdrop_first = splat(c.backdrop_first ? 0xFF : 0);
+  l.backdrop_second = splat(c.backdrop_second ? 0xFF : 0);
+  return l;
+}
+
+// Palette entries (as 16-bit values) of the layers whose slot bit is `bit` in each lane; bit 0 is
+// the backdrop, entry 0. A background that does not take part has slot bit 0 and an empty line.
+template <bool Direct>
+inline void entries_of(const Lanes& l, const Bytes* bg, Bytes obj, Bytes bit, u16* out) {
+  const Bytes sprite = nonzero(bit & l.sprite_bits);
+  Bytes pixel = obj & sprite;
+  for (int k = 0; k < 4; ++k) pixel |= bg[k] & equal(bit, l.bg_bit[k]);
+  Bytes high = sprite & 1;
+  if constexpr (Direct) high |= nonzero(bit & l.direct_bit) & 2;
+  store_words(out, pixel, high);
+}
+
+template <bool Effects, bool Direct>
+void pick_columns(const Machine& m, const Composer& c, const Lanes& l, const Allowed& a, int i, Picked& out) {
+  Bytes bg[4];
+  Bytes slots{};
+  for (int k = 0; k < 4; ++k) {
+    bg[k] = load16(c.bg_pixels[k] + i);
+    slots |= nonzero(bg[k] & l.opaque[k]) & l.bg_bit[k];
+  }
+  const Bytes priority = load16(m.obj_line.priority + i);  // 4: no sprite pixel
+  for (int q = 0; q < 4; ++q) slots |= equal(priority, splat(static_cast<u8>(q))) & l.sprite_bit[q];
+  slots &= load16(a.slots + i);
+  const Bytes obj = load16(m.obj_line.pixel + i);
+  const Bytes front = slots & -slots;
+  entries_of<Direct>(l, bg, obj, front, out.first + i);
+  if constexpr (Effects) {
+    const Bytes effects = load16(a.effects + i);
+    if (!any_set(effects)) {  // windows keep effects out of all sixteen columns
+      store16(out.blend + i, Bytes{});
+      return;
     }
-    case 2: return brighten(color, c.evy);
-    case 3: return darken(color, c.evy);
-    default: return color;
+    const Bytes rest = slots & (slots - 1);
+    const Bytes behind = rest & -rest;
+    const Bytes front_first = nonzero(front & l.first_targets) | (equal(front, Bytes{}) & l.backdrop_first);
+    const Bytes behind_second = nonzero(behind & l.second_targets) | (equal(behind, Bytes{}) & l.backdrop_second);
+    // A semi-transparent sprite blends with a second target whatever the effect; otherwise a first
+    // target blends (only over a second target), brightens or darkens as BLDCNT says.
+    const Bytes semi_front = nonzero(front & l.sprite_bits) & nonzero(load16(m.obj_line.semi_transparent + i));
+    const Bytes alpha_effect = splat(c.effect == 1 ? 0xFF : 0);
+    const Bytes fade_effect = splat(c.effect >= 2 ? 0xFF : 0);
+    const Bytes alpha = behind_second & (semi_front | (front_first & alpha_effect));
+    const Bytes fade = front_first & fade_effect & ~alpha;
+    const Bytes blend = effects & ((alpha & splat(blend_alpha)) | (fade & splat(blend_fade)));
+    store16(out.blend + i, blend);
+    if (any_set(blend & splat(blend_alpha))) entries_of<Direct>(l, bg, obj, behind, out.second + i);
   }
 }
 
-// Side column i: black when no room is shown or past the edge of the primary layer's room.
-template <bool Effects>
-u16 compose_side(const Machine& m, const Composer& c, u32 slots, u32 allowed, u32 y, int margin, int i) {
-  if (!m.room_active) return 0;
-  if (m.primary_layer >= 0) {
-    const int p = m.primary_layer;
-    const RoomView& v = m.room_view[p];
-    const s32 rx = static_cast<s32>(bg_hofs(m, p)) + v.offset_x + (i - margin);
-    const s32 ry = static_cast<s32>(bg_vofs(m, p)) + v.offset_y + static_cast<s32>(y);
-    if (rx < 0 || ry < 0 || rx >= v.width_tiles * 8 || ry >= v.height_tiles * 8) return 0;
-  }
-  return compose_pixel<Effects>(m, c, slots, allowed, i);
+// Every column of the line, sixteen at a time; the last step overlaps the one before when the
+// width is not a multiple of 16 (recomputing a column gives the same result).
+template <bool Effects, bool Direct>
+void pick_layers(const Machine& m, const Composer& c, const Allowed& a, int width, Picked& out) {
+  const Lanes l = make_lanes(c);
+  for (int i = 0; i < width; i += 16) pick_columns<Effects, Direct>(m, c, l, a, std::min(i, width - 16), out);
 }
 
-template <bool Effects>
-void compose_columns(const Machine& m, const Composer& c, const u8* slots, const u16* allowed, u32 y, int margin,
-                     u16* out) {
-  for (int i = margin; i < margin + 240; ++i) out[i] = compose_pixel<Effects>(m, c, slots[i], allowed[i], i);
-  if (margin == 0) return;
-  for (int i = 0; i < margin; ++i) out[i] = compose_side<Effects>(m, c, slots[i], allowed[i], y, margin, i);
-  for (int i = margin + 240; i < 240 + 2 * margin; ++i) {
-    out[i] = compose_side<Effects>(m, c, slots[i], allowed[i], y, margin, i);
+template <bool Direct>
+inline u16 color_at(const Machine& m, u32 entry, int i) {
+  if (Direct && (entry & 0x200)) return m.bitmap_color[i];
+  return palette_color(m, entry);
+}
+
+template <bool Direct>
+void paint(const Machine& m, const Picked& p, int width, u16* out) {
+#pragma GCC unroll 8
+  for (int i = 0; i < width; ++i) out[i] = color_at<Direct>(m, p.first[i], i);
+}
+
+template <bool Direct>
+inline void apply_effect(const Machine& m, const Composer& c, const Picked& p, int i, u16* out) {
+  if (p.blend[i] == blend_alpha) {
+    out[i] = alpha_blend(out[i], color_at<Direct>(m, p.second[i], i), c.eva, c.evb);
+  } else {
+    out[i] = c.effect == 2 ? brighten(out[i], c.evy) : darken(out[i], c.evy);
   }
+}
+
+// Blending touches only the columns marked for it, found eight at a time: each set byte of a
+// group's marks is one column to blend or fade.
+template <bool Direct>
+void apply_effects(const Machine& m, const Composer& c, const Picked& p, int width, u16* out) {
+  int i0 = 0;
+  for (; i0 + 8 <= width; i0 += 8) {
+    u64 marks;
+    std::memcpy(&marks, p.blend + i0, 8);
+    while (marks) {
+      const int k = __builtin_ctzll(marks) / 8;
+      apply_effect<Direct>(m, c, p, i0 + k, out);
+      marks &= ~(0xFFull << (8 * k));
+    }
+  }
+  for (int i = i0; i < width; ++i) {
+    if (p.blend[i]) apply_effect<Direct>(m, c, p, i, out);
+  }
+}
+
+template <bool Direct>
+void compose_columns(const Machine& m, const Composer& c, const Allowed& allowed, bool effects, int width,
+                     Picked& picked, u16* out) {
+  if (effects) {
+    pick_layers<true, Direct>(m, c, allowed, width, picked);
+    paint<Direct>(m, picked, width, out);
+    apply_effects<Direct>(m, c, picked, width, out);
+  } else {
+    pick_layers<false, Direct>(m, c, allowed, width, picked);
+    paint<Direct>(m, picked, width, out);
+  }
+}
+
+// Side columns show black when no room is shown, and past the edge of the primary layer's room.
+void black_sides(const Machine& m, u32 y, int margin, u16* out) {
+  const int width = 240 + 2 * margin;
+  if (!m.room_active) {
+    std::fill(out, out + margin, u16{0});
+    std::fill(out + margin + 240, out + width, u16{0});
+    return;
+  }
+  if (m.primary_layer < 0) return;
+  const int p = m.primary_layer;
+  const RoomView& v = m.room_view[p];
+  const s32 rx0 = static_cast<s32>(bg_hofs(m, p)) + v.offset_x - margin;  // room column of picture column 0
+  const s32 ry = static_cast<s32>(bg_vofs(m, p)) + v.offset_y + static_cast<s32>(y);
+  const bool row_inside = ry >= 0 && ry < v.height_tiles * 8;
+  auto clip = [&](int from, int to) {
+    for (int i = from; i < to; ++i) {
+      const s32 rx = rx0 + i;
+      if (!row_inside || rx < 0 || rx >= v.width_tiles * 8) out[i] = 0;
+    }
+  };
+  clip(0, margin);
+  clip(margin + 240, width);
 }
 
 }  // namespace
@@ -205,29 +340,24 @@ void compose_line(Machine& m, u32 y, int margin, u32 taking, u16* out) {
   const Composer c = make_composer(m, taking);
   const u32 dispcnt = io_get16(m, reg::dispcnt);
   const int width = 240 + 2 * margin;
-  alignas(16) u16 allowed[max_line_width];
+  Allowed allowed;
   if (dispcnt & 0xE000) {
     build_windows(m, c, y, margin, dispcnt, allowed);
   } else {
-    std::fill(allowed, allowed + width, static_cast<u16>(backdrop_slots | effects_allowed | 0xFF));
+    std::memset(allowed.slots, 0xFF, static_cast<size_t>(width));
+    std::memset(allowed.effects, 0xFF, static_cast<size_t>(width));
   }
-  // Which backgrounds have a pixel in each column, as slot bits; a simple pass per background.
-  alignas(16) u8 slots[max_line_width] = {};
-  for (int bg = 0; bg < 4; ++bg) {
-    if (!(taking & (1u << bg))) continue;
-    const u8 bit = c.bg_slot_bit[bg];
-    const u8 mask = c.opaque_mask[bg];
-    const u8* pixel = m.bg_line[bg].pixel;
-    for (int i = 0; i < width; ++i) slots[i] |= (pixel[i] & mask) ? bit : 0;
-  }
-  // Blending needs the second layer only when some pixel can blend.
+  // The layer behind the front one matters only when some column can blend or fade.
   const bool effects =
-      c.effect != 0 || std::memchr(m.obj_line.semi_transparent, 1, static_cast<size_t>(width)) != nullptr;
-  if (effects) {
-    compose_columns<true>(m, c, slots, allowed, y, margin, out);
+      (c.effect != 0 || std::memchr(m.obj_line.semi_transparent, 1, static_cast<size_t>(width)) != nullptr) &&
+      std::memchr(allowed.effects, 0xFF, static_cast<size_t>(width)) != nullptr;
+  Picked picked;
+  if (c.direct_bit) {
+    compose_columns<true>(m, c, allowed, effects, width, picked, out);
   } else {
-    compose_columns<false>(m, c, slots, allowed, y, margin, out);
+    compose_columns<false>(m, c, allowed, effects, width, picked, out);
   }
+  if (margin) black_sides(m, y, margin, out);
 }
 
 }  // namespace quillmere

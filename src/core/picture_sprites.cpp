@@ -1,7 +1,10 @@
-// Sprite drawing: all 128 OAM entries in order into one SpriteLine, with no per-line limit.
+// Sprite drawing: all 128 OAM entries in order into one SpriteLine, with no per-line limit. Whatever
+// its kind (plain, mirrored, affine, mosaic), a sprite's part of the line is first read into a row of
+// texels, which one shared rule then plots into the line.
 #include <algorithm>
 
 #include "core/picture.h"
+#include "core/picture_lanes.h"
 
 namespace quillmere {
 
@@ -13,76 +16,128 @@ constexpr u8 sprite_h[3][4] = {{8, 16, 32, 64}, {8, 8, 16, 32}, {16, 32, 32, 64}
 
 constexpr u32 obj_vram = 0x10000;
 
-// One sprite's decoded attributes for the current line.
-struct SpriteRow {
-  s32 width;
-  s32 height;
-  u32 tile;
-  u32 priority;
-  u32 bank;        // 16-colour palette bank
-  bool colors256;
-  u32 mode;        // 0 normal, 1 semi-transparent, 2 object window
+// What every sprite of the line shares.
+struct SpriteLineSetup {
+  int margin;
+  s32 line_width;
   bool one_dimensional;
-  u32 row_step;    // 16-colour tiles between tile rows: 32, or the sprite's width in tiles (1D)
   bool bitmap_mode;
+  s32 mosaic_w;
+  s32 mosaic_h;
 };
 
-// Sprite pixel (0 = transparent) of texel (tx, ty) inside the sprite.
-u32 sprite_texel(const Machine& m, const SpriteRow& s, u32 tx, u32 ty) {
-  u32 tile;
-  if (s.colors256) {
-    tile = (s.one_dimensional ? s.tile + 2 * ((ty / 8) * (static_cast<u32>(s.width) / 8) + tx / 8)
-                              : (s.tile & ~1u) + 2 * ((ty / 8) * 16 + tx / 8)) &
-           0x3FF;
-  } else {
-    tile = (s.tile + (ty / 8) * s.row_step + tx / 8) & 0x3FF;
+// Where a sprite's tiles lie: the tile of texel (tx, ty), before wrapping at 1024, is
+// base + (ty / 8) * row_stride + (tx / 8) * step. 256-colour tiles take two tile numbers each.
+struct TileLayout {
+  u32 base;
+  u32 step;
+  u32 row_stride;
+};
+
+inline TileLayout tile_layout(const SpriteShape& sh, const SpriteLineSetup& setup) {
+  if (sh.colors256) {
+    return setup.one_dimensional ? TileLayout{sh.tile, 2, 2 * (sh.width / 8u)} : TileLayout{sh.tile & ~1u, 2, 32};
   }
-  // In the bitmap modes the lower half of sprite VRAM holds the picture.
-  if (s.bitmap_mode && tile < 512) return 0;
-  if (s.colors256) {
-    const u32 addr = obj_vram + tile * 32 + (ty % 8) * 8 + tx % 8;
-    if (addr >= vram_size) return 0;
-    return m.vram[addr];
-  }
-  const u32 addr = obj_vram + tile * 32 + (ty % 8) * 4 + (tx % 8) / 2;
-  if (addr >= vram_size) return 0;
-  const u32 nibble = (m.vram[addr] >> ((tx & 1) * 4)) & 15;
-  return nibble ? s.bank << 4 | nibble : 0;
+  return {sh.tile, 1, setup.one_dimensional ? sh.width / 8u : 32};
 }
 
-inline void plot(Machine& m, const SpriteRow& s, int p, u32 pixel) {
-  SpriteLine& line = m.obj_line;
-  if (s.mode == 2) {
-    line.object_window[p] = 1;
+// In the bitmap modes the lower half of sprite VRAM holds the picture: those tiles stay transparent.
+inline bool tile_hidden(const SpriteLineSetup& setup, u32 tile) { return setup.bitmap_mode && tile < 512; }
+
+// Texel (tx, ty) of the sprite: the colour number, 0 = transparent (the bank is added when plotted).
+template <bool Colors256>
+inline u32 texel_at(const Machine& m, const TileLayout& layout, const SpriteLineSetup& setup, u32 tx, u32 ty) {
+  const u32 tile = (layout.base + (ty / 8) * layout.row_stride + (tx / 8) * layout.step) & 0x3FF;
+  if (tile_hidden(setup, tile)) return 0;
+  if constexpr (Colors256) {
+    const u32 addr = obj_vram + tile * 32 + (ty % 8) * 8 + tx % 8;
+    return addr < vram_size ? m.vram[addr] : 0;  // tile 1023 runs past the end of VRAM
+  } else {
+    return (m.vram[obj_vram + tile * 32 + (ty % 8) * 4 + (tx % 8) / 2] >> ((tx & 1) * 4)) & 15;
+  }
+}
+
+u32 texel(const Machine& m, const SpriteShape& sh, const SpriteLineSetup& setup, u32 tx, u32 ty) {
+  const TileLayout layout = tile_layout(sh, setup);
+  return sh.colors256 ? texel_at<true>(m, layout, setup, tx, ty) : texel_at<false>(m, layout, setup, tx, ty);
+}
+
+// Texels 0 .. width-1 of texel row ty, tile by tile; false when all of them are transparent.
+bool gather_row(const Machine& m, const SpriteShape& sh, const SpriteLineSetup& setup, u32 ty, u8* out) {
+  const TileLayout layout = tile_layout(sh, setup);
+  const u32 first = layout.base + (ty / 8) * layout.row_stride;
+  const u32 tiles = sh.width / 8u;
+  if (sh.colors256) {
+    u64 any = 0;
+    for (u32 j = 0; j < tiles; ++j) {
+      const u32 tile = (first + 2 * j) & 0x3FF;
+      const u32 addr = obj_vram + tile * 32 + (ty % 8) * 8;
+      u64 texels = 0;
+      if (!tile_hidden(setup, tile) && addr + 8 <= vram_size) std::memcpy(&texels, m.vram + addr, 8);
+      any |= texels;
+      std::memcpy(out + 8 * j, &texels, 8);
+    }
+    return any != 0;
+  }
+  // Each tile's row of eight 4-bit texels, then four tiles at a time the low nibble of each byte
+  // becomes the left texel of its two.
+  alignas(16) u32 words[8] = {};
+  u32 any = 0;
+  for (u32 j = 0; j < tiles; ++j) {
+    const u32 tile = (first + j) & 0x3FF;
+    if (!tile_hidden(setup, tile)) std::memcpy(&words[j], m.vram + obj_vram + tile * 32 + (ty % 8) * 4, 4);
+    any |= words[j];
+  }
+  if (!any) return false;
+  for (u32 j = 0; j < tiles; j += 4) {
+    const Bytes packed = load16(words + j);
+    const Bytes left = packed & 0x0F;
+    const Bytes right = packed >> 4;
+    if (tiles == 1) {
+      const Bytes both = interleave_low(left, right);
+      std::memcpy(out, &both, 8);
+      break;
+    }
+    store16(out + 8 * j, interleave_low(left, right));
+    if (j + 2 < tiles) store16(out + 8 * j + 16, interleave_high(left, right));
+  }
+  return true;
+}
+
+// A horizontally flipped sprite shows its row in the other order.
+void mirror_row(u8* texels, s32 width) {
+  if (width == 8) {
+    u64 row;
+    std::memcpy(&row, texels, 8);
+    row = __builtin_bswap64(row);
+    std::memcpy(texels, &row, 8);
     return;
   }
-  // Strictly lower only: among equal priorities the earlier OAM entry keeps the pixel.
-  if (s.priority >= line.priority[p]) return;
-  line.pixel[p] = static_cast<u8>(pixel);
-  line.priority[p] = static_cast<u8>(s.priority);
-  line.semi_transparent[p] = s.mode == 1;
+  auto reversed = [](Bytes v) {
+    return __builtin_shufflevector(v, v, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  };
+  for (s32 a = 0, b = width - 16; a <= b; a += 16, b -= 16) {
+    const Bytes low = load16(texels + a);
+    const Bytes high = load16(texels + b);
+    store16(texels + a, reversed(high));
+    store16(texels + b, reversed(low));
+  }
 }
 
-// Eight texels (tx0 .. tx0 + 7, tx0 a multiple of 8) of row ty as one byte each, texel tx0 lowest.
-u64 texel_row(const Machine& m, const SpriteRow& s, u32 tx0, u32 ty) {
-  const u32 tile = s.colors256 ? (s.one_dimensional ? s.tile + 2 * ((ty / 8) * (static_cast<u32>(s.width) / 8) + tx0 / 8)
-                                                    : (s.tile & ~1u) + 2 * ((ty / 8) * 16 + tx0 / 8)) &
-                                     0x3FF
-                               : (s.tile + (ty / 8) * s.row_step + tx0 / 8) & 0x3FF;
-  if (s.bitmap_mode && tile < 512) return 0;
-  u64 row = 0;
-  if (s.colors256) {
-    const u32 addr = obj_vram + tile * 32 + (ty % 8) * 8;
-    if (addr + 8 <= vram_size) std::memcpy(&row, m.vram + addr, 8);
-    return row;
+// Texels of an affine sprite's box columns [c_begin, c_end) without mosaic: the texture position
+// (fx, fy), in 1/256 texels from the centre, moves by (pa, pc) per column.
+template <bool Colors256>
+void affine_row(const Machine& m, const SpriteShape& sh, const SpriteLineSetup& setup, s32 fx, s32 fy, s32 pa,
+                s32 pc, s32 c_begin, s32 c_end, u8* out) {
+  const s32 width = sh.width;
+  const s32 height = sh.height;
+  const TileLayout layout = tile_layout(sh, setup);
+  for (s32 c = c_begin; c < c_end; ++c, fx += pa, fy += pc) {
+    const s32 tx = (fx >> 8) + width / 2;
+    const s32 ty = (fy >> 8) + height / 2;
+    const bool inside = static_cast<u32>(tx) < static_cast<u32>(width) && static_cast<u32>(ty) < static_cast<u32>(height);
+    out[c] = inside ? static_cast<u8>(texel_at<Colors256>(m, layout, setup, static_cast<u32>(tx), static_cast<u32>(ty))) : 0;
   }
-  const u32 addr = obj_vram + tile * 32 + (ty % 8) * 4;
-  u32 bits;
-  std::memcpy(&bits, m.vram + addr, 4);
-  u64 x = bits;
-  x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
-  x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
-  return (x | (x << 4)) & 0x0F0F0F0F0F0F0F0Full;
 }
 
 constexpr u64 ones = 0x0101010101010101ull;
@@ -109,144 +164,159 @@ inline void plot_eight(SpriteLine& line, s32 p0, u64 row, u64 opaque_row, u8 pri
   store8(line.semi_transparent + p0, (load8(line.semi_transparent + p0) & ~lanes) | (semi * ones & lanes));
 }
 
-// A plain sprite's row without mosaic, eight texels at a time.
-void draw_plain_row(Machine& m, const SpriteRow& s, u32 ty, bool hflip, s32 origin, s32 c_begin, s32 c_end) {
-  SpriteLine& line = m.obj_line;
-  const u8 priority = static_cast<u8>(s.priority);
-  const u8 bank = static_cast<u8>(s.bank << 4);
-  const u8 semi = s.mode == 1;
-  for (s32 tx0 = 0; tx0 < s.width; tx0 += 8) {
-    const s32 c0 = hflip ? s.width - 8 - tx0 : tx0;  // leftmost box column these texels land on
-    if (c0 + 8 <= c_begin || c0 >= c_end) continue;
-    u64 row = texel_row(m, s, static_cast<u32>(tx0), ty);
-    if (!row) continue;
-    if (hflip) row = __builtin_bswap64(row);
-    const u64 opaque_row = row;
-    if (!s.colors256) row |= bank * 0x0101010101010101ull;
-    const s32 k_begin = std::max(0, c_begin - c0);
-    const s32 k_end = std::min(8, c_end - c0);
-    const s32 p0 = origin + c0;
-    if (s.mode == 2) {
-      for (s32 k = k_begin; k < k_end; ++k) {
-        if ((opaque_row >> (8 * k)) & 0xFF) line.object_window[p0 + k] = 1;
-      }
-      continue;
+// Lanes of `a` where `mask` is set, else lanes of `b`.
+inline Bytes select(Bytes mask, Bytes a, Bytes b) { return (a & mask) | (b & ~mask); }
+
+// Sixteen sprite pixels at columns p..p+15 at once, the same rule as plot_eight.
+inline void plot_sixteen(SpriteLine& line, s32 p, Bytes texels, u8 bank, u8 priority, u8 semi) {
+  using SignedBytes = signed char __attribute__((vector_size(16)));
+  const Bytes old_priority = load16(line.priority + p);  // 0-4, so a signed compare is exact
+  const Bytes lower = reinterpret_cast<Bytes>(reinterpret_cast<SignedBytes>(old_priority) >
+                                              static_cast<signed char>(priority));
+  const Bytes take = nonzero(texels) & lower;
+  store16(line.pixel + p, select(take, texels | bank, load16(line.pixel + p)));
+  store16(line.priority + p, select(take, splat(priority), old_priority));
+  store16(line.semi_transparent + p, select(take, splat(semi), load16(line.semi_transparent + p)));
+}
+
+// Plots box columns [c_begin, c_end) of a sprite's texel row, box column c at line column origin + c.
+// A row wholly inside the line goes sixteen (or eight) columns at a time, a clipped one column by column.
+void plot_row(SpriteLine& line, const SpriteShape& sh, const u8* texels, s32 origin, s32 c_begin, s32 c_end) {
+  if (sh.mode == 2) {
+    for (s32 c = c_begin; c < c_end; ++c) {
+      if (texels[c]) line.object_window[origin + c] = 1;
     }
-    if (k_begin == 0 && k_end == 8) {
-      plot_eight(line, p0, row, opaque_row, priority, semi);
-      continue;
+    return;
+  }
+  const u8 priority = sh.priority;
+  const u8 bank = static_cast<u8>(sh.bank << 4);
+  const u8 semi = sh.mode == 1;
+  if (c_begin == 0 && c_end == sh.box_w) {
+    if (sh.box_w == 8) {
+      u64 row;
+      std::memcpy(&row, texels, 8);
+      plot_eight(line, origin, row | bank * ones, row, priority, semi);
+      return;
     }
-    for (s32 k = k_begin; k < k_end; ++k) {
-      const s32 p = p0 + k;
-      // Strictly lower only: among equal priorities the earlier OAM entry keeps the pixel.
-      if (((opaque_row >> (8 * k)) & 0xFF) && priority < line.priority[p]) {
-        line.pixel[p] = static_cast<u8>(row >> (8 * k));
-        line.priority[p] = priority;
-        line.semi_transparent[p] = semi;
-      }
+    for (s32 c = 0; c < sh.box_w; c += 16) plot_sixteen(line, origin + c, load16(texels + c), bank, priority, semi);
+    return;
+  }
+  for (s32 c = c_begin; c < c_end; ++c) {
+    const s32 p = origin + c;
+    // Strictly lower only: among equal priorities the earlier OAM entry keeps the pixel.
+    if (texels[c] && priority < line.priority[p]) {
+      line.pixel[p] = static_cast<u8>(texels[c] | bank);
+      line.priority[p] = priority;
+      line.semi_transparent[p] = semi;
     }
   }
 }
 
-// The box rows of OAM entry n, or false when the entry draws nothing.
-bool sprite_box_rows(const Machine& m, u32 n, s32& top, s32& box_h) {
+// Decodes OAM entry n, or returns false when the entry draws nothing.
+bool decode_sprite(const Machine& m, u32 n, SpriteShape& sh) {
   const u8* e = m.oam + n * 8;
   const u32 a0 = e[0] | (e[1] << 8);
   const u32 a1 = e[2] | (e[3] << 8);
+  const u32 a2 = e[4] | (e[5] << 8);
   const bool affine = (a0 & 0x100) != 0;
   const u32 shape = a0 >> 14;
   if ((!affine && (a0 & 0x200)) || shape == 3 || ((a0 >> 10) & 3) == 3) return false;
-  box_h = sprite_h[shape][a1 >> 14] << ((a0 & 0x300) == 0x300);
-  top = static_cast<s32>(a0 & 0xFF);
+  const u32 size = a1 >> 14;
+  const bool double_size = affine && (a0 & 0x200);
+  sh.width = sprite_w[shape][size];
+  sh.height = sprite_h[shape][size];
+  sh.box_w = static_cast<u8>(sh.width << double_size);
+  sh.box_h = static_cast<u8>(sh.height << double_size);
+  s32 top = static_cast<s32>(a0 & 0xFF);
   if (top > 159) top -= 256;
+  sh.top = static_cast<s16>(top);
+  sh.x = static_cast<s16>(a1 & 0x1FF);
+  sh.tile = static_cast<u16>(a2 & 0x3FF);
+  sh.priority = static_cast<u8>((a2 >> 10) & 3);
+  sh.colors256 = (a0 & 0x2000) != 0;
+  sh.bank = static_cast<u8>(sh.colors256 ? 0 : a2 >> 12);
+  sh.mode = static_cast<u8>((a0 >> 10) & 3);
+  sh.group = static_cast<u8>((a1 >> 9) & 31);
+  sh.affine = affine;
+  sh.mosaic = (a0 & 0x1000) != 0;
+  sh.hflip = (a1 & 0x1000) != 0;
+  sh.vflip = (a1 & 0x2000) != 0;
   return true;
 }
 
-// Rebuilds the per-line entry sets when OAM changed since they were built (usually once a frame).
+// Rebuilds the per-line entry sets and the decoded entries when OAM changed since they were built
+// (usually once a frame).
 void refresh_sprite_rows(Machine& m) {
   SpriteRows& rows = m.sprite_rows;
   if (rows.valid && std::memcmp(rows.oam_copy, m.oam, sizeof rows.oam_copy) == 0) return;
   std::memcpy(rows.oam_copy, m.oam, sizeof rows.oam_copy);
   std::memset(rows.entries, 0, sizeof rows.entries);
   for (u32 n = 0; n < 128; ++n) {
-    s32 top = 0;
-    s32 box_h = 0;
-    if (!sprite_box_rows(m, n, top, box_h)) continue;
-    const s32 end = std::min(top + box_h, 160);
-    for (s32 y = std::max(top, 0); y < end; ++y) rows.entries[y][n >> 6] |= 1ull << (n & 63);
+    SpriteShape& sh = rows.shape[n];
+    if (!decode_sprite(m, n, sh)) continue;
+    const s32 end = std::min(sh.top + sh.box_h, 160);
+    for (s32 y = std::max<s32>(sh.top, 0); y < end; ++y) rows.entries[y][n >> 6] |= 1ull << (n & 63);
   }
   rows.valid = true;
 }
 
-// Draws OAM entry n, known to cover the line, into the sprite line.
-void draw_sprite(Machine& m, u32 n, s32 line, int margin, bool one_dimensional, bool bitmap_mode, s32 mosaic_w,
-                 s32 mosaic_h) {
-  const s32 line_width = 240 + 2 * margin;
-  const u8* e = m.oam + n * 8;
-  const u32 a0 = e[0] | (e[1] << 8);
-  const bool affine = (a0 & 0x100) != 0;
-  const u32 shape = a0 >> 14;
-  const u32 a1 = e[2] | (e[3] << 8);
-  const u32 size = a1 >> 14;
-  const s32 width = sprite_w[shape][size];
-  const s32 height = sprite_h[shape][size];
-  const bool double_size = affine && (a0 & 0x200);
-  const s32 box_w = double_size ? 2 * width : width;
-  const s32 box_h = double_size ? 2 * height : height;
-  s32 top = static_cast<s32>(a0 & 0xFF);
-  if (top > 159) top -= 256;
-  s32 r = line - top;
-  if (a0 & 0x1000) r -= r % mosaic_h;
-
-  s32 left = static_cast<s32>(a1 & 0x1FF);
-  if (left >= 240 + margin) left -= 512;
-  const u32 a2 = e[4] | (e[5] << 8);
-  SpriteRow s;
-  s.width = width;
-  s.height = height;
-  s.tile = a2 & 0x3FF;
-  s.priority = (a2 >> 10) & 3;
-  s.colors256 = (a0 & 0x2000) != 0;
-  s.bank = s.colors256 ? 0 : a2 >> 12;
-  s.mode = (a0 >> 10) & 3;
-  s.one_dimensional = one_dimensional;
-  s.row_step = one_dimensional ? static_cast<u32>(width / 8) : 32;
-  s.bitmap_mode = bitmap_mode;
+// Draws one decoded OAM entry, known to cover the line, into the sprite line.
+void draw_sprite(SpriteLine& line, const Machine& m, const SpriteShape& sh, s32 y, const SpriteLineSetup& setup) {
+  s32 left = sh.x;
+  if (left >= 240 + setup.margin) left -= 512;
+  const s32 origin = setup.margin + left;
   // Box columns that land inside the picture.
-  const s32 c_begin = std::max(0, -(margin + left));
-  const s32 c_end = std::min(box_w, line_width - (margin + left));
-  const bool mosaic_x = (a0 & 0x1000) && mosaic_w > 1;
+  const s32 c_begin = std::max(0, -origin);
+  const s32 c_end = std::min<s32>(sh.box_w, setup.line_width - origin);
+  if (c_begin >= c_end) return;
+  s32 r = y - sh.top;
+  if (sh.mosaic) r -= r % setup.mosaic_h;
+  const s32 mosaic_w = setup.mosaic_w;
+  const bool mosaic_x = sh.mosaic && mosaic_w > 1;
+  const s32 width = sh.width;
+  const s32 height = sh.height;
 
-  if (!affine) {
-    const u32 ty = static_cast<u32>((a1 & 0x2000) ? height - 1 - r : r);
-    const bool hflip = (a1 & 0x1000) != 0;
+  alignas(16) u8 texels[128];
+  if (!sh.affine) {
+    const u32 ty = static_cast<u32>(sh.vflip ? height - 1 - r : r);
     if (!mosaic_x) {
-      draw_plain_row(m, s, ty, hflip, margin + left, c_begin, c_end);
-      return;
+      if (!gather_row(m, sh, setup, ty, texels)) return;
+      if (sh.hflip) mirror_row(texels, width);
+    } else {
+      for (s32 c = c_begin; c < c_end; ++c) {
+        const s32 cm = c - c % mosaic_w;
+        texels[c] = static_cast<u8>(texel(m, sh, setup, static_cast<u32>(sh.hflip ? width - 1 - cm : cm), ty));
+      }
     }
-    for (s32 c = c_begin; c < c_end; ++c) {
-      const s32 cm = mosaic_x ? c - c % mosaic_w : c;
-      const u32 tx = static_cast<u32>(hflip ? width - 1 - cm : cm);
-      const u32 index = sprite_texel(m, s, tx, ty);
-      if (index) plot(m, s, margin + left + c, index);
+  } else {
+    const u8* params = m.oam + sh.group * 32;
+    auto param = [&](int k) { return static_cast<s32>(static_cast<s16>(params[6 + 8 * k] | (params[7 + 8 * k] << 8))); };
+    const s32 pa = param(0);
+    const s32 pb = param(1);
+    const s32 pc = param(2);
+    const s32 pd = param(3);
+    const s32 dx0 = -sh.box_w / 2;
+    const s32 dy = r - sh.box_h / 2;
+    if (!mosaic_x) {
+      // Stepping the texture position per column gives exactly the products dx * pa + dy * pb.
+      const s32 fx = (c_begin + dx0) * pa + dy * pb;
+      const s32 fy = (c_begin + dx0) * pc + dy * pd;
+      if (sh.colors256) {
+        affine_row<true>(m, sh, setup, fx, fy, pa, pc, c_begin, c_end, texels);
+      } else {
+        affine_row<false>(m, sh, setup, fx, fy, pa, pc, c_begin, c_end, texels);
+      }
+    } else {
+      for (s32 c = c_begin; c < c_end; ++c) {
+        const s32 dx = c - c % mosaic_w + dx0;
+        const s32 tx = ((dx * pa + dy * pb) >> 8) + width / 2;
+        const s32 ty = ((dx * pc + dy * pd) >> 8) + height / 2;
+        const bool inside = tx >= 0 && ty >= 0 && tx < width && ty < height;
+        texels[c] = inside ? static_cast<u8>(texel(m, sh, setup, static_cast<u32>(tx), static_cast<u32>(ty))) : 0;
+      }
     }
-    return;
   }
-  const u8* params = m.oam + ((a1 >> 9) & 31) * 32;
-  auto param = [&](int k) { return static_cast<s32>(static_cast<s16>(params[6 + 8 * k] | (params[7 + 8 * k] << 8))); };
-  const s32 pa = param(0);
-  const s32 pb = param(1);
-  const s32 pc = param(2);
-  const s32 pd = param(3);
-  const s32 dy = r - box_h / 2;
-  for (s32 c = c_begin; c < c_end; ++c) {
-    const s32 dx = (mosaic_x ? c - c % mosaic_w : c) - box_w / 2;
-    const s32 tx = ((dx * pa + dy * pb) >> 8) + width / 2;
-    const s32 ty = ((dx * pc + dy * pd) >> 8) + height / 2;
-    if (tx < 0 || ty < 0 || tx >= width || ty >= height) continue;
-    const u32 index = sprite_texel(m, s, static_cast<u32>(tx), static_cast<u32>(ty));
-    if (index) plot(m, s, margin + left + c, index);
-  }
+  plot_row(line, sh, texels, origin, c_begin, c_end);
 }
 
 }  // namespace
@@ -260,18 +330,20 @@ void clear_sprites(Machine& m) {
 void draw_sprites(Machine& m, u32 y, int margin) {
   clear_sprites(m);
   const u32 dispcnt = io_get16(m, reg::dispcnt);
-  const bool one_dimensional = (dispcnt & 0x40) != 0;
-  const bool bitmap_mode = (dispcnt & 7) >= 3;
   const u32 mosaic = io_get16(m, reg::mosaic);
-  const s32 mosaic_w = static_cast<s32>(((mosaic >> 8) & 15) + 1);
-  const s32 mosaic_h = static_cast<s32>(((mosaic >> 12) & 15) + 1);
-  const s32 line = static_cast<s32>(y);
+  SpriteLineSetup setup;
+  setup.margin = margin;
+  setup.line_width = 240 + 2 * margin;
+  setup.one_dimensional = (dispcnt & 0x40) != 0;
+  setup.bitmap_mode = (dispcnt & 7) >= 3;
+  setup.mosaic_w = static_cast<s32>(((mosaic >> 8) & 15) + 1);
+  setup.mosaic_h = static_cast<s32>(((mosaic >> 12) & 15) + 1);
 
   refresh_sprite_rows(m);
   for (u32 half = 0; half < 2; ++half) {
     for (u64 set = m.sprite_rows.entries[y][half]; set; set &= set - 1) {
       const u32 n = half * 64 + static_cast<u32>(__builtin_ctzll(set));
-      draw_sprite(m, n, line, margin, one_dimensional, bitmap_mode, mosaic_w, mosaic_h);
+      draw_sprite(m.obj_line, m, m.sprite_rows.shape[n], static_cast<s32>(y), setup);
     }
   }
 }

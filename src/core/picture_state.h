@@ -26,12 +26,33 @@ struct SpriteLine {
   std::uint8_t object_window[max_line_width];
 };
 
+// One OAM entry's attributes, decoded once per change of OAM rather than once per line.
+struct SpriteShape {
+  std::int16_t top;  // -96 .. 159
+  std::int16_t x;    // 0 .. 511 as stored
+  std::uint8_t width;
+  std::uint8_t height;
+  std::uint8_t box_w;  // twice the size for double-size affine sprites
+  std::uint8_t box_h;
+  std::uint16_t tile;
+  std::uint8_t priority;
+  std::uint8_t bank;
+  std::uint8_t mode;   // 0 normal, 1 semi-transparent, 2 object window
+  std::uint8_t group;  // affine parameter group
+  bool affine;
+  bool mosaic;
+  bool hflip;
+  bool vflip;
+  bool colors256;
+};
+
 // Which OAM entries reach each visible line, rebuilt only when OAM differs from the copy it was
 // built from, so a line visits only its own sprites.
 struct SpriteRows {
   bool valid;
   std::uint8_t oam_copy[1024];
   std::uint64_t entries[160][2];  // bit n of the pair: OAM entry n covers that line
+  SpriteShape shape[128];         // valid for the entries that draw
 };
 
 // What a background shows in the side columns.

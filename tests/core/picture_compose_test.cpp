@@ -109,6 +109,23 @@ TEST_P(Effects, ApplyToTheFirstTwoLayers) {
   EXPECT_EQ(at(100), c.expect_sprite());
 }
 
+// Columns are composed in groups; at 250 columns the last group overlaps the one before it, and
+// every column, the last ones included, must still come out blended exactly once.
+TEST_P(Effects, ApplyToEveryColumnOfAnOddWidthLine) {
+  const EffectCase c = GetParam();
+  if (c.semi_sprite) s.sprite(0, 0x0400, 100, 1);
+  s.reg(0x50, c.bldcnt);
+  s.reg(0x52, c.bldalpha);
+  s.reg(0x54, c.bldy);
+  s.m.set_wide_margin(5);
+  s.draw(0);
+  for (int x = 0; x < 240; ++x) {
+    ASSERT_EQ(at(x), (x >= 100 && x < 108) ? c.expect_sprite() : c.expect_bg()) << x;
+    ASSERT_EQ(s.wide_pixel(5 + x, 0), at(x)) << x;
+  }
+  for (int i : {0, 4, 245, 249}) EXPECT_EQ(s.wide_pixel(i, 0), 0) << i;  // no room: black sides
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, Effects,
     ::testing::Values(

@@ -94,6 +94,15 @@ const SpriteCase sprite_cases[] = {
        return (tx < 0 || ty < 0 || tx >= 16 || ty >= 16) ? 0u : texel16(12, 2, 0, tx, ty);
      },
      16, 16},
+    {"Flipped64Wide", 0, (3u << 14) | 0x1000, 16 | (2u << 12), true,
+     [](s32 c, s32 r) { return texel16(16, 8, 2, 63 - c, r); }, 64, 64},
+    {"Colors256Flipped32x16", 0x2000 | (1u << 14), (2u << 14) | 0x1000, 20, false,
+     [](s32 c, s32 r) {
+       const s32 cc = 31 - c;
+       const u32 t = (20 + 2 * (static_cast<u32>(r / 8) * 16 + static_cast<u32>(cc / 8))) & 0x3FF;
+       return 256 + byte(t, static_cast<u32>(cc % 8), static_cast<u32>(r % 8));
+     },
+     32, 16},
     {"Mosaic", 0x1000, 1u << 14, 3, true,
      [](s32 c, s32 r) { return texel16(3, 2, 0, c - c % 2, r - r % 3); }, 16, 16},
 };
@@ -164,6 +173,21 @@ TEST_F(SpritePriorities, BitmapModesSkipTilesBelow512) {
   s.reg(reg::dispcnt, 0x1000);
   s.draw(0);
   EXPECT_EQ(s.pixel(0, 0), 0x0101);
+}
+
+// 256-colour tile 1023 has only its first four rows inside VRAM; the rows past the end are transparent.
+TEST_F(SpritePriorities, A256ColourTileRunningPastVramIsTransparent) {
+  for (u32 i = 0x10000 + 1021 * 32; i < 0x18000; ++i) s.m.vram[i] = 5;
+  s.color(256 + 5, 0x0505);
+  s.reg(reg::dispcnt, 0x1040);
+  s.sprite(0, 0x2000 | (1u << 14), 100, 1021);  // 16 x 8, tiles 1021 and 1023
+  for (u32 y : {0u, 3u, 4u, 7u}) {
+    s.draw(y);
+    for (int x = 96; x < 120; ++x) {
+      const bool drawn = x >= 100 && (x < 108 || (x < 116 && y < 4));
+      EXPECT_EQ(s.pixel(x, y), drawn ? 0x0505 : 0x7000) << x << "," << y;
+    }
+  }
 }
 
 TEST_F(SpritePriorities, SpritesHiddenWhenDisabledInDispcnt) {

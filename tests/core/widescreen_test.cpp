@@ -112,6 +112,24 @@ TEST_F(Widescreen, HidesATextBoxThatIsNotTheRoomInTheSides) {
   EXPECT_EQ(s.wide_pixel(280, 10), room_color(0, 300 + 280 - 22, 10));
 }
 
+TEST_F(Widescreen, SidesShowEachLayerOnlyWithinItsOwnRoom) {
+  // Both cameras 10 pixels right of the rooms' left edge; BG0 in front with a room 64 pixels tall,
+  // BG1 (slot 1, the primary layer) behind it with a taller one.
+  room(0, 0, 60, 4, 10, 0);
+  room(1, 1, 60, 20, 10, 0);
+  s.draw_frame();
+  ASSERT_TRUE(s.m.room_active);
+  ASSERT_EQ(s.m.primary_layer, 1);
+  for (u32 y : {30u, 100u}) {
+    for (int i : {0, 11, 12, 13, 19, 20, 21, 262, 270, 283}) {
+      const s32 rx = 10 + i - 22;
+      // Left of the primary room black; below BG0's room its side columns are clear, showing BG1.
+      const u16 want = rx < 0 ? 0 : room_color(y < 64 ? 0 : 1, rx, static_cast<s32>(y));
+      EXPECT_EQ(s.wide_pixel(i, y), want) << "line " << y << " column " << i;
+    }
+  }
+}
+
 TEST_F(Widescreen, PrefersTheBackgroundShowingSlotOne) {
   room(0, 0, 30, 12, 100, 20);
   room(1, 1, 30, 12, 100, 20);

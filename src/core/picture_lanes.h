@@ -1,0 +1,46 @@
+// Sixteen pixel columns at a time: the compiler's portable vector types (plain SSE2 on x86-64, NEON
+// on ARM), for the line passes that would otherwise spend most of their time in per-column branches.
+// __builtin_shufflevector needs GCC 12 or Clang.
+#pragma once
+
+#include <cstring>
+
+#include "core/machine.h"
+
+namespace quillmere {
+
+using Bytes = u8 __attribute__((vector_size(16)));
+using Words = u16 __attribute__((vector_size(16)));
+
+inline Bytes load16(const void* p) {
+  Bytes v;
+  std::memcpy(&v, p, 16);
+  return v;
+}
+inline void store16(void* p, Bytes v) { std::memcpy(p, &v, 16); }
+inline Words load_words(const void* p) {
+  Words v;
+  std::memcpy(&v, p, 16);
+  return v;
+}
+inline void store_words(void* p, Words v) { std::memcpy(p, &v, 16); }
+inline Bytes splat(u8 x) { return Bytes{} + x; }
+// All ones in the lanes where `v` is not zero.
+inline Bytes nonzero(Bytes v) { return reinterpret_cast<Bytes>(v != 0); }
+inline Bytes equal(Bytes a, Bytes b) { return reinterpret_cast<Bytes>(a == b); }
+
+inline bool any_set(Bytes v) {
+  u64 halves[2];
+  std::memcpy(halves, &v, 16);
+  return (halves[0] | halves[1]) != 0;
+}
+
+// Lanes 0-7 of a and b interleaved (a0 b0 a1 b1 ...), then lanes 8-15 the same way.
+inline Bytes interleave_low(Bytes a, Bytes b) {
+  return __builtin_shufflevector(a, b, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+}
+inline Bytes interleave_high(Bytes a, Bytes b) {
+  return __builtin_shufflevector(a, b, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+}
+
+}  // namespace quillmere
