@@ -41,4 +41,8 @@ void eeprom_dma_begin(Machine& m);
 void eeprom_dma_end(Machine& m, u32 units);
 bool is_eeprom_address(const Machine& m, u32 addr);
 
+// Widescreen room view (picture unit): forgets the room it tracked, so a restored snapshot starts
+// from a fresh room detection instead of the room shown before the load.
+void reset_room_state(Machine& m);
+
 }  // namespace quillmere
