@@ -37,6 +37,17 @@ void put_le(std::vector<u8>& blob, u32 at, u64 value, u32 width) {
   for (u32 i = 0; i < width; ++i) blob.at(at + i) = static_cast<u8>(value >> (8 * i));
 }
 
+// Where two blobs first differ, for a readable failure instead of half a megabyte of bytes.
+std::string first_difference(const std::vector<u8>& a, const std::vector<u8>& b) {
+  if (a == b) return "identical";
+  const auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  const auto at = static_cast<u32>(ia - a.begin());
+  u32 block = 1;
+  while (block < 49 && block_offset(block + 1) <= at) ++block;
+  return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + ", first difference at byte " +
+         std::to_string(at) + " (block " + std::to_string(block) + ")";
+}
+
 std::vector<u8> load_cart_bytes(const std::string& name) { return read_bytes(cart_path(name)); }
 
 std::unique_ptr<Machine> cart_after_frames(const std::string& name, int frames) {
@@ -92,38 +103,63 @@ TEST(SnapshotLayout, FieldsSitAtTheirPlacesAndReadBack) {
   static const FieldCase cases[] = {
       {"real BIOS flag", 4, 0, 1, 1, [](Machine& m) { m.bios_installed = true; }},
       {"EWRAM", 5, 0x3FFFF, 1, 0x5A, [](Machine& m) { m.ewram[0x3FFFF] = 0x5A; }},
+      {"IWRAM", 6, 0x7FFC, 1, 0x66, [](Machine& m) { m.iwram[0x7FFC] = 0x66; }},
+      {"I/O WAITCNT", 7, 0x204, 2, 0x4317, [](Machine& m) { set16(m.io + 0x204, 0x4317); }},
+      {"palette", 8, 0x3FF, 1, 0x7C, [](Machine& m) { m.palette[0x3FF] = 0x7C; }},
+      {"VRAM", 9, 0x17FFF, 1, 0x99, [](Machine& m) { m.vram[0x17FFF] = 0x99; }},
+      {"OAM", 10, 0, 1, 0x42, [](Machine& m) { m.oam[0] = 0x42; }},
       {"save memory", 11, 0x7FFF, 1, 0x3C, [](Machine& m) { m.save_mem[0x7FFF] = 0x3C; }},
       {"save_dirty", 12, 0, 1, 1, [](Machine& m) { m.save_dirty = true; }},
       {"r5", 13, 20, 4, 0x55667788, [](Machine& m) { m.cpu.r[5] = 0x55667788; }},
       {"cpsr", 14, 0, 4, 0x6000003F, [](Machine& m) { m.cpu.cpsr = 0x6000003F; }},
       {"SP of Undefined", 15, 20, 4, 0x03007A00, [](Machine& m) { m.cpu.bank_sp[5] = 0x03007A00; }},
+      {"LR of IRQ", 16, 8, 4, 0x08001234, [](Machine& m) { m.cpu.bank_lr[2] = 0x08001234; }},
       {"SPSR of Supervisor", 17, 12, 4, 0xF000001F, [](Machine& m) { m.cpu.spsr[3] = 0xF000001F; }},
+      {"FIQ r8 copy", 18, 0, 4, 0x88888888, [](Machine& m) { m.cpu.fiq_r8_12[0] = 0x88888888; }},
       {"user r12 copy", 19, 16, 4, 0x12121212, [](Machine& m) { m.cpu.usr_r8_12[4] = 0x12121212; }},
       {"exec_pc", 20, 0, 4, 0x08000ABC, [](Machine& m) { m.cpu.exec_pc = 0x08000ABC; }},
       {"halted", 21, 0, 1, 1, [](Machine& m) { m.halted = true; }},
       {"interrupt wait", 22, 0, 1, 1, [](Machine& m) { m.cpu.intr_wait = true; }},
+      {"BIOS latch", 23, 0, 4, 0xE3A02004, [](Machine& m) { m.bios_latch = 0xE3A02004; }},
       {"open bus", 24, 0, 4, 0xE3A0DEAD, [](Machine& m) { m.open_bus = 0xE3A0DEAD; }},
+      {"wait_n of WS2", 25, 48, 4, 8, [](Machine& m) { m.wait_n[12] = 8; }},
       {"wait_s of SRAM", 26, 60, 4, 9, [](Machine& m) { m.wait_s[15] = 9; }},
       {"keys", 27, 0, 2, 0x2A5, [](Machine& m) { m.keys = 0x2A5; }},
+      {"DMA 0 source", 28, 0, 4, 0x02001000, [](Machine& m) { m.dma[0].src = 0x02001000; }},
+      {"DMA 3 destination", 28, 52, 4, 0x06000000, [](Machine& m) { m.dma[3].dst = 0x06000000; }},
+      {"DMA 1 count", 28, 24, 4, 4, [](Machine& m) { m.dma[1].count = 4; }},
+      {"timer 0 counter", 29, 0, 2, 0xFE12, [](Machine& m) { m.timer[0].counter = 0xFE12; }},
+      {"timer 2 reload", 29, 26, 2, 0xABCD, [](Machine& m) { m.timer[2].reload = 0xABCD; }},
       {"DMA 2 control", 28, 44, 2, 0xB640, [](Machine& m) { m.dma[2].control = 0xB640; }},
       {"timer 1 control", 29, 16, 2, 0xC3, [](Machine& m) { m.timer[1].control = 0xC3; }},
       {"timer 3 prescale remainder", 29, 44, 4, 1000, [](Machine& m) { m.timer[3].prescale_remainder = 1000; }},
+      {"line cycle", 30, 0, 4, 1000, [](Machine& m) { m.line_cycle = 1000; }},
       {"line number", 31, 0, 4, 161, [](Machine& m) { m.vcount = 161; }},
+      {"horizontal blank", 32, 0, 1, 1, [](Machine& m) { m.in_hblank = true; }},
+      {"BG2X", 33, 0, 4, 0x00012345, [](Machine& m) { m.affine_ref[0] = 0x12345; }},
       {"BG3Y", 34, 4, 4, 0xFFFFFF00, [](Machine& m) { m.affine_ref[3] = -256; }},
       {"last pixel", 35, 76798, 2, 0x7FFF, [](Machine& m) { m.frame_buffer[239 + 240 * 159] = 0x7FFF; }},
       {"frame count", 36, 0, 8, 0x123456789ull, [](Machine& m) { m.frame_count = 0x123456789ull; }},
       {"channel 1 sweep timer", 37, 48, 4, 5, [](Machine& m) { m.sound.square[0].sweep_timer = 5; }},
       {"channel 2 volume", 37, 80, 4, 11, [](Machine& m) { m.sound.square[1].volume = 11; }},
+      {"channel 1 phase", 37, 12, 4, 0x7FFFF, [](Machine& m) { m.sound.square[0].phase = 0x7FFFF; }},
+      {"channel 3 phase", 38, 8, 4, 0x3FFFFF, [](Machine& m) { m.sound.wave.phase = 0x3FFFFF; }},
       {"channel 3 length", 38, 12, 4, 200, [](Machine& m) { m.sound.wave.length = 200; }},
       {"wave RAM bank 1", 39, 31, 1, 0xE7, [](Machine& m) { m.sound.wave_ram[31] = 0xE7; }},
+      {"noise shift register", 40, 4, 4, 0x1234, [](Machine& m) { m.sound.noise.lfsr = 0x1234; }},
+      {"FIFO A byte 31", 41, 31, 1, 0x80, [](Machine& m) { m.sound.fifo[0].ring[31] = -128; }},
+      {"FIFO A read position", 41, 32, 4, 30, [](Machine& m) { m.sound.fifo[0].read_pos = 30; }},
       {"noise length enable", 40, 24, 1, 1, [](Machine& m) { m.sound.noise.length_enable = 1; }},
       {"noise cycles", 40, 32, 4, 300, [](Machine& m) { m.sound.noise.cycles = 300; }},
       {"FIFO B count", 41, 80, 4, 17, [](Machine& m) { m.sound.fifo[1].count = 17; }},
       {"FIFO B current sample", 41, 84, 1, 0xFD, [](Machine& m) { m.sound.fifo[1].current = -3; }},
       {"sample cycles", 42, 0, 4, 511, [](Machine& m) { m.sound.sample_cycles = 511; }},
+      {"sequencer cycles", 43, 0, 4, 32767, [](Machine& m) { m.sound.frame_sequencer_cycles = 32767; }},
       {"sequencer step", 44, 0, 4, 77777, [](Machine& m) { m.sound.frame_sequencer_step = 77777; }},
       {"EEPROM size", 45, 0, 4, 512, [](Machine& m) { m.eeprom_size = 512; }},
       {"last EEPROM bit", 46, 80, 1, 1, [](Machine& m) { m.eeprom_bits[80] = 1; }},
+      {"EEPROM bit count", 47, 0, 4, 90, [](Machine& m) { m.eeprom_bit_count = 90; }},
+      {"EEPROM read address", 48, 0, 4, 0x1FF8, [](Machine& m) { m.eeprom_read_addr = 0x1FF8; }},
       {"EEPROM read bit counter", 49, 0, 4, 41, [](Machine& m) { m.eeprom_read_bit = 41; }},
   };
   auto m = machine_with_code({0xEAFFFFFE});
@@ -145,7 +181,7 @@ TEST(SnapshotLayout, FieldsSitAtTheirPlacesAndReadBack) {
   // The one difference by design: a restored machine does not count its save memory as unwritten.
   EXPECT_FALSE(other->save_dirty);
   again[block_offset(12)] = 1;
-  EXPECT_EQ(again, blob);
+  EXPECT_TRUE(again == blob) << first_difference(again, blob);
 }
 
 // FNV-1a over the picture, enough to tell frames apart.
@@ -197,7 +233,11 @@ TEST_P(SnapshotReplay, RestoredMachineRepeatsTheSameFrames) {
   ASSERT_TRUE(again.ok) << again.message;
   const Replay replay = run_recording(*m, frames);
 
+  // The new machine runs with other memory timings and has undrained sound when the state arrives.
   auto fresh = cart_after_frames(c.cart, 3);
+  io_write16(*fresh, reg::waitcnt, 0x4317);
+  fresh->run_frame();
+  ASSERT_GT(fresh->sample_count, 0u);
   const SnapshotLoad into_fresh = fresh->load_snapshot(blob);
   ASSERT_TRUE(into_fresh.ok) << into_fresh.message;
   const Replay fresh_replay = run_recording(*fresh, frames);
@@ -206,7 +246,7 @@ TEST_P(SnapshotReplay, RestoredMachineRepeatsTheSameFrames) {
     EXPECT_EQ(r->pictures, original.pictures);
     ASSERT_EQ(r->samples.size(), original.samples.size());
     for (int f = 0; f < frames; ++f) EXPECT_EQ(r->samples[f], original.samples[f]) << "samples of frame " << f;
-    EXPECT_TRUE(r->end_state == original.end_state) << "state after the replay differs";
+    EXPECT_TRUE(r->end_state == original.end_state) << first_difference(r->end_state, original.end_state);
   }
   EXPECT_GE(original.samples.back().size(), 2 * 548u) << "a whole frame carries 548 or 549 stereo samples";
   if (c.sounding) {
@@ -254,7 +294,8 @@ TEST(SnapshotOldBuild, FifoRecordsAreMappedIntoTheCurrentLayout) {
   ASSERT_TRUE(loaded.ok) << loaded.message;
   EXPECT_EQ(other->sound.fifo[1].current, -3);
   EXPECT_EQ(other->sound.fifo[1].read_pos, 7u);
-  EXPECT_EQ(other->save_snapshot(), blob) << "every other block reads as in the current layout";
+  const std::vector<u8> again = other->save_snapshot();
+  EXPECT_TRUE(again == blob) << "every other block reads as in the current layout: " << first_difference(again, blob);
 }
 
 struct BadBlobCase {
@@ -283,7 +324,8 @@ TEST_P(SnapshotRefusal, RefusedBlobLeavesTheMachineUntouched) {
   const SnapshotLoad result = m->load_snapshot(c.make(blob));
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.message, c.message);
-  EXPECT_TRUE(Observed(*m) == before) << "the refused load changed the machine";
+  const Observed after(*m);
+  EXPECT_TRUE(after == before) << "the refused load changed the machine: " << first_difference(after.blob, before.blob);
 }
 
 std::vector<BadBlobCase> bad_blobs() {
