@@ -236,6 +236,15 @@ u32 header_word(std::span<const u8> blob, std::size_t at) {
 void keep_in_range(Machine& s) {
   s.eeprom_size = s.eeprom_size == 512 ? 512 : 8192;
   for (u8& bit : s.eeprom_bits) bit &= 1;
+  // Envelope volumes are 0-15 and length counters at most 256: the mixer's sums and the length
+  // clock's decrement are sized for that.
+  for (SquareChannel& c : s.sound.square) {
+    c.volume = std::min<u32>(c.volume, 15);
+    c.length = std::clamp<s32>(c.length, 0, 256);
+  }
+  s.sound.wave.length = std::clamp<s32>(s.sound.wave.length, 0, 256);
+  s.sound.noise.volume = std::min<u32>(s.sound.noise.volume, 15);
+  s.sound.noise.length = std::clamp<s32>(s.sound.noise.length, 0, 256);
   for (SoundFifo& f : s.sound.fifo) {
     f.read_pos %= 32;
     f.count = std::min<u32>(f.count, 32);
@@ -243,7 +252,15 @@ void keep_in_range(Machine& s) {
   s.sound.sample_cycles %= cycles_per_sample;
   s.sound.frame_sequencer_cycles %= 32768;
   for (int ch = 0; ch < 4; ++ch) s.dma[ch].count = std::min<u32>(s.dma[ch].count, ch == 3 ? 0x10000 : 0x4000);
+  // Access costs bound how many cycles one step can take: WAITCNT never asks for more than 9.
+  for (u32 r = 0; r < 16; ++r) {
+    s.wait_n[r] = std::clamp<u32>(s.wait_n[r], 1, 9);
+    s.wait_s[r] = std::clamp<u32>(s.wait_s[r], 1, 9);
+  }
+  for (Timer& t : s.timer) t.prescale_remainder &= 1023;
   s.keys &= 0x3FF;
+  // Instruction fetches read whole, aligned opcodes from their page.
+  s.cpu.exec_pc &= (s.cpu.cpsr & flag_t) ? ~1u : ~3u;
   s.line_cycle %= 1232;
   s.vcount %= 228;
 }
@@ -325,9 +342,9 @@ SnapshotLoad Machine::load_snapshot(std::span<const u8> blob) {
   walk_state(r, *scratch);
   if (r.truncated) return fail(snapshot_truncated);
   if (r.remaining() != 0) return fail(snapshot_extra_data);
-  keep_in_range(*scratch);
   if (saved_on_real_bios != bios_installed && !convert_bios_setting(*scratch, saved_on_real_bios, rom))
     return fail(snapshot_bios_moment);
+  keep_in_range(*scratch);
 
   commit(*this, *scratch);
   return {true, {}};

@@ -404,6 +404,10 @@ TEST(SnapshotLoad, ImpossibleValuesAreBroughtIntoRange) {
   put_le(blob, block_offset(42), 0xFFFFFFFF, 4);  // sample cycles
   put_le(blob, block_offset(45), 0xFFFFFFFF, 4);  // EEPROM size
   put_le(blob, block_offset(31), 0xFFFFFFFF, 4);  // line number
+  put_le(blob, block_offset(20), 0x08000003, 4);  // exec_pc between ARM instructions
+  put_le(blob, block_offset(25) + 32, 0xFFFFFFFF, 4);  // wait_n of the cartridge
+  put_le(blob, block_offset(37) + 24, 0xAAAAAAAA, 4);  // channel 1 volume
+  put_le(blob, block_offset(40) + 8, 0x80000000, 4);  // noise length counter
   const SnapshotLoad loaded = m->load_snapshot(blob);
   ASSERT_TRUE(loaded.ok) << loaded.message;
   EXPECT_LT(m->sound.fifo[0].read_pos, 32u);
@@ -412,6 +416,10 @@ TEST(SnapshotLoad, ImpossibleValuesAreBroughtIntoRange) {
   EXPECT_LT(m->sound.sample_cycles, cycles_per_sample);
   EXPECT_EQ(m->eeprom_size, 8192u);
   EXPECT_LT(m->vcount, 228u);
+  EXPECT_EQ(m->cpu.exec_pc, 0x08000000u);
+  EXPECT_LE(m->wait_n[8], 9u);
+  EXPECT_LE(m->sound.square[0].volume, 15u);
+  EXPECT_GE(m->sound.noise.length, 0);
   const u64 frame = m->frame_count;
   m->run_frame();
   EXPECT_EQ(m->frame_count, frame + 1);
