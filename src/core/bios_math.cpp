@@ -1,5 +1,6 @@
 // Arithmetic calls of the built-in BIOS: division, square root, arc tangents, the affine matrix
 // helpers and the MIDI key frequency.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -99,10 +100,15 @@ void arc_tan2(Machine& m) {
   m.cpu.r[0] = static_cast<u32>(angle) & 0xFFFF;
 }
 
+// More entries than work RAM could hold only come from a damaged count; running them all would
+// stall the frame for minutes, so the affine set calls stop there.
+constexpr u32 affine_set_limit = 0x8000;
+
 void bg_affine_set(Machine& m) {
   u32 src = m.cpu.r[0];
   u32 dst = m.cpu.r[1];
-  for (u32 i = 0; i < m.cpu.r[2]; ++i, src += 20, dst += 16) {
+  const u32 count = std::min(m.cpu.r[2], affine_set_limit);
+  for (u32 i = 0; i < count; ++i, src += 20, dst += 16) {
     const double ox = static_cast<s32>(read32(m, src)) / 256.0;
     const double oy = static_cast<s32>(read32(m, src + 4)) / 256.0;
     const double screen_x = static_cast<s16>(read16(m, src + 8));
@@ -122,7 +128,8 @@ void obj_affine_set(Machine& m) {
   u32 src = m.cpu.r[0];
   u32 dst = m.cpu.r[1];
   const u32 stride = m.cpu.r[3];
-  for (u32 i = 0; i < m.cpu.r[2]; ++i, src += 8, dst += 4 * stride) {
+  const u32 count = std::min(m.cpu.r[2], affine_set_limit);
+  for (u32 i = 0; i < count; ++i, src += 8, dst += 4 * stride) {
     const Matrix t = rotation_scale(static_cast<s16>(read16(m, src)), static_cast<s16>(read16(m, src + 2)),
                                     static_cast<u16>(read16(m, src + 4)));
     write16(m, dst, to_guest(t.pa * 256));

@@ -91,6 +91,10 @@ void decode_waitcnt(Machine& m) {
   m.wait_n[0xC] = m.wait_n[0xD] = ws2_n;
   m.wait_s[0xC] = m.wait_s[0xD] = ws2_s;
   m.wait_n[0xE] = m.wait_n[0xF] = m.wait_s[0xE] = m.wait_s[0xF] = sram;
+  refresh_access_costs(m);
+}
+
+void refresh_access_costs(Machine& m) {
   for (u32 r = 0; r < 16; ++r) {
     // EWRAM, palette, VRAM and the cartridge sit on 16-bit buses: a word takes two accesses.
     const bool bus16 = r == 2 || r == 5 || r == 6 || r >= 8;

@@ -18,6 +18,9 @@ u32 fetch32(Machine& m, u32 addr);
 
 // Recomputes wait_n/wait_s (and the derived cost tables and pages) from the stored WAITCNT.
 void decode_waitcnt(Machine& m);
+// Recomputes the derived cost tables and pages from wait_n/wait_s as they stand (a restored snapshot
+// brings its own tables).
+void refresh_access_costs(Machine& m);
 // Rebuilds the direct-access table (Machine::pages); needed after the ROM or has_eeprom changes.
 void build_fast_pages(Machine& m);
 

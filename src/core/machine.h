@@ -96,6 +96,12 @@ struct FastPage {
   u32 fetch32;
 };
 
+// Outcome of Machine::load_snapshot: on failure, the message to show the user.
+struct SnapshotLoad {
+  bool ok = false;
+  std::string message;
+};
+
 struct Machine {
   Machine() = default;
   // The direct-access pages point into the record itself: a copy would read the original's memory.
@@ -189,6 +195,11 @@ struct Machine {
   void install_bios(std::span<const u8> bytes);
   // One diagnostic line: pc, cpsr, registers, line, interrupt state, frame.
   std::string status_line() const;
+  // The complete emulated state as one blob (snapshot.cpp); rewind takes one every other frame.
+  std::vector<u8> save_snapshot() const;
+  // Restores a blob from save_snapshot, all or nothing: on failure the machine is left exactly as it
+  // was. Converts between the built-in and a real BIOS where the saved moment allows it.
+  SnapshotLoad load_snapshot(std::span<const u8> blob);
 };
 
 }  // namespace quillmere

@@ -289,6 +289,24 @@ INSTANTIATE_TEST_SUITE_P(Bios, AffineSet,
                                            AffineCase{"HalfTurn", 0x100, 0x100, 0x8000, -0x100, 0, 0, -0x100}),
                          [](const auto& test_info) { return std::string(test_info.param.name); });
 
+// A damaged entry count must not stall the frame: the calls stop after as many entries as work RAM
+// could hold. The sources lie in IWRAM, whose 32 KiB mirror makes entry 0 recur, so every entry that
+// lands on entry 0's place again writes the same identity matrix.
+TEST(Bios, AffineSetsStopAtAnImpossibleCount) {
+  struct Case { u32 swi, scale_offset; };
+  for (const Case c : {Case{0x0E, 12}, Case{0x0F, 0}}) {
+    auto m = idle_machine();
+    write16(*m, 0x03000000 + c.scale_offset, 0x100);
+    write16(*m, 0x03000000 + c.scale_offset + 2, 0x100);
+    m->cpu.r[0] = 0x03000000;
+    m->cpu.r[1] = 0x02000000;
+    m->cpu.r[2] = 0xFFFFFFFF;
+    m->cpu.r[3] = 2;
+    bios_call(*m, c.swi);
+    EXPECT_EQ(read16(*m, 0x02000000), 0x100u) << "SWI " << c.swi;
+  }
+}
+
 struct UnpackCase {
   const char* name;
   u8 src_width, dst_width;

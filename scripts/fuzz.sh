@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds one fuzz target with clang's libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer in a
+# build tree of its own and runs it for a fixed number of seconds with a fixed seed:
+#   fuzz.sh <target> <seconds> [build folder]
+set -euo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+target=$1
+seconds=$2
+build=${3:-$top/build-fuzz}
+sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUILLMERE_FUZZ=ON -DQUILLMERE_BUILD_BENCH=OFF \
+    -DCMAKE_CXX_FLAGS="$sanitizers -fsanitize=fuzzer-no-link" -DCMAKE_C_FLAGS="$sanitizers" \
+    -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" >/dev/null
+fi
+cmake --build "$build" --target "$target" -j "$(nproc)" >/dev/null
+# Findings land in the build tree; a crash fails the run with libFuzzer's report on standard error.
+"$build/tests/fuzz/$target" -seed=1 -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$build/"
