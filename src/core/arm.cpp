@@ -1,5 +1,5 @@
-// The ARM-state decoder (Part 3.2). A 4096-entry table indexed by opcode bits 20-27 and 4-7 selects a
-// handler specialised at compile time for those bits; the specification's priority order (rows 1-12)
+// The ARM-state decoder. A 4096-entry table indexed by opcode bits 20-27 and 4-7 selects a
+// handler specialised at compile time for those bits; the decoder's priority order (rows 1-12)
 // is resolved when the table is built, and the few rows that also test other bits (BX, SWP, MRS, MSR)
 // check them at run time and fall back to the next row.
 #include <bit>
@@ -27,10 +27,9 @@ void arm_data_processing(Machine& m, u32 op) {
   constexpr u32 type = (I >> 5) & 3;
   constexpr bool test = opcode >= 8 && opcode <= 11;
   constexpr bool logical = opcode <= 1 || opcode == 8 || opcode == 9 || opcode >= 12;
-  // Deviation from the letter of Part 3.2: a flag-setting TST/TEQ/CMP/CMN with Rd = r15 in a mode
-  // with an SPSR copies the SPSR into cpsr (the ARM7TDMI's "P" form) instead of setting the flags.
-  // The hardware-checked arm.gba (test 234) depends on it; in User and System mode the flags are set
-  // as specified.
+  // A flag-setting TST/TEQ/CMP/CMN with Rd = r15 in a mode with an SPSR copies the SPSR into cpsr
+  // (the ARM7TDMI's "P" form) instead of setting the flags, as the hardware does and the
+  // hardware-checked arm.gba (test 234) expects; in User and System mode the flags are set as usual.
   Cpu& c = m.cpu;
   if constexpr (test && !s) {
     // TST/TEQ/CMP/CMN without S write nothing (the encodings that mean MRS/MSR were taken earlier).

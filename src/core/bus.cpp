@@ -1,4 +1,4 @@
-// Out-of-line bus entry points and WAITCNT decoding (Part 3.1).
+// Out-of-line bus entry points and WAITCNT decoding.
 #include "core/bus.h"
 
 #include <algorithm>

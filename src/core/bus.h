@@ -1,4 +1,4 @@
-// The memory bus (Part 3.1): 8/16/32-bit reads and writes over the whole address space with their
+// The memory bus: 8/16/32-bit reads and writes over the whole address space with their
 // cycle costs, instruction fetches, and WAITCNT decoding. The definitions live in bus_inline.h so the
 // interpreters can inline them; these out-of-line entry points serve every other caller.
 #pragma once

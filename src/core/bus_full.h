@@ -1,4 +1,4 @@
-// The complete bus paths of Part 3.1 (one switch on the region byte). Included by bus.cpp only; the
+// The complete bus paths (one switch on the region byte). Included by bus.cpp only; the
 // interpreters reach them through the noinline *_full functions when the direct-access table of
 // bus_inline.h does not cover an access.
 #pragma once

@@ -1,4 +1,4 @@
-// Inline definitions of the bus paths (Part 3.1), shared by bus.cpp's out-of-line entry points and the
+// Inline definitions of the bus paths, shared by bus.cpp's out-of-line entry points and the
 // interpreters. Each access is one switch on the top address byte plus one cost-table lookup.
 #pragma once
 

@@ -1,4 +1,4 @@
-// The CPU step, interrupt entry, mode banking, software interrupts and reset (Part 3.2).
+// The CPU step, interrupt entry, mode banking, software interrupts and reset.
 #include "core/cpu.h"
 
 #include <algorithm>
@@ -103,7 +103,7 @@ void cpu_reset(Machine& m) {
 
 namespace {
 
-// Interrupt entry (Part 3.2, step 1); IME and cpsr.I were checked by the caller.
+// Interrupt entry; IME and cpsr.I were checked by the caller.
 [[gnu::noinline]] void check_interrupt(Machine& m) {
   if (!(io_get16(m, reg::ie) & io_get16(m, reg::if_))) return;
   Cpu& c = m.cpu;

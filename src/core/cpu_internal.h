@@ -9,7 +9,7 @@
 
 namespace quillmere::detail {
 
-// Bank index per mode number (Part 3.2): unknown modes use bank 0.
+// Bank index per mode number: unknown modes use bank 0.
 inline constexpr std::array<u8, 32> mode_bank = [] {
   std::array<u8, 32> t{};
   t[mode_fiq & 31] = 1;
@@ -175,7 +175,7 @@ QM_INLINE void set_nzcv(Cpu& c, const AddResult& r) {
            (r.overflow << 28);
 }
 
-// Part 3.2 branch_to: align for the T bit in effect, charge the target's first access. exec_pc keeps
+// branch_to: align for the T bit in effect, charge the target's first access. exec_pc keeps
 // the executing instruction until the step ends, when it takes next_pc.
 QM_INLINE void branch(Machine& m, u32 addr) {
   Cpu& c = m.cpu;

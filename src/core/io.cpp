@@ -1,4 +1,4 @@
-// The I/O register space (Part 3.1): what reads return and how writes reach each unit.
+// The I/O register space: what reads return and how writes reach each unit.
 #include "core/io.h"
 
 #include "core/bus.h"

@@ -1,4 +1,4 @@
-// The I/O register space (Part 3.1): the read table and the 16-bit write dispatcher, plus the byte
+// The I/O register space: the read table and the 16-bit write dispatcher, plus the byte
 // and word write rules that route into it.
 #pragma once
 

@@ -121,7 +121,7 @@ struct Machine {
   alignas(4) u8 save_mem[save_mem_size];
   bool has_eeprom;
   u32 eeprom_size;
-  u8 eeprom_bits[81];  // EEPROM command bit buffer (Part 3.8)
+  u8 eeprom_bits[81];  // EEPROM command bit buffer
   u32 eeprom_bit_count;
   u32 eeprom_read_addr;
   u32 eeprom_read_bit;

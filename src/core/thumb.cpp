@@ -1,4 +1,4 @@
-// The Thumb-state decoder (Part 3.3). A 1024-entry table on opcode bits 6-15 selects a handler
+// The Thumb-state decoder. A 1024-entry table on opcode bits 6-15 selects a handler
 // specialised at compile time for the format and its operation bits.
 #include <bit>
 #include <utility>

@@ -1,4 +1,4 @@
-@ ARM instruction classes and their edge cases (Part 3.2). Every result goes to the results area in
+@ ARM instruction classes and their edge cases. Every result goes to the results area in
 @ order; tests/core/arm_test.cpp holds the expected values in the same order.
     .include "test.inc"
     .text

@@ -1,4 +1,4 @@
-@ Thumb formats and their edge cases (Part 3.3). Results go to the results area through the ARM
+@ Thumb formats and their edge cases. Results go to the results area through the ARM
 @ helpers t_res (stores r0) and t_flags (stores NZCV as 8/4/2/1); tests/core/thumb_test.cpp holds the
 @ expected values in the same order.
     .include "test.inc"

@@ -1,4 +1,4 @@
-// ARM instruction classes and edge cases (Part 3.2) on the arm_ops cartridge (tests/cart/arm_ops.s);
+// ARM instruction classes and edge cases on the arm_ops cartridge (tests/cart/arm_ops.s);
 // the rows follow the cartridge's results in order. Flags are stored as NZCV = 8/4/2/1.
 #include <gtest/gtest.h>
 

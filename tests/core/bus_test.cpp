@@ -1,4 +1,4 @@
-// The memory map, I/O registers and access costs of Part 3.1, on machines built from synthetic ROMs.
+// The memory map, I/O registers and access costs, on machines built from synthetic ROMs.
 #include <gtest/gtest.h>
 
 #include <cstring>

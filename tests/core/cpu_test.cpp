@@ -1,4 +1,4 @@
-// Interrupt entry and return, and the cycle model (Part 3.2) on the irq and cycles cartridges.
+// Interrupt entry and return, and the cycle model on the irq and cycles cartridges.
 #include <gtest/gtest.h>
 
 #include "core/io.h"

@@ -1,4 +1,4 @@
-// Thumb formats and edge cases (Part 3.3) on the thumb_ops cartridge (tests/cart/thumb_ops.s); the
+// Thumb formats and edge cases on the thumb_ops cartridge (tests/cart/thumb_ops.s); the
 // rows follow the cartridge's results in order. Flags are stored as NZCV = 8/4/2/1.
 #include <gtest/gtest.h>
 
