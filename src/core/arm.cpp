@@ -149,8 +149,10 @@ void arm_multiply_long(Machine& m, u32 op) {
   if constexpr (accumulate) res += (static_cast<u64>(c.r[hi]) << 32) | c.r[lo];
   c.r[lo] = static_cast<u32>(res);
   c.r[hi] = static_cast<u32>(res >> 32);
-  if constexpr (s)
-    c.cpsr = (c.cpsr & 0x3FFFFFFF) | (static_cast<u32>(res >> 32) & flag_n) | (res == 0 ? flag_z : 0);
+  if constexpr (s) {
+    c.flags.n = static_cast<u32>(res >> 32);
+    c.flags.z = res != 0;
+  }
   c.step_cycles += 3;
 }
 
@@ -219,6 +221,7 @@ void arm_halfword_transfer(Machine& m, u32 op) {
 template <u32 K>
 void arm_mrs(Machine& m, u32 op) {
   constexpr bool spsr = (key_bits(K) >> 22) & 1;
+  flags_to_cpsr(m.cpu);  // read_spsr returns cpsr in the modes without an SPSR
   m.cpu.r[(op >> 12) & 15] = spsr ? read_spsr(m) : m.cpu.cpsr;
 }
 
@@ -240,9 +243,11 @@ void arm_msr(Machine& m, u32 op) {
     if ((c.cpsr & 31) == mode_user) mask &= 0xFF000000;
     mask &= ~flag_t;
     if (mask & flag_i) end_batch(m);
+    flags_to_cpsr(c);
     const u32 next = (c.cpsr & ~mask) | (value & mask);
     switch_mode(m, next & 31);
     c.cpsr = next;
+    flags_from_cpsr(c);
   }
 }
 

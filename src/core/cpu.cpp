@@ -1,4 +1,4 @@
-// The CPU step, interrupt entry, mode banking, software interrupts and reset (Part 3.2).
+// The CPU step, interrupt entry, mode banking, software interrupts and reset.
 #include "core/cpu.h"
 
 #include <algorithm>
@@ -53,16 +53,19 @@ namespace detail {
 
 void restore_cpsr(Machine& m) {
   end_batch(m);
+  flags_to_cpsr(m.cpu);  // read_spsr returns cpsr in the modes without an SPSR
   const u32 s = read_spsr(m);
   switch_mode(m, s & 31);
   m.cpu.cpsr = s;
+  flags_from_cpsr(m.cpu);
 }
 
 }  // namespace detail
 
-void software_interrupt(Machine& m, u32 number) {
-  // Calls may halt, wait, change cpsr.I or touch the I/O registers directly.
-  sync_units(m);
+namespace {
+
+// The call itself, with cpsr carrying the flags.
+void take_software_interrupt(Machine& m, u32 number) {
   Cpu& c = m.cpu;
   if (m.bios_installed) {
     const u32 old = c.cpsr;
@@ -80,6 +83,23 @@ void software_interrupt(Machine& m, u32 number) {
     c.next_pc = c.exec_pc;
     c.branched = true;
   }
+}
+
+}  // namespace
+
+void software_interrupt(Machine& m, u32 number) {
+  // Calls may halt, wait, change cpsr.I or touch the I/O registers directly.
+  sync_units(m);
+  // The BIOS reads and writes the whole cpsr.
+  Cpu& c = m.cpu;
+  const bool held = c.flags.apart;
+  if (held) release_flags(c);
+  take_software_interrupt(m, number);
+  if (held) hold_flags(c);
+}
+
+void materialize_cpsr(Machine& m) {
+  if (m.cpu.flags.apart) flags_to_cpsr(m.cpu);
 }
 
 void cpu_reset(Machine& m) {
@@ -151,7 +171,7 @@ QM_INLINE void execute_next(Machine& m) {
     }
     c.r[15] = pc + 8;
     c.next_pc = pc + 4;
-    if (condition_passed(op >> 28, c.cpsr)) arm_handlers[arm_key(op)](m, op);
+    if (condition_passed(op >> 28, c)) arm_handlers[arm_key(op)](m, op);
   }
   c.exec_pc = c.next_pc;
 }
@@ -159,7 +179,9 @@ QM_INLINE void execute_next(Machine& m) {
 void cpu_step(Machine& m) {
   if (!(m.cpu.cpsr & flag_i) && (m.io[reg::ime] & 1)) [[unlikely]]
     check_interrupt(m);
+  hold_flags(m.cpu);
   execute_next(m);
+  release_flags(m.cpu);
 }
 
 namespace {
@@ -209,6 +231,7 @@ struct CodeWindow {
 // an ARM instruction with the condition "always" skips the condition table.
 void cpu_run(Machine& m) {
   Cpu& c = m.cpu;
+  hold_flags(c);
   CodeWindow window;
   u32 pc = c.exec_pc;
   // Every step costs at least its fetch, so the loop always moves time on.
@@ -245,12 +268,13 @@ void cpu_run(Machine& m) {
       c.r[15] = pc + 8;
       c.next_pc = pc + 4;
       const u32 cond = op >> 28;
-      if (cond == 0xE || condition_passed(cond, c.cpsr)) arm_handlers[arm_key(op)](m, op);
+      if (cond == 0xE || condition_passed(cond, c)) arm_handlers[arm_key(op)](m, op);
     }
     pc = c.next_pc;
     c.exec_pc = pc;
     m.batch_cycles += c.step_cycles;
   } while (m.batch_cycles < m.batch_budget);
+  release_flags(c);
 }
 
 // Executes one opcode as if fetched at exec_pc; exec_pc moves on as in cpu_step.
@@ -259,7 +283,9 @@ void execute_arm(Machine& m, u32 op) {
   c.branched = false;
   c.r[15] = c.exec_pc + 8;
   c.next_pc = c.exec_pc + 4;
-  if (condition_passed(op >> 28, c.cpsr)) arm_handlers[arm_key(op)](m, op);
+  hold_flags(c);
+  if (condition_passed(op >> 28, c)) arm_handlers[arm_key(op)](m, op);
+  release_flags(c);
   c.exec_pc = c.next_pc;
 }
 
@@ -267,7 +293,9 @@ void execute_thumb(Machine& m, u32 op) {
   Cpu& c = m.cpu;
   c.branched = false;
   c.next_pc = c.exec_pc + 2;
+  hold_flags(c);
   thumb_handlers[(op >> 6) & 0x3FF](m, op & 0xFFFF);
+  release_flags(c);
   c.exec_pc = c.next_pc;
 }
 

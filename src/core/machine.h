@@ -52,6 +52,17 @@ inline constexpr u32 mode_abort = 0x17;
 inline constexpr u32 mode_undef = 0x1B;
 inline constexpr u32 mode_system = 0x1F;
 
+// N, Z, C and V while the interpreter runs, held apart from cpsr so that an instruction sets them with
+// a few plain stores: N is bit 31 of n, Z is set when z is 0 (an instruction stores its result in
+// both), C and V are 0 or 1. Whenever control leaves the interpreter, cpsr carries them again.
+struct CpuFlags {
+  u32 n;
+  u32 z;
+  u8 c;
+  u8 v;
+  bool apart;  // the interpreter is running: these fields, not cpsr's bits 28-31, are the flags
+};
+
 // Register file of the ARM7TDMI.
 struct Cpu {
   u32 r[16];
@@ -66,6 +77,7 @@ struct Cpu {
   bool branched;    // the executing instruction set exec_pc itself
   bool intr_wait;   // an IntrWait of the built-in BIOS is pending
   u32 step_cycles;  // cycles of the current step; the scheduler reads it
+  CpuFlags flags;
 };
 
 struct DmaChannel {

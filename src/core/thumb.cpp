@@ -44,7 +44,7 @@ void thumb_imm8(Machine& m, u32 op) {
   const u32 imm = op & 0xFF;
   if constexpr (kind == 0) {
     c.r[rd] = imm;
-    c.cpsr = (c.cpsr & 0x3FFFFFFF) | (imm == 0 ? flag_z : 0);
+    set_nz(c, imm);  // N clear: the immediate has 8 bits
   } else if constexpr (kind == 1) {
     set_nzcv(c, add_with_carry(c.r[rd], ~imm, 1));
   } else if constexpr (kind == 2) {
@@ -322,7 +322,7 @@ void thumb_conditional(Machine& m, u32 op) {
   if constexpr (cond == 15) {
     software_interrupt(m, op & 0xFF);
   } else if constexpr (cond < 14) {
-    if (condition_passed(cond, c.cpsr)) branch(m, c.r[15] + sign_extend(op & 0xFF, 8) * 2);
+    if (condition_passed(cond, c)) branch(m, c.r[15] + sign_extend(op & 0xFF, 8) * 2);
   }
 }
 
