@@ -151,7 +151,7 @@ QM_INLINE void execute_next(Machine& m) {
     u32 op;
     if (off < page.read_limit) [[likely]] {
       op = load16(page.data + off);
-      c.step_cycles = page.fetch16;
+      c.step_cycles = m.wait_s[region_of(pc)];
       m.open_bus = op * 0x00010001u;
     } else {
       c.step_cycles = 0;
@@ -163,7 +163,7 @@ QM_INLINE void execute_next(Machine& m) {
     u32 op;
     if (off < page.read_limit) [[likely]] {
       op = load32(page.data + off);
-      c.step_cycles = page.fetch32;
+      c.step_cycles = m.cost_fetch32[region_of(pc)];
       m.open_bus = op;
     } else {
       c.step_cycles = 0;
@@ -185,13 +185,6 @@ void cpu_step(Machine& m) {
 }
 
 namespace {
-
-// A fetched Thumb halfword fills both halves of the open-bus value: two 16-bit stores.
-QM_INLINE void store_thumb_open_bus(Machine& m, u32 op) {
-  const u16 half = static_cast<u16>(op);
-  std::memcpy(reinterpret_cast<u8*>(&m.open_bus), &half, 2);
-  std::memcpy(reinterpret_cast<u8*>(&m.open_bus) + 2, &half, 2);
-}
 
 // The stretch of directly readable code around pc, so that consecutive fetches skip the page lookup.
 // It never crosses a top address byte: a neighbouring region may fetch differently (the EEPROM window
@@ -219,16 +212,76 @@ struct CodeWindow {
     start = static_cast<u32>(lo);
     size = static_cast<u32>(hi - lo);
     data = page.data + (lo - page_start);
-    fetch16 = page.fetch16;
-    fetch32 = page.fetch32;
+    fetch16 = m.wait_s[region_of(pc)];
+    fetch32 = m.cost_fetch32[region_of(pc)];
     return true;
   }
 };
 
+// The steps of execute_next for Thumb code, from pc until the batch ends or an instruction leaves
+// Thumb state; returns the next instruction's address. exec_pc is the executing instruction while a
+// handler runs; next_pc matters only when the handler branched.
+QM_INLINE u32 run_thumb(Machine& m, CodeWindow& window, u32 pc) {
+  Cpu& c = m.cpu;
+  do {
+    c.exec_pc = pc;
+    c.branched = false;
+    u32 op;
+    if (pc - window.start < window.size || window.refill(m, pc)) [[likely]] {
+      op = load16(window.data + (pc - window.start));
+      c.step_cycles = window.fetch16;
+      m.open_bus = op * 0x00010001u;  // the halfword on both halves of the bus
+    } else {
+      c.step_cycles = 0;
+      op = bus_fetch16_full(m, pc);
+    }
+    thumb_handlers[op >> 6](m, op);
+    m.batch_cycles += c.step_cycles;
+    if (!c.branched) [[likely]] {
+      pc += 2;
+      continue;
+    }
+    pc = c.next_pc;
+    if (!(c.cpsr & flag_t)) break;
+  } while (m.batch_cycles < m.batch_budget);
+  return pc;
+}
+
+// The same for ARM code; an instruction with the condition "always" skips the condition test.
+QM_INLINE u32 run_arm(Machine& m, CodeWindow& window, u32 pc) {
+  Cpu& c = m.cpu;
+  do {
+    c.exec_pc = pc;
+    c.branched = false;
+    u32 op;
+    if (pc - window.start < window.size || window.refill(m, pc)) [[likely]] {
+      op = load32(window.data + (pc - window.start));
+      c.step_cycles = window.fetch32;
+      m.open_bus = op;
+    } else {
+      c.step_cycles = 0;
+      op = bus_fetch32_full(m, pc);
+    }
+    c.r[15] = pc + 8;
+    const u32 cond = op >> 28;
+    if (cond == 0xE || condition_passed(cond, c)) arm_handlers[arm_key(op)](m, op);
+    m.batch_cycles += c.step_cycles;
+    if (!c.branched) [[likely]] {
+      pc += 4;
+      continue;
+    }
+    pc = c.next_pc;
+    if (c.cpsr & flag_t) break;
+  } while (m.batch_cycles < m.batch_budget);
+  return pc;
+}
+
 }  // namespace
 
-// The same steps as execute_next, with pc and the code window kept from one instruction to the next;
-// an ARM instruction with the condition "always" skips the condition table.
+// The steps of execute_next without the interrupt check, instruction after instruction, with pc and
+// the code window kept from one to the next. Within a batch the T bit changes only with a branch (BX)
+// or in an instruction that ends the batch (a software interrupt, a restored cpsr), so each state
+// runs in its own loop.
 void cpu_run(Machine& m) {
   Cpu& c = m.cpu;
   hold_flags(c);
@@ -236,44 +289,11 @@ void cpu_run(Machine& m) {
   u32 pc = c.exec_pc;
   // Every step costs at least its fetch, so the loop always moves time on.
   do {
-    c.branched = false;
-    u32 off = pc - window.start;
-    bool direct = off < window.size;
-    if (!direct) [[unlikely]] {
-      direct = window.refill(m, pc);
-      off = pc - window.start;
-    }
-    if (c.cpsr & flag_t) {
-      u32 op;
-      if (direct) [[likely]] {
-        op = load16(window.data + off);
-        c.step_cycles = window.fetch16;
-        store_thumb_open_bus(m, op);
-      } else {
-        c.step_cycles = 0;
-        op = bus_fetch16_full(m, pc);
-      }
-      c.next_pc = pc + 2;  // the Thumb handlers that read r15 set it themselves
-      thumb_handlers[op >> 6](m, op);
-    } else {
-      u32 op;
-      if (direct) [[likely]] {
-        op = load32(window.data + off);
-        c.step_cycles = window.fetch32;
-        m.open_bus = op;
-      } else {
-        c.step_cycles = 0;
-        op = bus_fetch32_full(m, pc);
-      }
-      c.r[15] = pc + 8;
-      c.next_pc = pc + 4;
-      const u32 cond = op >> 28;
-      if (cond == 0xE || condition_passed(cond, c)) arm_handlers[arm_key(op)](m, op);
-    }
-    pc = c.next_pc;
-    c.exec_pc = pc;
-    m.batch_cycles += c.step_cycles;
+    pc = (c.cpsr & flag_t) ? run_thumb(m, window, pc) : run_arm(m, window, pc);
   } while (m.batch_cycles < m.batch_budget);
+  // As after a step: both hold the next instruction.
+  c.exec_pc = pc;
+  c.next_pc = pc;
   release_flags(c);
 }
 

@@ -230,6 +230,9 @@ using ThumbHandler = void (*)(Machine&, u32);
 extern const std::array<ArmHandler, 4096> arm_handlers;
 extern const std::array<ThumbHandler, 1024> thumb_handlers;
 
-QM_INLINE u32 arm_key(u32 op) { return ((op >> 16) & 0xFF0) | ((op >> 4) & 0xF); }
+// Bits 20-27 over bits 4-7: ((op >> 16) & 0xFF0) | ((op >> 4) & 0xF). The multiplication adds a
+// copy of the masked bits 12 places up, which puts bits 4-7 right below bits 20-27 without carries.
+QM_INLINE constexpr u32 arm_key(u32 op) { return ((op & 0x0FF000F0u) * 0x1001u) >> 16; }
+static_assert(arm_key(0xFFFFFFFFu) == 0xFFF && arm_key(0xE0123456u) == 0x015 && arm_key(0x0A5000A0u) == 0xA5A);
 
 }  // namespace quillmere::detail

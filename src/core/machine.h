@@ -95,8 +95,9 @@ struct Timer {
 };
 
 // One entry of the bus's direct-access table: offset = address & mask; an access of the given kind is
-// a plain load or store at data + offset when offset < its limit (0: always the full path).
-struct FastPage {
+// a plain load or store at data + offset when offset < its limit (0: always the full path). 32 bytes,
+// so that finding an address's entry is a shift.
+struct alignas(32) FastPage {
   u8* data;
   u32 mask;
   u32 read_limit;    // reads of every width
@@ -104,8 +105,6 @@ struct FastPage {
   u32 write8_limit;  // 8-bit writes
   u32 cost16;        // costs of the region (bits 24-27), copied from the tables below
   u32 cost32;
-  u32 fetch16;
-  u32 fetch32;
 };
 
 struct Machine {
