@@ -192,43 +192,43 @@ namespace {
 // the batch ends with the instruction that makes it.
 struct CodeWindow {
   u32 start = 0;
-  u32 size = 0;  // 0: nothing cached
+  u32 size = 0;  // 0: pc must be fetched through the full bus path
   const u8* data = nullptr;
   u32 fetch16 = 0;
   u32 fetch32 = 0;
-
-  // Points the window at pc's page; false when pc must be fetched through the full bus path.
-  bool refill(const Machine& m, u32 pc) {
-    const FastPage& page = m.pages[pc >> 24];
-    const u32 in_page = pc & page.mask;
-    if (in_page >= page.read_limit) {
-      size = 0;
-      return false;
-    }
-    const u64 page_start = pc - in_page;
-    const u64 top_start = pc & 0xFF000000u;
-    const u64 lo = std::max(page_start, top_start);
-    const u64 hi = std::min(page_start + page.read_limit, top_start + 0x1000000u);
-    start = static_cast<u32>(lo);
-    size = static_cast<u32>(hi - lo);
-    data = page.data + (lo - page_start);
-    fetch16 = m.wait_s[region_of(pc)];
-    fetch32 = m.cost_fetch32[region_of(pc)];
-    return true;
-  }
 };
+
+// The window around pc. Out of line: a batch needs it again only after a jump out of it.
+[[gnu::noinline]] CodeWindow code_window(const Machine& m, u32 pc) {
+  const FastPage& page = m.pages[pc >> 24];
+  const u32 in_page = pc & page.mask;
+  if (in_page >= page.read_limit) return {};
+  const u64 page_start = pc - in_page;
+  const u64 top_start = pc & 0xFF000000u;
+  const u64 lo = std::max(page_start, top_start);
+  const u64 hi = std::min(page_start + page.read_limit, top_start + 0x1000000u);
+  return {static_cast<u32>(lo), static_cast<u32>(hi - lo), page.data + (lo - page_start), m.wait_s[region_of(pc)],
+          m.cost_fetch32[region_of(pc)]};
+}
 
 // The steps of execute_next for Thumb code, from pc until the batch ends or an instruction leaves
 // Thumb state; returns the next instruction's address. exec_pc is the executing instruction while a
-// handler runs; next_pc matters only when the handler branched.
-QM_INLINE u32 run_thumb(Machine& m, CodeWindow& window, u32 pc) {
+// handler runs; next_pc matters only when the handler branched. Out of line, so that the loop keeps
+// its window in registers of its own.
+[[gnu::noinline]] u32 run_thumb(Machine& m, u32 pc) {
   Cpu& c = m.cpu;
+  CodeWindow window;
   do {
     c.exec_pc = pc;
     c.branched = false;
+    u32 off = pc - window.start;
+    if (off >= window.size) [[unlikely]] {
+      window = code_window(m, pc);
+      off = pc - window.start;
+    }
     u32 op;
-    if (pc - window.start < window.size || window.refill(m, pc)) [[likely]] {
-      op = load16(window.data + (pc - window.start));
+    if (off < window.size) [[likely]] {
+      op = load16(window.data + off);
       c.step_cycles = window.fetch16;
       m.open_bus = op * 0x00010001u;  // the halfword on both halves of the bus
     } else {
@@ -248,14 +248,20 @@ QM_INLINE u32 run_thumb(Machine& m, CodeWindow& window, u32 pc) {
 }
 
 // The same for ARM code; an instruction with the condition "always" skips the condition test.
-QM_INLINE u32 run_arm(Machine& m, CodeWindow& window, u32 pc) {
+[[gnu::noinline]] u32 run_arm(Machine& m, u32 pc) {
   Cpu& c = m.cpu;
+  CodeWindow window;
   do {
     c.exec_pc = pc;
     c.branched = false;
+    u32 off = pc - window.start;
+    if (off >= window.size) [[unlikely]] {
+      window = code_window(m, pc);
+      off = pc - window.start;
+    }
     u32 op;
-    if (pc - window.start < window.size || window.refill(m, pc)) [[likely]] {
-      op = load32(window.data + (pc - window.start));
+    if (off < window.size) [[likely]] {
+      op = load32(window.data + off);
       c.step_cycles = window.fetch32;
       m.open_bus = op;
     } else {
@@ -285,11 +291,10 @@ QM_INLINE u32 run_arm(Machine& m, CodeWindow& window, u32 pc) {
 void cpu_run(Machine& m) {
   Cpu& c = m.cpu;
   hold_flags(c);
-  CodeWindow window;
   u32 pc = c.exec_pc;
   // Every step costs at least its fetch, so the loop always moves time on.
   do {
-    pc = (c.cpsr & flag_t) ? run_thumb(m, window, pc) : run_arm(m, window, pc);
+    pc = (c.cpsr & flag_t) ? run_thumb(m, pc) : run_arm(m, pc);
   } while (m.batch_cycles < m.batch_budget);
   // As after a step: both hold the next instruction.
   c.exec_pc = pc;
