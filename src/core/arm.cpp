@@ -74,8 +74,12 @@ void arm_data_processing(Machine& m, u32 op) {
         return;
       }
       if (rd == 15) [[unlikely]] {
-        if constexpr (s) restore_cpsr(m);
-        branch(m, res);
+        if constexpr (s) {
+          restore_cpsr(m);
+          branch(m, res);
+        } else {
+          arm_branch_to(m, res);
+        }
         return;
       }
       c.r[rd] = res;
@@ -97,8 +101,12 @@ void arm_data_processing(Machine& m, u32 op) {
         return;
       }
       if (rd == 15) [[unlikely]] {
-        if constexpr (s) restore_cpsr(m);
-        branch(m, r.value);
+        if constexpr (s) {
+          restore_cpsr(m);
+          branch(m, r.value);
+        } else {
+          arm_branch_to(m, r.value);
+        }
         return;
       }
       c.r[rd] = r.value;
@@ -208,7 +216,7 @@ void arm_halfword_transfer(Machine& m, u32 op) {
     c.step_cycles += 1;
     if constexpr (writeback) c.r[rn] = new_base;
     if (rd == 15) [[unlikely]]
-      branch(m, v);
+      arm_branch_to(m, v);
     else
       c.r[rd] = v;
   } else {
@@ -286,7 +294,7 @@ void arm_single_transfer(Machine& m, u32 op) {
     // Write-back first, so a load into the base register keeps the loaded value.
     if constexpr (writeback) c.r[rn] = new_base;
     if (rd == 15) [[unlikely]]
-      branch(m, v);
+      arm_branch_to(m, v);
     else
       c.r[rd] = v;
   } else {
@@ -353,8 +361,12 @@ void arm_block_transfer(Machine& m, u32 op) {
       const u32 v = bus_read32(m, addr);
       addr += 4;
       if (i == 15) {
-        if constexpr (s_bit) restore_cpsr(m);
-        branch(m, v);
+        if constexpr (s_bit) {
+          restore_cpsr(m);
+          branch(m, v);
+        } else {
+          arm_branch_to(m, v);
+        }
       } else if (s_bit && user_bank) {
         user_register(c, i) = v;
       } else {
@@ -390,7 +402,7 @@ void arm_branch(Machine& m, u32 op) {
   Cpu& c = m.cpu;
   if constexpr (link) c.r[14] = c.exec_pc + 4;
   const s32 offset = static_cast<s32>(op << 8) >> 6;
-  branch(m, c.r[15] + static_cast<u32>(offset));
+  arm_branch_to(m, c.r[15] + static_cast<u32>(offset));
 }
 
 void arm_swi(Machine& m, u32 op) { software_interrupt(m, (op >> 16) & 0xFF); }

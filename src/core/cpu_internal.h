@@ -156,11 +156,10 @@ QM_INLINE AddResult add_with_carry(u32 a, u32 b, u32 cin) {
     return {res, carry, overflow};
   }
   if (__builtin_constant_p(cin) && cin == 1) {
-    u32 res;
+    const u32 subtrahend = ~b;
     s32 signed_res;
-    const bool borrow = __builtin_sub_overflow(a, ~b, &res);
-    const bool overflow = __builtin_sub_overflow(static_cast<s32>(a), static_cast<s32>(~b), &signed_res);
-    return {res, !borrow, overflow};
+    const bool overflow = __builtin_sub_overflow(static_cast<s32>(a), static_cast<s32>(subtrahend), &signed_res);
+    return {a - subtrahend, a >= subtrahend, overflow};
   }
   const u64 sum = static_cast<u64>(a) + b + cin;
   const u32 res = static_cast<u32>(sum);
@@ -199,13 +198,14 @@ QM_INLINE void release_flags(Cpu& c) {
   c.flags.apart = false;
 }
 
-// branch_to: align for the T bit in effect, charge the target's first access. exec_pc keeps
-// the executing instruction until the step ends, when it takes next_pc.
-QM_INLINE void branch(Machine& m, u32 addr) {
+// branch_to in a known state: align for it and charge the target's first access. exec_pc keeps the
+// executing instruction until the step ends, when it takes next_pc.
+template <bool thumb>
+QM_INLINE void branch_in_state(Machine& m, u32 addr) {
   Cpu& c = m.cpu;
   c.branched = true;
   const u32 r = region_of(addr);
-  if (c.cpsr & flag_t) {
+  if constexpr (thumb) {
     c.next_pc = addr & ~1u;
     c.step_cycles += m.wait_n[r];
   } else {
@@ -213,6 +213,16 @@ QM_INLINE void branch(Machine& m, u32 addr) {
     c.step_cycles += m.wait_n[r] + m.wait_s[r];
   }
 }
+// branch_to for the T bit in effect; Thumb branches other than BX and ARM branches that restore no
+// cpsr know their state at compile time.
+QM_INLINE void branch(Machine& m, u32 addr) {
+  if (m.cpu.cpsr & flag_t)
+    branch_in_state<true>(m, addr);
+  else
+    branch_in_state<false>(m, addr);
+}
+QM_INLINE void thumb_branch_to(Machine& m, u32 addr) { branch_in_state<true>(m, addr); }
+QM_INLINE void arm_branch_to(Machine& m, u32 addr) { branch_in_state<false>(m, addr); }
 
 // The batch the instruction runs in (Machine::run_frame) ends after it: cpsr.I may have been cleared,
 // and the next instruction must see the interrupt check.

@@ -57,10 +57,10 @@ inline constexpr u32 mode_system = 0x1F;
 // both), C and V are 0 or 1. Whenever control leaves the interpreter, cpsr carries them again.
 struct CpuFlags {
   u32 n;
-  u32 z;
   u8 c;
   u8 v;
   bool apart;  // the interpreter is running: these fields, not cpsr's bits 28-31, are the flags
+  u32 z;       // not next to n: two stores of one register stay two plain stores
 };
 
 // Register file of the ARM7TDMI.
