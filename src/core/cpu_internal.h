@@ -22,28 +22,25 @@ inline constexpr std::array<u8, 32> mode_bank = [] {
 
 QM_INLINE u32 bank_of(u32 cpsr) { return mode_bank[cpsr & 31]; }
 
-// Conditions 0-14 on the flags as the interpreter holds them (CpuFlags); 15 never passes. With a
-// constant condition this folds to one or two tests.
+// Conditions 0-14 on the flags as the interpreter holds them (CpuFlags); 15 never passes. Each case
+// reads only the flags it tests; with a constant condition this folds to one or two tests.
 QM_INLINE bool condition_passed(u32 cond, const Cpu& c) {
-  const bool n = static_cast<s32>(c.flags.n) < 0;
-  const bool z = c.flags.z == 0;
-  const bool carry = c.flags.c != 0;
-  const bool v = c.flags.v != 0;
+  const CpuFlags& f = c.flags;
   switch (cond) {
-    case 0x0: return z;
-    case 0x1: return !z;
-    case 0x2: return carry;
-    case 0x3: return !carry;
-    case 0x4: return n;
-    case 0x5: return !n;
-    case 0x6: return v;
-    case 0x7: return !v;
-    case 0x8: return carry && !z;
-    case 0x9: return !carry || z;
-    case 0xA: return n == v;
-    case 0xB: return n != v;
-    case 0xC: return !z && n == v;
-    case 0xD: return z || n != v;
+    case 0x0: return f.z == 0;
+    case 0x1: return f.z != 0;
+    case 0x2: return f.c != 0;
+    case 0x3: return f.c == 0;
+    case 0x4: return static_cast<s32>(f.n) < 0;
+    case 0x5: return static_cast<s32>(f.n) >= 0;
+    case 0x6: return f.v != 0;
+    case 0x7: return f.v == 0;
+    case 0x8: return f.c != 0 && f.z != 0;
+    case 0x9: return f.c == 0 || f.z == 0;
+    case 0xA: return (f.n >> 31) == f.v;
+    case 0xB: return (f.n >> 31) != f.v;
+    case 0xC: return f.z != 0 && (f.n >> 31) == f.v;
+    case 0xD: return f.z == 0 || (f.n >> 31) != f.v;
     case 0xE: return true;
     default: return false;
   }
