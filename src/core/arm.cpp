@@ -73,8 +73,12 @@ void arm_data_processing(Machine& m, u32 op) {
         return;
       }
       if (rd == 15) [[unlikely]] {
-        if constexpr (s) restore_cpsr(m);
-        branch(m, res);
+        if constexpr (s) {
+          restore_cpsr(m);
+          branch(m, res);
+        } else {
+          arm_branch_to(m, res);
+        }
         return;
       }
       c.r[rd] = res;
@@ -96,8 +100,12 @@ void arm_data_processing(Machine& m, u32 op) {
         return;
       }
       if (rd == 15) [[unlikely]] {
-        if constexpr (s) restore_cpsr(m);
-        branch(m, r.value);
+        if constexpr (s) {
+          restore_cpsr(m);
+          branch(m, r.value);
+        } else {
+          arm_branch_to(m, r.value);
+        }
         return;
       }
       c.r[rd] = r.value;
@@ -148,8 +156,10 @@ void arm_multiply_long(Machine& m, u32 op) {
   if constexpr (accumulate) res += (static_cast<u64>(c.r[hi]) << 32) | c.r[lo];
   c.r[lo] = static_cast<u32>(res);
   c.r[hi] = static_cast<u32>(res >> 32);
-  if constexpr (s)
-    c.cpsr = (c.cpsr & 0x3FFFFFFF) | (static_cast<u32>(res >> 32) & flag_n) | (res == 0 ? flag_z : 0);
+  if constexpr (s) {
+    c.flags.n = static_cast<u32>(res >> 32);
+    c.flags.z = res != 0;
+  }
   c.step_cycles += 3;
 }
 
@@ -205,7 +215,7 @@ void arm_halfword_transfer(Machine& m, u32 op) {
     c.step_cycles += 1;
     if constexpr (writeback) c.r[rn] = new_base;
     if (rd == 15) [[unlikely]]
-      branch(m, v);
+      arm_branch_to(m, v);
     else
       c.r[rd] = v;
   } else {
@@ -218,6 +228,7 @@ void arm_halfword_transfer(Machine& m, u32 op) {
 template <u32 K>
 void arm_mrs(Machine& m, u32 op) {
   constexpr bool spsr = (key_bits(K) >> 22) & 1;
+  flags_to_cpsr(m.cpu);  // read_spsr returns cpsr in the modes without an SPSR
   m.cpu.r[(op >> 12) & 15] = spsr ? read_spsr(m) : m.cpu.cpsr;
 }
 
@@ -239,9 +250,11 @@ void arm_msr(Machine& m, u32 op) {
     if ((c.cpsr & 31) == mode_user) mask &= 0xFF000000;
     mask &= ~flag_t;
     if (mask & flag_i) end_batch(m);
+    flags_to_cpsr(c);
     const u32 next = (c.cpsr & ~mask) | (value & mask);
     switch_mode(m, next & 31);
     c.cpsr = next;
+    flags_from_cpsr(c);
   }
 }
 
@@ -280,7 +293,7 @@ void arm_single_transfer(Machine& m, u32 op) {
     // Write-back first, so a load into the base register keeps the loaded value.
     if constexpr (writeback) c.r[rn] = new_base;
     if (rd == 15) [[unlikely]]
-      branch(m, v);
+      arm_branch_to(m, v);
     else
       c.r[rd] = v;
   } else {
@@ -347,8 +360,12 @@ void arm_block_transfer(Machine& m, u32 op) {
       const u32 v = bus_read32(m, addr);
       addr += 4;
       if (i == 15) {
-        if constexpr (s_bit) restore_cpsr(m);
-        branch(m, v);
+        if constexpr (s_bit) {
+          restore_cpsr(m);
+          branch(m, v);
+        } else {
+          arm_branch_to(m, v);
+        }
       } else if (s_bit && user_bank) {
         user_register(c, i) = v;
       } else {
@@ -384,7 +401,7 @@ void arm_branch(Machine& m, u32 op) {
   Cpu& c = m.cpu;
   if constexpr (link) c.r[14] = c.exec_pc + 4;
   const s32 offset = static_cast<s32>(op << 8) >> 6;
-  branch(m, c.r[15] + static_cast<u32>(offset));
+  arm_branch_to(m, c.r[15] + static_cast<u32>(offset));
 }
 
 void arm_swi(Machine& m, u32 op) { software_interrupt(m, (op >> 16) & 0xFF); }

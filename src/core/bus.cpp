@@ -66,8 +66,6 @@ void build_fast_pages(Machine& m) {
     const u32 r = top & 15;
     p.cost16 = m.cost16[r];
     p.cost32 = m.cost32[r];
-    p.fetch16 = m.wait_s[r];
-    p.fetch32 = m.cost_fetch32[r];
   }
 }
 

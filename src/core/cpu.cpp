@@ -53,16 +53,19 @@ namespace detail {
 
 void restore_cpsr(Machine& m) {
   end_batch(m);
+  flags_to_cpsr(m.cpu);  // read_spsr returns cpsr in the modes without an SPSR
   const u32 s = read_spsr(m);
   switch_mode(m, s & 31);
   m.cpu.cpsr = s;
+  flags_from_cpsr(m.cpu);
 }
 
 }  // namespace detail
 
-void software_interrupt(Machine& m, u32 number) {
-  // Calls may halt, wait, change cpsr.I or touch the I/O registers directly.
-  sync_units(m);
+namespace {
+
+// The call itself, with cpsr carrying the flags.
+void take_software_interrupt(Machine& m, u32 number) {
   Cpu& c = m.cpu;
   if (m.bios_installed) {
     const u32 old = c.cpsr;
@@ -80,6 +83,23 @@ void software_interrupt(Machine& m, u32 number) {
     c.next_pc = c.exec_pc;
     c.branched = true;
   }
+}
+
+}  // namespace
+
+void software_interrupt(Machine& m, u32 number) {
+  // Calls may halt, wait, change cpsr.I or touch the I/O registers directly.
+  sync_units(m);
+  // The BIOS reads and writes the whole cpsr.
+  Cpu& c = m.cpu;
+  const bool held = c.flags.apart;
+  if (held) release_flags(c);
+  take_software_interrupt(m, number);
+  if (held) hold_flags(c);
+}
+
+void materialize_cpsr(Machine& m) {
+  if (m.cpu.flags.apart) flags_to_cpsr(m.cpu);
 }
 
 void cpu_reset(Machine& m) {
@@ -131,7 +151,7 @@ QM_INLINE void execute_next(Machine& m) {
     u32 op;
     if (off < page.read_limit) [[likely]] {
       op = load16(page.data + off);
-      c.step_cycles = page.fetch16;
+      c.step_cycles = m.wait_s[region_of(pc)];
       m.open_bus = op * 0x00010001u;
     } else {
       c.step_cycles = 0;
@@ -143,7 +163,7 @@ QM_INLINE void execute_next(Machine& m) {
     u32 op;
     if (off < page.read_limit) [[likely]] {
       op = load32(page.data + off);
-      c.step_cycles = page.fetch32;
+      c.step_cycles = m.cost_fetch32[region_of(pc)];
       m.open_bus = op;
     } else {
       c.step_cycles = 0;
@@ -151,7 +171,7 @@ QM_INLINE void execute_next(Machine& m) {
     }
     c.r[15] = pc + 8;
     c.next_pc = pc + 4;
-    if (condition_passed(op >> 28, c.cpsr)) arm_handlers[arm_key(op)](m, op);
+    if (condition_passed(op >> 28, c)) arm_handlers[arm_key(op)](m, op);
   }
   c.exec_pc = c.next_pc;
 }
@@ -159,17 +179,12 @@ QM_INLINE void execute_next(Machine& m) {
 void cpu_step(Machine& m) {
   if (!(m.cpu.cpsr & flag_i) && (m.io[reg::ime] & 1)) [[unlikely]]
     check_interrupt(m);
+  hold_flags(m.cpu);
   execute_next(m);
+  release_flags(m.cpu);
 }
 
 namespace {
-
-// A fetched Thumb halfword fills both halves of the open-bus value: two 16-bit stores.
-QM_INLINE void store_thumb_open_bus(Machine& m, u32 op) {
-  const u16 half = static_cast<u16>(op);
-  std::memcpy(reinterpret_cast<u8*>(&m.open_bus), &half, 2);
-  std::memcpy(reinterpret_cast<u8*>(&m.open_bus) + 2, &half, 2);
-}
 
 // The stretch of directly readable code around pc, so that consecutive fetches skip the page lookup.
 // It never crosses a top address byte: a neighbouring region may fetch differently (the EEPROM window
@@ -177,80 +192,114 @@ QM_INLINE void store_thumb_open_bus(Machine& m, u32 op) {
 // the batch ends with the instruction that makes it.
 struct CodeWindow {
   u32 start = 0;
-  u32 size = 0;  // 0: nothing cached
+  u32 size = 0;  // 0: pc must be fetched through the full bus path
   const u8* data = nullptr;
   u32 fetch16 = 0;
   u32 fetch32 = 0;
-
-  // Points the window at pc's page; false when pc must be fetched through the full bus path.
-  bool refill(const Machine& m, u32 pc) {
-    const FastPage& page = m.pages[pc >> 24];
-    const u32 in_page = pc & page.mask;
-    if (in_page >= page.read_limit) {
-      size = 0;
-      return false;
-    }
-    const u64 page_start = pc - in_page;
-    const u64 top_start = pc & 0xFF000000u;
-    const u64 lo = std::max(page_start, top_start);
-    const u64 hi = std::min(page_start + page.read_limit, top_start + 0x1000000u);
-    start = static_cast<u32>(lo);
-    size = static_cast<u32>(hi - lo);
-    data = page.data + (lo - page_start);
-    fetch16 = page.fetch16;
-    fetch32 = page.fetch32;
-    return true;
-  }
 };
+
+// The window around pc. Out of line: a batch needs it again only after a jump out of it.
+[[gnu::noinline]] CodeWindow code_window(const Machine& m, u32 pc) {
+  const FastPage& page = m.pages[pc >> 24];
+  const u32 in_page = pc & page.mask;
+  if (in_page >= page.read_limit) return {};
+  const u64 page_start = pc - in_page;
+  const u64 top_start = pc & 0xFF000000u;
+  const u64 lo = std::max(page_start, top_start);
+  const u64 hi = std::min(page_start + page.read_limit, top_start + 0x1000000u);
+  return {static_cast<u32>(lo), static_cast<u32>(hi - lo), page.data + (lo - page_start), m.wait_s[region_of(pc)],
+          m.cost_fetch32[region_of(pc)]};
+}
+
+// The steps of execute_next for Thumb code, from pc until the batch ends or an instruction leaves
+// Thumb state; returns the next instruction's address. exec_pc is the executing instruction while a
+// handler runs; next_pc matters only when the handler branched. Out of line, so that the loop keeps
+// its window in registers of its own.
+[[gnu::noinline]] u32 run_thumb(Machine& m, u32 pc) {
+  Cpu& c = m.cpu;
+  CodeWindow window;
+  do {
+    c.exec_pc = pc;
+    c.branched = false;
+    u32 off = pc - window.start;
+    if (off >= window.size) [[unlikely]] {
+      window = code_window(m, pc);
+      off = pc - window.start;
+    }
+    u32 op;
+    if (off < window.size) [[likely]] {
+      op = load16(window.data + off);
+      c.step_cycles = window.fetch16;
+      m.open_bus = op * 0x00010001u;  // the halfword on both halves of the bus
+    } else {
+      c.step_cycles = 0;
+      op = bus_fetch16_full(m, pc);
+    }
+    thumb_handlers[op >> 6](m, op);
+    m.batch_cycles += c.step_cycles;
+    if (!c.branched) [[likely]] {
+      pc += 2;
+      continue;
+    }
+    pc = c.next_pc;
+    if (!(c.cpsr & flag_t)) break;
+  } while (m.batch_cycles < m.batch_budget);
+  return pc;
+}
+
+// The same for ARM code; an instruction with the condition "always" skips the condition test.
+[[gnu::noinline]] u32 run_arm(Machine& m, u32 pc) {
+  Cpu& c = m.cpu;
+  CodeWindow window;
+  do {
+    c.exec_pc = pc;
+    c.branched = false;
+    u32 off = pc - window.start;
+    if (off >= window.size) [[unlikely]] {
+      window = code_window(m, pc);
+      off = pc - window.start;
+    }
+    u32 op;
+    if (off < window.size) [[likely]] {
+      op = load32(window.data + off);
+      c.step_cycles = window.fetch32;
+      m.open_bus = op;
+    } else {
+      c.step_cycles = 0;
+      op = bus_fetch32_full(m, pc);
+    }
+    c.r[15] = pc + 8;
+    const u32 cond = op >> 28;
+    if (cond == 0xE || condition_passed(cond, c)) arm_handlers[arm_key(op)](m, op);
+    m.batch_cycles += c.step_cycles;
+    if (!c.branched) [[likely]] {
+      pc += 4;
+      continue;
+    }
+    pc = c.next_pc;
+    if (c.cpsr & flag_t) break;
+  } while (m.batch_cycles < m.batch_budget);
+  return pc;
+}
 
 }  // namespace
 
-// The same steps as execute_next, with pc and the code window kept from one instruction to the next;
-// an ARM instruction with the condition "always" skips the condition table.
+// The steps of execute_next without the interrupt check, instruction after instruction, with pc and
+// the code window kept from one to the next. Within a batch the T bit changes only with a branch (BX)
+// or in an instruction that ends the batch (a software interrupt, a restored cpsr), so each state
+// runs in its own loop.
 void cpu_run(Machine& m) {
   Cpu& c = m.cpu;
-  CodeWindow window;
+  hold_flags(c);
   u32 pc = c.exec_pc;
   // Every step costs at least its fetch, so the loop always moves time on.
   do {
-    c.branched = false;
-    u32 off = pc - window.start;
-    bool direct = off < window.size;
-    if (!direct) [[unlikely]] {
-      direct = window.refill(m, pc);
-      off = pc - window.start;
-    }
-    if (c.cpsr & flag_t) {
-      u32 op;
-      if (direct) [[likely]] {
-        op = load16(window.data + off);
-        c.step_cycles = window.fetch16;
-        store_thumb_open_bus(m, op);
-      } else {
-        c.step_cycles = 0;
-        op = bus_fetch16_full(m, pc);
-      }
-      c.next_pc = pc + 2;  // the Thumb handlers that read r15 set it themselves
-      thumb_handlers[op >> 6](m, op);
-    } else {
-      u32 op;
-      if (direct) [[likely]] {
-        op = load32(window.data + off);
-        c.step_cycles = window.fetch32;
-        m.open_bus = op;
-      } else {
-        c.step_cycles = 0;
-        op = bus_fetch32_full(m, pc);
-      }
-      c.r[15] = pc + 8;
-      c.next_pc = pc + 4;
-      const u32 cond = op >> 28;
-      if (cond == 0xE || condition_passed(cond, c.cpsr)) arm_handlers[arm_key(op)](m, op);
-    }
-    pc = c.next_pc;
-    c.exec_pc = pc;
-    m.batch_cycles += c.step_cycles;
+    pc = (c.cpsr & flag_t) ? run_thumb(m, pc) : run_arm(m, pc);
   } while (m.batch_cycles < m.batch_budget);
+  // As after a step: both hold the next instruction.
+  c.exec_pc = pc;
+  c.next_pc = pc;
+  release_flags(c);
 }
 
 // Executes one opcode as if fetched at exec_pc; exec_pc moves on as in cpu_step.
@@ -259,7 +308,9 @@ void execute_arm(Machine& m, u32 op) {
   c.branched = false;
   c.r[15] = c.exec_pc + 8;
   c.next_pc = c.exec_pc + 4;
-  if (condition_passed(op >> 28, c.cpsr)) arm_handlers[arm_key(op)](m, op);
+  hold_flags(c);
+  if (condition_passed(op >> 28, c)) arm_handlers[arm_key(op)](m, op);
+  release_flags(c);
   c.exec_pc = c.next_pc;
 }
 
@@ -267,7 +318,9 @@ void execute_thumb(Machine& m, u32 op) {
   Cpu& c = m.cpu;
   c.branched = false;
   c.next_pc = c.exec_pc + 2;
+  hold_flags(c);
   thumb_handlers[(op >> 6) & 0x3FF](m, op & 0xFFFF);
+  release_flags(c);
   c.exec_pc = c.next_pc;
 }
 

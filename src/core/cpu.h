@@ -1,4 +1,4 @@
-// The ARM7TDMI interpreter (Parts 3.2 and 3.3): one instruction per cpu_step, interrupt entry,
+// The ARM7TDMI interpreter: one instruction per cpu_step, interrupt entry,
 // mode banking and the cycle model.
 #pragma once
 
@@ -13,6 +13,11 @@ void cpu_step(Machine& m);
 void cpu_run(Machine& m);
 // Direct start at 0x08000000, or the real-BIOS boot at 0 when a BIOS is installed and boot_bios is set.
 void cpu_reset(Machine& m);
+
+// While instructions run, the interpreter keeps N, Z, C and V apart from cpsr (Cpu::flags) and
+// writes them back when it returns. Code it calls that reads cpsr (the I/O units through sync_units)
+// calls this first; outside the interpreter it does nothing.
+void materialize_cpsr(Machine& m);
 
 void switch_mode(Machine& m, u32 mode);
 u32 read_spsr(const Machine& m);

@@ -22,45 +22,36 @@ inline constexpr std::array<u8, 32> mode_bank = [] {
 
 QM_INLINE u32 bank_of(u32 cpsr) { return mode_bank[cpsr & 31]; }
 
-// One bit per NZCV combination: bit f of condition_table[cond] says whether cond passes with flags f.
-inline constexpr std::array<u16, 16> condition_table = [] {
-  std::array<u16, 16> t{};
-  for (u32 cond = 0; cond < 16; ++cond) {
-    for (u32 f = 0; f < 16; ++f) {
-      const bool n = f & 8, z = f & 4, c = f & 2, v = f & 1;
-      bool pass = false;
-      switch (cond) {
-        case 0x0: pass = z; break;
-        case 0x1: pass = !z; break;
-        case 0x2: pass = c; break;
-        case 0x3: pass = !c; break;
-        case 0x4: pass = n; break;
-        case 0x5: pass = !n; break;
-        case 0x6: pass = v; break;
-        case 0x7: pass = !v; break;
-        case 0x8: pass = c && !z; break;
-        case 0x9: pass = !c || z; break;
-        case 0xA: pass = n == v; break;
-        case 0xB: pass = n != v; break;
-        case 0xC: pass = !z && n == v; break;
-        case 0xD: pass = z || n != v; break;
-        case 0xE: pass = true; break;
-        default: pass = false; break;  // condition 15 never passes
-      }
-      if (pass) t[cond] = static_cast<u16>(t[cond] | (1u << f));
-    }
+// Conditions 0-14 on the flags as the interpreter holds them (CpuFlags); 15 never passes. Each case
+// reads only the flags it tests; with a constant condition this folds to one or two tests.
+QM_INLINE bool condition_passed(u32 cond, const Cpu& c) {
+  const CpuFlags& f = c.flags;
+  switch (cond) {
+    case 0x0: return f.z == 0;
+    case 0x1: return f.z != 0;
+    case 0x2: return f.c != 0;
+    case 0x3: return f.c == 0;
+    case 0x4: return static_cast<s32>(f.n) < 0;
+    case 0x5: return static_cast<s32>(f.n) >= 0;
+    case 0x6: return f.v != 0;
+    case 0x7: return f.v == 0;
+    case 0x8: return f.c != 0 && f.z != 0;
+    case 0x9: return f.c == 0 || f.z == 0;
+    case 0xA: return (f.n >> 31) == f.v;
+    case 0xB: return (f.n >> 31) != f.v;
+    case 0xC: return f.z != 0 && (f.n >> 31) == f.v;
+    case 0xD: return f.z == 0 || (f.n >> 31) != f.v;
+    case 0xE: return true;
+    default: return false;
   }
-  return t;
-}();
-
-QM_INLINE bool condition_passed(u32 cond, u32 cpsr) { return (condition_table[cond] >> (cpsr >> 28)) & 1; }
+}
 
 QM_INLINE u32 ror32(u32 v, u32 s) {
   s &= 31;
   return s ? (v >> s) | (v << (32 - s)) : v;
 }
 
-QM_INLINE u32 carry_flag(const Cpu& c) { return (c.cpsr >> 29) & 1; }
+QM_INLINE u32 carry_flag(const Cpu& c) { return c.flags.c; }
 
 // Shift by an immediate amount (0-31): LSR/ASR #0 mean 32, ROR #0 is RRX.
 template <u32 type>
@@ -136,10 +127,12 @@ QM_INLINE u32 shift_reg(u32 v, u32 amount, u32 cin, u32& cout) {
 }
 
 QM_INLINE void set_nz(Cpu& c, u32 res) {
-  c.cpsr = (c.cpsr & 0x3FFFFFFF) | (res & flag_n) | (res == 0 ? flag_z : 0);
+  c.flags.n = res;
+  c.flags.z = res;
 }
 QM_INLINE void set_nzc(Cpu& c, u32 res, u32 carry) {
-  c.cpsr = (c.cpsr & 0x1FFFFFFF) | (res & flag_n) | (res == 0 ? flag_z : 0) | (carry << 29);
+  set_nz(c, res);
+  c.flags.c = static_cast<u8>(carry);
 }
 
 // a + b + carry_in with the flags an ARM adder produces (SUB is a + ~b + 1).
@@ -160,28 +153,56 @@ QM_INLINE AddResult add_with_carry(u32 a, u32 b, u32 cin) {
     return {res, carry, overflow};
   }
   if (__builtin_constant_p(cin) && cin == 1) {
-    u32 res;
+    const u32 subtrahend = ~b;
     s32 signed_res;
-    const bool borrow = __builtin_sub_overflow(a, ~b, &res);
-    const bool overflow = __builtin_sub_overflow(static_cast<s32>(a), static_cast<s32>(~b), &signed_res);
-    return {res, !borrow, overflow};
+    const bool overflow = __builtin_sub_overflow(static_cast<s32>(a), static_cast<s32>(subtrahend), &signed_res);
+    return {a - subtrahend, a >= subtrahend, overflow};
   }
   const u64 sum = static_cast<u64>(a) + b + cin;
   const u32 res = static_cast<u32>(sum);
   return {res, static_cast<u32>(sum >> 32), ((a ^ res) & (b ^ res)) >> 31};
 }
 QM_INLINE void set_nzcv(Cpu& c, const AddResult& r) {
-  c.cpsr = (c.cpsr & 0x0FFFFFFF) | (r.value & flag_n) | (r.value == 0 ? flag_z : 0) | (r.carry << 29) |
-           (r.overflow << 28);
+  set_nz(c, r.value);
+  c.flags.c = static_cast<u8>(r.carry);
+  c.flags.v = static_cast<u8>(r.overflow);
 }
 
-// branch_to: align for the T bit in effect, charge the target's first access. exec_pc keeps
-// the executing instruction until the step ends, when it takes next_pc.
-QM_INLINE void branch(Machine& m, u32 addr) {
+// cpsr's bits 28-31 from the flags held apart, for a reader of cpsr inside the interpreter (MRS, MSR,
+// software interrupts) or outside it.
+QM_INLINE void flags_to_cpsr(Cpu& c) {
+  c.cpsr = (c.cpsr & 0x0FFFFFFF) | (c.flags.n & flag_n) | (c.flags.z == 0 ? flag_z : 0) |
+           (static_cast<u32>(c.flags.c) << 29) | (static_cast<u32>(c.flags.v) << 28);
+}
+// The flags held apart from cpsr's bits 28-31, after anything that wrote cpsr.
+QM_INLINE void flags_from_cpsr(Cpu& c) {
+  c.flags.n = c.cpsr & flag_n;
+  c.flags.z = ~c.cpsr & flag_z;
+  c.flags.c = static_cast<u8>((c.cpsr >> 29) & 1);
+  c.flags.v = static_cast<u8>((c.cpsr >> 28) & 1);
+}
+
+// Entering the interpreter: it holds the flags apart until release_flags.
+QM_INLINE void hold_flags(Cpu& c) {
+  flags_from_cpsr(c);
+  c.flags.apart = true;
+}
+// Leaving it: cpsr carries the flags again, and the fields return to the values hold_flags would
+// give them, so that two machines in the same state compare equal byte for byte.
+QM_INLINE void release_flags(Cpu& c) {
+  flags_to_cpsr(c);
+  flags_from_cpsr(c);
+  c.flags.apart = false;
+}
+
+// branch_to in a known state: align for it and charge the target's first access. exec_pc keeps the
+// executing instruction until the step ends, when it takes next_pc.
+template <bool thumb>
+QM_INLINE void branch_in_state(Machine& m, u32 addr) {
   Cpu& c = m.cpu;
   c.branched = true;
   const u32 r = region_of(addr);
-  if (c.cpsr & flag_t) {
+  if constexpr (thumb) {
     c.next_pc = addr & ~1u;
     c.step_cycles += m.wait_n[r];
   } else {
@@ -189,6 +210,16 @@ QM_INLINE void branch(Machine& m, u32 addr) {
     c.step_cycles += m.wait_n[r] + m.wait_s[r];
   }
 }
+// branch_to for the T bit in effect; Thumb branches other than BX and ARM branches that restore no
+// cpsr know their state at compile time.
+QM_INLINE void branch(Machine& m, u32 addr) {
+  if (m.cpu.cpsr & flag_t)
+    branch_in_state<true>(m, addr);
+  else
+    branch_in_state<false>(m, addr);
+}
+QM_INLINE void thumb_branch_to(Machine& m, u32 addr) { branch_in_state<true>(m, addr); }
+QM_INLINE void arm_branch_to(Machine& m, u32 addr) { branch_in_state<false>(m, addr); }
 
 // The batch the instruction runs in (Machine::run_frame) ends after it: cpsr.I may have been cleared,
 // and the next instruction must see the interrupt check.
@@ -206,6 +237,9 @@ using ThumbHandler = void (*)(Machine&, u32);
 extern const std::array<ArmHandler, 4096> arm_handlers;
 extern const std::array<ThumbHandler, 1024> thumb_handlers;
 
-QM_INLINE u32 arm_key(u32 op) { return ((op >> 16) & 0xFF0) | ((op >> 4) & 0xF); }
+// Bits 20-27 over bits 4-7: ((op >> 16) & 0xFF0) | ((op >> 4) & 0xF). The multiplication adds a
+// copy of the masked bits 12 places up, which puts bits 4-7 right below bits 20-27 without carries.
+QM_INLINE constexpr u32 arm_key(u32 op) { return ((op & 0x0FF000F0u) * 0x1001u) >> 16; }
+static_assert(arm_key(0xFFFFFFFFu) == 0xFFF && arm_key(0xE0123456u) == 0x015 && arm_key(0x0A5000A0u) == 0xA5A);
 
 }  // namespace quillmere::detail

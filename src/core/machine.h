@@ -52,6 +52,17 @@ inline constexpr u32 mode_abort = 0x17;
 inline constexpr u32 mode_undef = 0x1B;
 inline constexpr u32 mode_system = 0x1F;
 
+// N, Z, C and V while the interpreter runs, held apart from cpsr so that an instruction sets them with
+// a few plain stores: N is bit 31 of n, Z is set when z is 0 (an instruction stores its result in
+// both), C and V are 0 or 1. Whenever control leaves the interpreter, cpsr carries them again.
+struct CpuFlags {
+  u32 n;
+  u8 c;
+  u8 v;
+  bool apart;  // the interpreter is running: these fields, not cpsr's bits 28-31, are the flags
+  u32 z;       // not next to n: two stores of one register stay two plain stores
+};
+
 // Register file of the ARM7TDMI.
 struct Cpu {
   u32 r[16];
@@ -66,6 +77,7 @@ struct Cpu {
   bool branched;    // the executing instruction set exec_pc itself
   bool intr_wait;   // an IntrWait of the built-in BIOS is pending
   u32 step_cycles;  // cycles of the current step; the scheduler reads it
+  CpuFlags flags;
 };
 
 struct DmaChannel {
@@ -83,8 +95,9 @@ struct Timer {
 };
 
 // One entry of the bus's direct-access table: offset = address & mask; an access of the given kind is
-// a plain load or store at data + offset when offset < its limit (0: always the full path).
-struct FastPage {
+// a plain load or store at data + offset when offset < its limit (0: always the full path). 32 bytes,
+// so that finding an address's entry is a shift.
+struct alignas(32) FastPage {
   u8* data;
   u32 mask;
   u32 read_limit;    // reads of every width
@@ -92,8 +105,6 @@ struct FastPage {
   u32 write8_limit;  // 8-bit writes
   u32 cost16;        // costs of the region (bits 24-27), copied from the tables below
   u32 cost32;
-  u32 fetch16;
-  u32 fetch32;
 };
 
 // Outcome of Machine::load_snapshot: on failure, the message to show the user.

@@ -182,6 +182,7 @@ u64 run_frame_stepwise(Machine& m) {
 }
 
 void sync_units(Machine& m) {
+  materialize_cpsr(m);
   m.batch_budget = 0;
   const u32 cycles = m.batch_cycles;
   if (cycles == 0) return;

@@ -44,7 +44,7 @@ void thumb_imm8(Machine& m, u32 op) {
   const u32 imm = op & 0xFF;
   if constexpr (kind == 0) {
     c.r[rd] = imm;
-    c.cpsr = (c.cpsr & 0x3FFFFFFF) | (imm == 0 ? flag_z : 0);
+    set_nz(c, imm);  // N clear: the immediate has 8 bits
   } else if constexpr (kind == 1) {
     set_nzcv(c, add_with_carry(c.r[rd], ~imm, 1));
   } else if constexpr (kind == 2) {
@@ -107,7 +107,7 @@ void thumb_high_register(Machine& m, u32 op) {
   if constexpr (kind == 0 || kind == 2) {
     const u32 res = kind == 0 ? c.r[rd] + value : value;
     if (rd == 15)
-      branch(m, res);
+      thumb_branch_to(m, res);
     else
       c.r[rd] = res;
   } else if constexpr (kind == 1) {
@@ -255,7 +255,7 @@ void thumb_push_pop(Machine& m, u32 op) {
     if constexpr (extra) {
       const u32 pc = bus_read32(m, addr);
       c.r[13] = addr + 4;
-      branch(m, pc);
+      thumb_branch_to(m, pc);
     } else {
       c.r[13] = addr;
     }
@@ -284,7 +284,7 @@ void thumb_block_transfer(Machine& m, u32 op) {
     c.step_cycles += 1;
     c.r[rb] = base + 0x40;
     if constexpr (load)
-      branch(m, bus_read32(m, base));
+      thumb_branch_to(m, bus_read32(m, base));
     else
       bus_write32(m, base, c.r[15] + 2);
     return;
@@ -322,14 +322,14 @@ void thumb_conditional(Machine& m, u32 op) {
   if constexpr (cond == 15) {
     software_interrupt(m, op & 0xFF);
   } else if constexpr (cond < 14) {
-    if (condition_passed(cond, c.cpsr)) branch(m, c.r[15] + sign_extend(op & 0xFF, 8) * 2);
+    if (condition_passed(cond, c)) thumb_branch_to(m, c.r[15] + sign_extend(op & 0xFF, 8) * 2);
   }
 }
 
 // 11100: B
 void thumb_branch(Machine& m, u32 op) {
   Cpu& c = m.cpu;
-  branch(m, c.r[15] + sign_extend(op & 0x7FF, 11) * 2);
+  thumb_branch_to(m, c.r[15] + sign_extend(op & 0x7FF, 11) * 2);
 }
 
 // 11110: BL prefix; 11111: BL suffix
@@ -342,7 +342,7 @@ void thumb_bl_suffix(Machine& m, u32 op) {
   Cpu& c = m.cpu;
   const u32 target = c.r[14] + (op & 0x7FF) * 2;
   c.r[14] = (c.exec_pc + 2) | 1;
-  branch(m, target);
+  thumb_branch_to(m, target);
 }
 
 void thumb_ignored(Machine&, u32) {}

@@ -367,6 +367,20 @@ after_ldm_s:
     addpl r1, r1, #8
     addcc r1, r1, #16
     RES r1                          @ 23
+    SETF 0xC                        @ N and Z together: only MSR sets both
+    mov r1, #0
+    addeq r1, r1, #1
+    addmi r1, r1, #2
+    addgt r1, r1, #4
+    addle r1, r1, #8
+    addne r1, r1, #16
+    addpl r1, r1, #32
+    RES r1                          @ 11
+    FLAGS                           @ N Z = 0xC
+    mov r0, #0
+    subs r0, r0, #1                 @ N, borrow
+    msr cpsr_c, #0x1F               @ the control field alone
+    FLAGS                           @ N = 0x8
 
 @ ---- branches, BX, SWI, ignored encodings
     bl sub1

@@ -85,6 +85,29 @@ inline RunResult run_until_idle(Machine& m, u64 max_steps = 1000000) {
   return r;
 }
 
+// The same through cpu_run, the frame loop's batches of instructions without the interrupt check,
+// of about `budget` cycles each; within a batch the interpreter holds the flags apart from cpsr.
+// The final idle loop ends every batch on itself, so two batches ending on the same branch are idle.
+inline RunResult run_batches_until_idle(Machine& m, u32 budget = 997, u64 max_batches = 100000) {
+  RunResult r;
+  u32 last_end = ~0u;
+  for (u64 batch = 0; batch < max_batches; ++batch) {
+    m.batch_cycles = 0;
+    m.batch_budget = budget;
+    cpu_run(m);
+    r.cycles += m.batch_cycles;
+    picture_advance(m, m.batch_cycles);
+    m.batch_cycles = 0;
+    m.batch_budget = 0;
+    if (m.cpu.branched && m.cpu.exec_pc == last_end) {
+      r.idle = true;
+      break;
+    }
+    last_end = m.cpu.branched ? m.cpu.exec_pc : ~0u;
+  }
+  return r;
+}
+
 // Reads guest memory for a check without charging anything that matters to the test.
 inline u32 peek32(Machine& m, u32 addr) { return read32(m, addr); }
 
@@ -102,11 +125,13 @@ inline constexpr u32 results_base = 0x02000000;
 
 // Runs the cartridge to its final idle loop and compares its results area with the table; the
 // number of stored results must match too, so a skipped or repeated case cannot shift the rest.
+// Both ways of running instructions must give the same results.
 template <std::size_t N>
-void run_and_check(const std::string& cart, const Expect (&expected)[N]) {
+void run_and_check_once(const std::string& cart, const Expect (&expected)[N], bool batched) {
+  SCOPED_TRACE(batched ? "in batches" : "one step at a time");
   auto m = load_cart(cart);
   ASSERT_TRUE(m) << "missing test cartridge " << cart_path(cart);
-  const RunResult run = run_until_idle(*m);
+  const RunResult run = batched ? run_batches_until_idle(*m) : run_until_idle(*m);
   ASSERT_TRUE(run.idle) << "the cartridge did not finish: " << m->status_line();
   const u32 stored = (m->cpu.r[11] - results_base) / 4;
   EXPECT_EQ(stored, N) << "number of results";
@@ -115,6 +140,12 @@ void run_and_check(const std::string& cart, const Expect (&expected)[N]) {
     EXPECT_EQ(got, expected[i].value) << "result " << i << ": " << expected[i].what << " (got 0x" << std::hex << got
                                       << ", expected 0x" << expected[i].value << ")";
   }
+}
+
+template <std::size_t N>
+void run_and_check(const std::string& cart, const Expect (&expected)[N]) {
+  run_and_check_once(cart, expected, false);
+  run_and_check_once(cart, expected, true);
 }
 
 }  // namespace quillmere::test
