@@ -264,6 +264,8 @@ void keep_in_range(Machine& s) {
   s.cpu.exec_pc &= (s.cpu.cpsr & flag_t) ? ~1u : ~3u;
   s.line_cycle %= 1232;
   s.vcount %= 228;
+  // The reference points are 28-bit signed values; a line's affine sums are sized for that.
+  for (s32& v : s.affine_ref) v = static_cast<s32>(static_cast<u32>(v) << 4) >> 4;
 }
 
 // Copies the parsed state into the live machine; fields the blob does not hold stay as they are.

@@ -408,6 +408,7 @@ TEST(SnapshotLoad, ImpossibleValuesAreBroughtIntoRange) {
   put_le(blob, block_offset(25) + 32, 0xFFFFFFFF, 4);  // wait_n of the cartridge
   put_le(blob, block_offset(37) + 24, 0xAAAAAAAA, 4);  // channel 1 volume
   put_le(blob, block_offset(40) + 8, 0x80000000, 4);  // noise length counter
+  put_le(blob, block_offset(34) + 4, 0x7FFFFEA3, 4);  // BG3Y reference point
   const SnapshotLoad loaded = m->load_snapshot(blob);
   ASSERT_TRUE(loaded.ok) << loaded.message;
   EXPECT_LT(m->sound.fifo[0].read_pos, 32u);
@@ -420,6 +421,7 @@ TEST(SnapshotLoad, ImpossibleValuesAreBroughtIntoRange) {
   EXPECT_LE(m->wait_n[8], 9u);
   EXPECT_LE(m->sound.square[0].volume, 15u);
   EXPECT_GE(m->sound.noise.length, 0);
+  EXPECT_EQ(m->affine_ref[3], -349) << "28 bits, sign-extended";
   const u64 frame = m->frame_count;
   m->run_frame();
   EXPECT_EQ(m->frame_count, frame + 1);
