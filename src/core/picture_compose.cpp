@@ -336,7 +336,7 @@ void black_sides(const Machine& m, u32 y, int margin, u16* out) {
 
 }  // namespace
 
-void compose_line(Machine& m, u32 y, int margin, u32 taking, u16* out) {
+QM_LINE_STEP void compose_line(Machine& m, u32 y, int margin, u32 taking, u16* out) {
   const Composer c = make_composer(m, taking);
   const u32 dispcnt = io_get16(m, reg::dispcnt);
   const int width = 240 + 2 * margin;

@@ -7,6 +7,15 @@
 
 #include "core/machine.h"
 
+// The per-line drawing steps are built twice on x86-64: for the baseline (SSE2) and for processors
+// with AVX2, BMI2 and byte shuffles (x86-64-v3), chosen once at load time. `flatten` pulls the
+// steps' helpers into each copy, so the whole step runs with the wider instruction set.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__linux__)
+#define QM_LINE_STEP __attribute__((target_clones("default", "arch=x86-64-v3"), flatten))
+#else
+#define QM_LINE_STEP __attribute__((flatten))
+#endif
+
 namespace quillmere {
 
 using Bytes = u8 __attribute__((vector_size(16)));
