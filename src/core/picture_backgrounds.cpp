@@ -245,7 +245,7 @@ void clear_columns(LayerLine& line, int from, int to) {
 
 }  // namespace
 
-void draw_text_background(Machine& m, int bg, u32 y, int margin, bool sides_visible) {
+QM_LINE_STEP void draw_text_background(Machine& m, int bg, u32 y, int margin, bool sides_visible) {
   LayerLine& line = m.bg_line[bg];
   const u32 cnt = bg_control(m, bg);
   const u32 mosaic = io_get16(m, reg::mosaic);

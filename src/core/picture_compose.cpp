@@ -1,7 +1,7 @@
 // Composing a line: windows decide which layers and effects each column allows, the two front-most
 // layers are found by priority, then alpha blending, brightening or darkening applies.
 //
-// The work is split so that most of it runs sixteen columns at a time on vector types: one pass finds,
+// The work is split so that most of it runs thirty-two columns at a time on vector types: one pass finds,
 // for every column, the front-most layer (and the one behind it where effects can apply) and its
 // palette entry; then one loop only looks colours up, and a last one blends the columns marked for it.
 #include <algorithm>
@@ -154,15 +154,23 @@ void build_windows(const Machine& m, const Composer& c, u32 y, int margin, u32 d
   }
 }
 
-// Little-endian 16-bit values from a low and a high byte per lane: lanes 0-7, then lanes 8-15.
-inline void store_words(u16* out, Bytes low, Bytes high) {
-  store16(out, interleave_low(low, high));
-  store16(out + 8, interleave_high(low, high));
+// Thirty-two columns per step.
+using Cols = Bytes32;
+constexpr int step = 32;
+
+// Little-endian 16-bit values from a low and a high byte per lane, lanes interleaved in order.
+inline void store_words(u16* out, Cols low, Cols high) {
+  const Cols first = __builtin_shufflevector(low, high, 0, 32, 1, 33, 2, 34, 3, 35, 4, 36, 5, 37, 6, 38, 7, 39, 8,
+                                             40, 9, 41, 10, 42, 11, 43, 12, 44, 13, 45, 14, 46, 15, 47);
+  const Cols second = __builtin_shufflevector(low, high, 16, 48, 17, 49, 18, 50, 19, 51, 20, 52, 21, 53, 22, 54, 23,
+                                              55, 24, 56, 25, 57, 26, 58, 27, 59, 28, 60, 29, 61, 30, 62, 31, 63);
+  store32(out, first);
+  store32(out + 16, second);
 }
 
 // Per column: the palette entry of the front-most layer (sprites from 256; 0x200 marks a direct
 // colour waiting in bitmap_color), and with effects what to do there. `second`, the entry of the layer
-// behind, is filled only in the groups of sixteen columns where some column blends; `blend` is 0 in
+// behind, is filled only in the groups of thirty-two columns where some column blends; `blend` is 0 in
 // the groups where no effect is allowed.
 enum Blend : u8 { blend_none = 0, blend_alpha = 1, blend_fade = 2 };
 struct Picked {
@@ -173,79 +181,79 @@ struct Picked {
 
 // The line's per-layer constants as vectors.
 struct Lanes {
-  Bytes opaque[4];
-  Bytes bg_bit[4];
-  Bytes sprite_bit[4];
-  Bytes sprite_bits;
-  Bytes direct_bit;
-  Bytes first_targets;
-  Bytes second_targets;
-  Bytes backdrop_first;
-  Bytes backdrop_second;
+  Cols opaque[4];
+  Cols bg_bit[4];
+  Cols sprite_bit[4];
+  Cols sprite_bits;
+  Cols direct_bit;
+  Cols first_targets;
+  Cols second_targets;
+  Cols backdrop_first;
+  Cols backdrop_second;
 };
 
 Lanes make_lanes(const Composer& c) {
   Lanes l;
   for (int k = 0; k < 4; ++k) {
-    l.opaque[k] = splat(c.bg_opaque[k]);
-    l.bg_bit[k] = splat(c.bg_bit[k]);
-    l.sprite_bit[k] = splat(c.sprite_bit[k]);
+    l.opaque[k] = splat32(c.bg_opaque[k]);
+    l.bg_bit[k] = splat32(c.bg_bit[k]);
+    l.sprite_bit[k] = splat32(c.sprite_bit[k]);
   }
-  l.sprite_bits = splat(c.sprite_bits);
-  l.direct_bit = splat(c.direct_bit);
-  l.first_targets = splat(c.first_targets);
-  l.second_targets = splat(c.second_targets);
-  l.backdrop_first = splat(c.backdrop_first ? 0xFF : 0);
-  l.backdrop_second = splat(c.backdrop_second ? 0xFF : 0);
+  l.sprite_bits = splat32(c.sprite_bits);
+  l.direct_bit = splat32(c.direct_bit);
+  l.first_targets = splat32(c.first_targets);
+  l.second_targets = splat32(c.second_targets);
+  l.backdrop_first = splat32(c.backdrop_first ? 0xFF : 0);
+  l.backdrop_second = splat32(c.backdrop_second ? 0xFF : 0);
   return l;
 }
 
 // Palette entries (as 16-bit values) of the layers whose slot bit is `bit` in each lane; bit 0 is
 // the backdrop, entry 0. A background that does not take part has slot bit 0 and an empty line.
 template <bool Direct>
-inline void entries_of(const Lanes& l, const Bytes* bg, Bytes obj, Bytes bit, u16* out) {
-  const Bytes sprite = nonzero(bit & l.sprite_bits);
-  Bytes pixel = obj & sprite;
+inline void entries_of(const Lanes& l, const Cols* bg, Cols obj, Cols bit, u16* out) {
+  const Cols sprite = nonzero(bit & l.sprite_bits);
+  Cols pixel = obj & sprite;
   for (int k = 0; k < 4; ++k) pixel |= bg[k] & equal(bit, l.bg_bit[k]);
-  Bytes high = sprite & 1;
+  Cols high = sprite & 1;
   if constexpr (Direct) high |= nonzero(bit & l.direct_bit) & 2;
   store_words(out, pixel, high);
 }
 
 template <bool Effects, bool Direct>
 void pick_columns(const Machine& m, const Composer& c, const Lanes& l, const Allowed& a, int i, Picked& out) {
-  Bytes bg[4];
-  Bytes slots{};
+  Cols bg[4];
+  Cols slots{};
   for (int k = 0; k < 4; ++k) {
-    bg[k] = load16(c.bg_pixels[k] + i);
+    bg[k] = load32(c.bg_pixels[k] + i);
     slots |= nonzero(bg[k] & l.opaque[k]) & l.bg_bit[k];
   }
-  const Bytes priority = load16(m.obj_line.priority + i);  // 4: no sprite pixel
-  for (int q = 0; q < 4; ++q) slots |= equal(priority, splat(static_cast<u8>(q))) & l.sprite_bit[q];
-  slots &= load16(a.slots + i);
-  const Bytes obj = load16(m.obj_line.pixel + i);
-  const Bytes front = slots & -slots;
+  const Cols priority = load32(m.obj_line.priority + i);  // 4: no sprite pixel
+  for (int q = 0; q < 4; ++q) slots |= equal(priority, splat32(static_cast<u8>(q))) & l.sprite_bit[q];
+  slots &= load32(a.slots + i);
+  const Cols obj = load32(m.obj_line.pixel + i);
+  const Cols front = slots & -slots;
   entries_of<Direct>(l, bg, obj, front, out.first + i);
   if constexpr (Effects) {
-    const Bytes effects = load16(a.effects + i);
-    if (!any_set(effects)) {  // windows keep effects out of all sixteen columns
-      store16(out.blend + i, Bytes{});
+    const Cols effects = load32(a.effects + i);
+    if (!any_set(effects)) {  // windows keep effects out of all thirty-two columns
+      store32(out.blend + i, Cols{});
       return;
     }
-    const Bytes rest = slots & (slots - 1);
-    const Bytes behind = rest & -rest;
-    const Bytes front_first = nonzero(front & l.first_targets) | (equal(front, Bytes{}) & l.backdrop_first);
-    const Bytes behind_second = nonzero(behind & l.second_targets) | (equal(behind, Bytes{}) & l.backdrop_second);
+    const Cols rest = slots & (slots - 1);
+    const Cols behind = rest & -rest;
+    const Cols front_first = nonzero(front & l.first_targets) | (equal(front, Cols{}) & l.backdrop_first);
+    const Cols behind_second = nonzero(behind & l.second_targets) | (equal(behind, Cols{}) & l.backdrop_second);
     // A semi-transparent sprite blends with a second target whatever the effect; otherwise a first
     // target blends (only over a second target), brightens or darkens as BLDCNT says.
-    const Bytes semi_front = nonzero(front & l.sprite_bits) & nonzero(load16(m.obj_line.semi_transparent + i));
-    const Bytes alpha_effect = splat(c.effect == 1 ? 0xFF : 0);
-    const Bytes fade_effect = splat(c.effect >= 2 ? 0xFF : 0);
-    const Bytes alpha = behind_second & (semi_front | (front_first & alpha_effect));
-    const Bytes fade = front_first & fade_effect & ~alpha;
-    const Bytes blend = effects & ((alpha & splat(blend_alpha)) | (fade & splat(blend_fade)));
-    store16(out.blend + i, blend);
-    if (any_set(blend & splat(blend_alpha))) entries_of<Direct>(l, bg, obj, behind, out.second + i);
+    const Cols semi_front = nonzero(front & l.sprite_bits) & nonzero(load32(m.obj_line.semi_transparent + i));
+    const Cols alpha_effect = splat32(c.effect == 1 ? 0xFF : 0);
+    const Cols fade_effect = splat32(c.effect >= 2 ? 0xFF : 0);
+    const Cols alpha = behind_second & (semi_front | (front_first & alpha_effect));
+    const Cols fade = front_first & fade_effect & ~alpha;
+    const Cols blend = effects & ((alpha & splat32(blend_alpha)) | (fade & splat32(blend_fade)));
+    store32(out.blend + i, blend);
+    if (any_set(blend & splat32(blend_alpha))) entries_of<Direct>(l, bg, obj, behind, out.second + i);
   }
 }
 
@@ -254,7 +262,7 @@ void pick_columns(const Machine& m, const Composer& c, const Lanes& l, const All
 template <bool Effects, bool Direct>
 void pick_layers(const Machine& m, const Composer& c, const Allowed& a, int width, Picked& out) {
   const Lanes l = make_lanes(c);
-  for (int i = 0; i < width; i += 16) pick_columns<Effects, Direct>(m, c, l, a, std::min(i, width - 16), out);
+  for (int i = 0; i < width; i += step) pick_columns<Effects, Direct>(m, c, l, a, std::min(i, width - step), out);
 }
 
 template <bool Direct>
@@ -336,7 +344,7 @@ void black_sides(const Machine& m, u32 y, int margin, u16* out) {
 
 }  // namespace
 
-void compose_line(Machine& m, u32 y, int margin, u32 taking, u16* out) {
+QM_LINE_STEP void compose_line(Machine& m, u32 y, int margin, u32 taking, u16* out) {
   const Composer c = make_composer(m, taking);
   const u32 dispcnt = io_get16(m, reg::dispcnt);
   const int width = 240 + 2 * margin;

@@ -7,6 +7,15 @@
 
 #include "core/machine.h"
 
+// The per-line drawing steps are built twice on x86-64: for the baseline (SSE2) and for processors
+// with AVX2, BMI2 and byte shuffles (x86-64-v3), chosen once at load time. `flatten` pulls the
+// steps' helpers into each copy, so the whole step runs with the wider instruction set.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__linux__)
+#define QM_LINE_STEP __attribute__((target_clones("default", "arch=x86-64-v3"), flatten))
+#else
+#define QM_LINE_STEP __attribute__((flatten))
+#endif
+
 namespace quillmere {
 
 using Bytes = u8 __attribute__((vector_size(16)));
@@ -33,6 +42,32 @@ inline bool any_set(Bytes v) {
   u64 halves[2];
   std::memcpy(halves, &v, 16);
   return (halves[0] | halves[1]) != 0;
+}
+
+// Thirty-two columns at a time, for the composer's pass: one AVX2 register in the x86-64-v3 build,
+// two SSE2 registers in the baseline one. These helpers are always inlined into a line step, so the
+// compiler's note that passing 32-byte vectors by value differs with and without AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+using Bytes32 = u8 __attribute__((vector_size(32)));
+using Words32 = u16 __attribute__((vector_size(64)));
+
+inline Bytes32 load32(const void* p) {
+  Bytes32 v;
+  std::memcpy(&v, p, 32);
+  return v;
+}
+inline void store32(void* p, Bytes32 v) { std::memcpy(p, &v, 32); }
+// Built from a 32-bit pattern: GCC 12 assembles a 32-byte splat of a byte one lane at a time.
+inline Bytes32 splat32(u8 x) {
+  using Quads = u32 __attribute__((vector_size(32)));
+  return reinterpret_cast<Bytes32>(Quads{} + x * 0x01010101u);
+}
+inline Bytes32 nonzero(Bytes32 v) { return reinterpret_cast<Bytes32>(v != 0); }
+inline Bytes32 equal(Bytes32 a, Bytes32 b) { return reinterpret_cast<Bytes32>(a == b); }
+inline bool any_set(Bytes32 v) {
+  u64 quarters[4];
+  std::memcpy(quarters, &v, 32);
+  return (quarters[0] | quarters[1] | quarters[2] | quarters[3]) != 0;
 }
 
 // Lanes 0-7 of a and b interleaved (a0 b0 a1 b1 ...), then lanes 8-15 the same way.

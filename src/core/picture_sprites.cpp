@@ -327,7 +327,7 @@ void clear_sprites(Machine& m) {
   std::memset(m.obj_line.object_window, 0, sizeof m.obj_line.object_window);
 }
 
-void draw_sprites(Machine& m, u32 y, int margin) {
+QM_LINE_STEP void draw_sprites(Machine& m, u32 y, int margin) {
   clear_sprites(m);
   const u32 dispcnt = io_get16(m, reg::dispcnt);
   const u32 mosaic = io_get16(m, reg::mosaic);
