@@ -1,6 +1,7 @@
 // Runs the built executable as users and the external launcher do, and builds ROM fixtures.
 #pragma once
 
+#include "rom/rom_header.h"
 #include "temp_folder.h"
 
 #include <sys/wait.h>
@@ -46,16 +47,11 @@ inline ProcessResult run_quillmere(const std::vector<std::string>& args, const s
 
 // A 16 MiB image with the supported cartridge header; the body is arbitrary.
 inline std::vector<std::uint8_t> supported_image(const char* game_code = "K7QE") {
-    std::vector<std::uint8_t> rom(16u << 20, 0xFF);
+    std::vector<std::uint8_t> rom(supported_rom_size, 0xFF);
     for (std::size_t i = 0; i < 0x10000; ++i) rom[i] = std::uint8_t(i * 31 + 7);
-    std::fill(rom.begin() + 0xA0, rom.begin() + 0xC0, 0);
-    std::memcpy(&rom[0xA0], "KESTRELGLENX", 12);
+    std::copy(expected_header.begin(), expected_header.end(), rom.begin() + rom_header_offset);
     std::memcpy(&rom[0xAC], game_code, 4);
-    std::memcpy(&rom[0xB0], "01", 2);
-    rom[0xB2] = 0x96;
-    int sum = 0;
-    for (int i = 0xA0; i <= 0xBC; ++i) sum += rom[size_t(i)];
-    rom[0xBD] = std::uint8_t(-sum - 0x19);
+    rom[0xBD] = header_complement(std::span<const std::uint8_t>(rom).subspan(rom_header_offset, rom_header_size));
     return rom;
 }
 
