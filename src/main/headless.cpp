@@ -16,6 +16,7 @@
 #include "rom/rom_search.h"
 #include "storage/config.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <system_error>
@@ -97,7 +98,8 @@ int run_headless(const Options& options) {
   const long frames = options.frames >= 0 ? options.frames : 600;
   const bool record_audio = !options.dump_audio_path.empty();
   std::vector<s16> audio;
-  if (record_audio) audio.reserve(std::size_t(frames) * 1100);
+  // One stereo frame of sound is 1,098 values at most; reserve up to ten minutes and grow past that.
+  if (record_audio) audio.reserve(std::size_t(std::min(frames, 36000L)) * 1100);
 
   const auto start = std::chrono::steady_clock::now();
   std::vector<s16> discard;
