@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/cpu.h"
+#include "core/cpu/cpu.h"
 #include "core/machine.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include <cstring>
 
-#include "core/io.h"
+#include "core/memory/io.h"
 #include "core/machine.h"
 #include "core/units.h"
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "core/io.h"
-#include "core/sound.h"
+#include "core/memory/io.h"
+#include "core/sound/sound.h"
 #include "core/units.h"
 
 namespace quillmere {

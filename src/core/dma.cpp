@@ -2,8 +2,8 @@
 // and what a finished transfer leaves behind (interrupt, repeat, reload).
 #include <algorithm>
 
-#include "core/bus.h"
-#include "core/io.h"
+#include "core/memory/bus.h"
+#include "core/memory/io.h"
 #include "core/scheduler.h"
 #include "core/units.h"
 

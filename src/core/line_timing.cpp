@@ -1,7 +1,7 @@
 // The picture unit's line timing: 1232 cycles a line with horizontal blank from cycle 960, 228 lines a
 // frame with vertical blank from line 160. It draws lines, raises the display interrupts, starts the
 // blanking DMAs and marks the end of a frame.
-#include "core/io.h"
+#include "core/memory/io.h"
 #include "core/scheduler.h"
 #include "core/units.h"
 

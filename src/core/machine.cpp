@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/bios.h"
-#include "core/bus.h"
-#include "core/cpu.h"
-#include "core/io.h"
-#include "core/picture.h"
+#include "core/bios/bios.h"
+#include "core/memory/bus.h"
+#include "core/cpu/cpu.h"
+#include "core/memory/io.h"
+#include "core/picture/picture.h"
 #include "core/units.h"
 
 namespace quillmere {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/sound_state.h"
-#include "core/picture_state.h"
+#include "core/sound/sound_state.h"
+#include "core/picture/picture_state.h"
 
 namespace quillmere {
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "core/cpu.h"
-#include "core/io.h"
+#include "core/cpu/cpu.h"
+#include "core/memory/io.h"
 #include "core/units.h"
 
 namespace quillmere {

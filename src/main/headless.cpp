@@ -7,7 +7,7 @@
 #include "build_config.h"
 #include "core/machine.h"
 #include "core/save.h"
-#include "core/sound.h"
+#include "core/sound/sound.h"
 #include "platform/platform.h"
 #include "platform/report_error.h"
 #include "rom/bios_choice.h"

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "base/file_io.h"
-#include "core/bus.h"
+#include "core/memory/bus.h"
 #include "core/save.h"
 #include "core/units.h"
 #include "rom/rom_check.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/bios.h"
-#include "core/io.h"
+#include "core/bios/bios.h"
+#include "core/memory/io.h"
 #include "core_test_support.h"
 
 namespace quillmere::test {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <queue>
 
-#include "core/bios.h"
+#include "core/bios/bios.h"
 #include "core_test_support.h"
 
 namespace quillmere::test {

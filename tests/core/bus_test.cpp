@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/io.h"
+#include "core/memory/io.h"
 #include "core_test_support.h"
 
 namespace quillmere::test {

@@ -9,7 +9,7 @@
 
 #include "base/media_files.h"
 #include "core/save.h"
-#include "core/sound.h"
+#include "core/sound/sound.h"
 #include "core_test_support.h"
 
 namespace quillmere::test {

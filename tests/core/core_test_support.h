@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/bus.h"
-#include "core/cpu.h"
+#include "core/memory/bus.h"
+#include "core/cpu/cpu.h"
 #include "core/machine.h"
 #include "core/units.h"
 

@@ -1,7 +1,7 @@
 // Interrupt entry and return, and the cycle model on the irq and cycles cartridges.
 #include <gtest/gtest.h>
 
-#include "core/io.h"
+#include "core/memory/io.h"
 #include "core_test_support.h"
 
 namespace quillmere::test {

@@ -2,7 +2,7 @@
 // transfer charges.
 #include <gtest/gtest.h>
 
-#include "core/io.h"
+#include "core/memory/io.h"
 #include "core/scheduler.h"
 #include "core_test_support.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/bus.h"
+#include "core/memory/bus.h"
 #include "core/save.h"
 #include "core/units.h"
 #include "core_test_support.h"

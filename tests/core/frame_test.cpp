@@ -2,7 +2,7 @@
 // the line timing's status bits, interrupts and per-frame latches.
 #include <gtest/gtest.h>
 
-#include "core/io.h"
+#include "core/memory/io.h"
 #include "core/scheduler.h"
 #include "core_test_support.h"
 

@@ -1,7 +1,7 @@
 // Affine and bitmap backgrounds, the reference points' per-line step and reload, forced blank.
 #include <gtest/gtest.h>
 
-#include "core/bus.h"
+#include "core/memory/bus.h"
 #include "picture_scene.h"
 
 namespace quillmere::test {

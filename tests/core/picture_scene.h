@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "core/io.h"
+#include "core/memory/io.h"
 #include "core/machine.h"
 #include "core/units.h"
 

@@ -8,9 +8,9 @@
 #include <functional>
 #include <numeric>
 
-#include "core/io.h"
-#include "core/snapshot.h"
-#include "core/sound.h"
+#include "core/memory/io.h"
+#include "core/snapshot/snapshot.h"
+#include "core/sound/sound.h"
 #include "core_test_support.h"
 
 namespace quillmere::test {

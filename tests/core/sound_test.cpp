@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/bus.h"
-#include "core/io.h"
-#include "core/sound.h"
+#include "core/memory/bus.h"
+#include "core/memory/io.h"
+#include "core/sound/sound.h"
 #include "core/units.h"
 
 namespace quillmere {

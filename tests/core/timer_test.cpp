@@ -2,7 +2,7 @@
 // that feeds the sound FIFOs from timers 0 and 1.
 #include <gtest/gtest.h>
 
-#include "core/io.h"
+#include "core/memory/io.h"
 #include "core/scheduler.h"
 #include "core_test_support.h"
 

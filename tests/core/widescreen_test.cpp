@@ -2,7 +2,7 @@
 // and what the side columns show.
 #include <gtest/gtest.h>
 
-#include "core/widescreen.h"
+#include "core/picture/widescreen.h"
 #include "picture_scene.h"
 
 namespace quillmere::test {

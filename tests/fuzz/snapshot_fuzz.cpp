@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/machine.h"
-#include "core/snapshot.h"
+#include "core/snapshot/snapshot.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The CPU step, interrupt entry, mode banking, software interrupts and reset.
-#include "core/cpu.h"
+#include "core/cpu/cpu.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "core/bios.h"
-#include "core/cpu_internal.h"
-#include "core/io.h"
+#include "core/bios/bios.h"
+#include "core/cpu/cpu_internal.h"
+#include "core/memory/io.h"
 #include "core/scheduler.h"
 
 namespace quillmere {

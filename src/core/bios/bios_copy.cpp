@@ -1,6 +1,6 @@
 // Memory calls of the built-in BIOS: CpuSet, CpuFastSet and BitUnPack.
-#include "core/bios_internal.h"
-#include "core/bus.h"
+#include "core/bios/bios_internal.h"
+#include "core/memory/bus.h"
 
 namespace quillmere::bios {
 

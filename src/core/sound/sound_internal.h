@@ -1,7 +1,7 @@
 // Register offsets and helpers shared by the sound unit's files.
 #pragma once
 
-#include "core/io.h"
+#include "core/memory/io.h"
 #include "core/machine.h"
 
 namespace quillmere::sound_reg {

@@ -3,8 +3,8 @@
 // texels, which one shared rule then plots into the line.
 #include <algorithm>
 
-#include "core/picture.h"
-#include "core/picture_lanes.h"
+#include "core/picture/picture.h"
+#include "core/picture/picture_lanes.h"
 
 namespace quillmere {
 

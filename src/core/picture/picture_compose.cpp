@@ -6,8 +6,8 @@
 // palette entry; then one loop only looks colours up, and a last one blends the columns marked for it.
 #include <algorithm>
 
-#include "core/picture.h"
-#include "core/picture_lanes.h"
+#include "core/picture/picture.h"
+#include "core/picture/picture_lanes.h"
 
 namespace quillmere {
 

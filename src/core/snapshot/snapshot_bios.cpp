@@ -4,8 +4,8 @@
 // the call again. Anything else (an interrupt handler, another call in progress) is refused.
 #include <array>
 
-#include "core/cpu.h"
-#include "core/snapshot_internal.h"
+#include "core/cpu/cpu.h"
+#include "core/snapshot/snapshot_internal.h"
 
 namespace quillmere {
 

@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "core/bus_inline.h"
-#include "core/cpu.h"
+#include "core/memory/bus_inline.h"
+#include "core/cpu/cpu.h"
 
 namespace quillmere::detail {
 

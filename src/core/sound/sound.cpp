@@ -1,11 +1,11 @@
 // The sound unit's register side: what each write to 0x060-0x0A7 does to the channels and FIFOs,
 // the timer-driven FIFO playback, SOUNDCNT_X's status bits, reset and draining the output.
-#include "core/sound.h"
+#include "core/sound/sound.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "core/sound_internal.h"
+#include "core/sound/sound_internal.h"
 #include "core/units.h"
 
 namespace quillmere {

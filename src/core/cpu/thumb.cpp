@@ -3,7 +3,7 @@
 #include <bit>
 #include <utility>
 
-#include "core/cpu_internal.h"
+#include "core/cpu/cpu_internal.h"
 
 namespace quillmere::detail {
 

@@ -1,7 +1,7 @@
 // Saving and restoring the whole machine as one blob. The layout is walked by a single function for
 // both directions, so the writer and the reader cannot drift apart. Loading parses into a scratch
 // machine and touches the live one only after every check has passed.
-#include "core/snapshot.h"
+#include "core/snapshot/snapshot.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,11 +9,11 @@
 #include <memory>
 #include <type_traits>
 
-#include "core/bus.h"
-#include "core/snapshot_internal.h"
-#include "core/sound.h"
+#include "core/memory/bus.h"
+#include "core/snapshot/snapshot_internal.h"
+#include "core/sound/sound.h"
 #include "core/units.h"
-#include "core/widescreen.h"
+#include "core/picture/widescreen.h"
 
 namespace quillmere {
 

@@ -2,9 +2,9 @@
 // backgrounds, and the bitmap modes. Each fills its LayerLine across the whole line.
 #include <algorithm>
 
-#include "core/picture.h"
-#include "core/picture_lanes.h"
-#include "core/widescreen.h"
+#include "core/picture/picture.h"
+#include "core/picture/picture_lanes.h"
+#include "core/picture/widescreen.h"
 
 namespace quillmere {
 

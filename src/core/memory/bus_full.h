@@ -3,7 +3,7 @@
 // bus_inline.h does not cover an access.
 #pragma once
 
-#include "core/bus_inline.h"
+#include "core/memory/bus_inline.h"
 
 namespace quillmere::detail {
 

@@ -1,14 +1,14 @@
 // The built-in BIOS: the stub in the BIOS area, the call dispatch, and the calls that manage the
 // machine itself (resets, halts and interrupt waits, sound bias).
-#include "core/bios.h"
+#include "core/bios/bios.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "core/bios_internal.h"
-#include "core/bus.h"
-#include "core/cpu.h"
-#include "core/io.h"
+#include "core/bios/bios_internal.h"
+#include "core/memory/bus.h"
+#include "core/cpu/cpu.h"
+#include "core/memory/io.h"
 #include "core/units.h"
 
 namespace quillmere {

@@ -1,7 +1,7 @@
 // The I/O register space: what reads return and how writes reach each unit.
-#include "core/io.h"
+#include "core/memory/io.h"
 
-#include "core/bus.h"
+#include "core/memory/bus.h"
 #include "core/scheduler.h"
 #include "core/units.h"
 

@@ -2,8 +2,8 @@
 // stereo sample every 512 cycles. Integer arithmetic only; nothing here allocates.
 #include <algorithm>
 
-#include "core/sound.h"
-#include "core/sound_internal.h"
+#include "core/sound/sound.h"
+#include "core/sound/sound_internal.h"
 #include "core/units.h"
 
 namespace quillmere {

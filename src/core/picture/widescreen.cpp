@@ -1,10 +1,10 @@
 // Room detection for the widescreen side columns, and reading the room's tiles from the game's maps.
-#include "core/widescreen.h"
+#include "core/picture/widescreen.h"
 
 #include <cstring>
 
-#include "core/io.h"
-#include "core/picture.h"
+#include "core/memory/io.h"
+#include "core/picture/picture.h"
 
 namespace quillmere {
 

@@ -1,9 +1,9 @@
 // Out-of-line bus entry points and WAITCNT decoding.
-#include "core/bus.h"
+#include "core/memory/bus.h"
 
 #include <algorithm>
 
-#include "core/bus_full.h"
+#include "core/memory/bus_full.h"
 
 namespace quillmere {
 

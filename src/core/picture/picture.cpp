@@ -1,11 +1,11 @@
 // The picture unit's line drawing: which layers take part, the order of the steps, forced blank,
 // the affine reference points' per-line step, and the widescreen margin.
-#include "core/picture.h"
+#include "core/picture/picture.h"
 
 #include <algorithm>
 
 #include "core/units.h"
-#include "core/widescreen.h"
+#include "core/picture/widescreen.h"
 
 namespace quillmere {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/bios_internal.h"
-#include "core/bus.h"
+#include "core/bios/bios_internal.h"
+#include "core/memory/bus.h"
 
 namespace quillmere::bios {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "core/io.h"
+#include "core/memory/io.h"
 #include "core/machine.h"
 
 namespace quillmere {

@@ -2,8 +2,8 @@
 // machine's scratch buffer first and stores it afterwards, so a source that overlaps its destination
 // reads the original bytes. Every read goes through the bus, and decoding stops at the size in the
 // header, so damaged data can only produce wrong bytes, never a stray access or an endless loop.
-#include "core/bios_internal.h"
-#include "core/bus.h"
+#include "core/bios/bios_internal.h"
+#include "core/memory/bus.h"
 
 namespace quillmere::bios {
 
