@@ -1,0 +1,173 @@
+// Rewind history. Consecutive snapshots differ in a few kilobytes (registers, the stack, the
+// picture's line state), so the scan skips equal 8-byte words and only the differing runs are kept.
+#include "app/rewind_buffer.h"
+
+#include <cstring>
+
+#include "core/machine.h"
+
+namespace quillmere {
+
+namespace {
+
+void put_leb128(std::vector<std::uint8_t>& out, std::size_t value) {
+  while (value >= 0x80) {
+    out.push_back(static_cast<std::uint8_t>(value | 0x80));
+    value >>= 7;
+  }
+  out.push_back(static_cast<std::uint8_t>(value));
+}
+
+bool get_leb128(std::span<const std::uint8_t> in, std::size_t& pos, std::uint64_t& value) {
+  value = 0;
+  for (unsigned shift = 0;; shift += 7) {
+    if (pos >= in.size() || shift >= 64) return false;
+    const std::uint8_t byte = in[pos++];
+    const std::uint64_t bits = byte & 0x7F;
+    if (shift == 63 && bits > 1) return false;  // more than 64 bits
+    value |= bits << shift;
+    if (!(byte & 0x80)) return true;
+  }
+}
+
+std::uint64_t word_at(const std::uint8_t* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// First position at or after `pos` where the two images differ, or `size`.
+std::size_t next_difference(const std::uint8_t* a, const std::uint8_t* b, std::size_t pos, std::size_t size) {
+  while (pos + 8 <= size && word_at(a + pos) == word_at(b + pos)) pos += 8;
+  while (pos < size && a[pos] == b[pos]) ++pos;
+  return pos;
+}
+
+// One past the last byte of the run that begins with a difference at `start`: the run goes on until
+// 8 consecutive bytes are equal. Works a word at a time: an 8-byte stretch of equal bytes lies either
+// inside one word or across the end of one word and the start of the next.
+std::size_t run_end(const std::uint8_t* a, const std::uint8_t* b, std::size_t start, std::size_t size) {
+  std::size_t end = start + 1;
+  std::size_t equal = 0;  // equal bytes just before `pos`
+  std::size_t pos = start + 1;
+  while (pos + 8 <= size) {
+    const std::uint64_t x = word_at(a + pos) ^ word_at(b + pos);
+    if (x == 0) {
+      equal += 8;
+      if (equal >= 8) return end;
+    } else {
+      const std::size_t leading = static_cast<std::size_t>(__builtin_ctzll(x)) / 8;  // lowest address first
+      if (equal + leading >= 8) return end;
+      const std::size_t trailing = static_cast<std::size_t>(__builtin_clzll(x)) / 8;
+      end = pos + 8 - trailing;
+      equal = trailing;
+    }
+    pos += 8;
+  }
+  for (; pos < size && equal < 8; ++pos) {
+    if (a[pos] != b[pos]) {
+      equal = 0;
+      end = pos + 1;
+    } else {
+      ++equal;
+    }
+  }
+  return end;
+}
+
+}  // namespace
+
+void encode_delta(std::span<const std::uint8_t> newer, std::span<const std::uint8_t> older,
+                  std::vector<std::uint8_t>& out) {
+  out.clear();
+  const std::size_t size = newer.size();
+  const std::uint8_t* a = newer.data();
+  const std::uint8_t* b = older.data();
+  std::size_t last_end = 0;
+  std::size_t pos = next_difference(a, b, 0, size);
+  while (pos < size) {
+    const std::size_t start = pos;
+    const std::size_t end = run_end(a, b, start, size);
+    put_leb128(out, start - last_end);
+    put_leb128(out, end - start);
+    const std::size_t at = out.size();
+    out.resize(at + (end - start));
+    std::uint8_t* dst = out.data() + at;
+    for (std::size_t i = start; i < end; ++i) *dst++ = a[i] ^ b[i];
+    last_end = end;
+    pos = next_difference(a, b, end, size);
+  }
+}
+
+bool apply_delta(std::span<const std::uint8_t> delta, std::span<std::uint8_t> image) {
+  std::size_t in = 0;
+  std::size_t at = 0;
+  while (in < delta.size()) {
+    std::uint64_t skip = 0;
+    std::uint64_t length = 0;
+    if (!get_leb128(delta, in, skip) || !get_leb128(delta, in, length)) return false;
+    if (skip > image.size() - at) return false;
+    at += skip;
+    if (length > image.size() - at || length > delta.size() - in) return false;
+    for (std::uint64_t i = 0; i < length; ++i) image[at + i] ^= delta[in + i];
+    at += length;
+    in += length;
+  }
+  return true;
+}
+
+void RewindBuffer::follow(const Machine* machine) {
+  if (machine == owner_) return;
+  clear();
+  owner_ = machine;
+  capture_counter_ = 0;
+}
+
+void RewindBuffer::capture(const Machine& machine) {
+  if (++capture_counter_ <= 1) return;
+  capture_counter_ = 0;
+  entry_limit_ = entry_limit_running;
+  byte_limit_ = byte_limit_running;
+  trim();
+  push(machine.save_snapshot());
+}
+
+void RewindBuffer::push(std::vector<std::uint8_t> snapshot) {
+  if (base_.empty() || base_.size() != snapshot.size() || entry_limit_ == 0) {
+    entries_.clear();
+    total_ = 0;
+  } else {
+    // Encoded into a buffer that keeps its capacity, then kept at its exact size.
+    encode_delta(snapshot, base_, scratch_);
+    total_ += scratch_.size();
+    entries_.emplace_back(scratch_.begin(), scratch_.end());
+  }
+  base_ = std::move(snapshot);
+  trim();
+}
+
+std::span<const std::uint8_t> RewindBuffer::step_back() {
+  if (entries_.empty()) return {};
+  if (!apply_delta(entries_.back(), base_)) {
+    clear();
+    return {};
+  }
+  total_ -= entries_.back().size();
+  entries_.pop_back();
+  return base_;
+}
+
+void RewindBuffer::clear() {
+  entries_.clear();
+  total_ = 0;
+  base_.clear();
+}
+
+void RewindBuffer::trim() {
+  while (!entries_.empty() && (entries_.size() > entry_limit_ || total_ > byte_limit_)) {
+    total_ -= entries_.front().size();
+    entries_.pop_front();
+  }
+}
+
+}  // namespace quillmere

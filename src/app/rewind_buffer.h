@@ -1,0 +1,62 @@
+// The rewind history: the newest machine snapshot in full and, behind it, a queue of deltas that each
+// turn a snapshot back into the one taken before it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <span>
+#include <vector>
+
+namespace quillmere {
+
+struct Machine;
+
+// A delta is a sequence of runs: LEB128 skip (bytes unchanged since the previous run), LEB128 length,
+// then `length` bytes, each newer ^ older. A run ends before 8 consecutive equal bytes or at the end.
+// Both spans must have the same size.
+void encode_delta(std::span<const std::uint8_t> newer, std::span<const std::uint8_t> older,
+                  std::vector<std::uint8_t>& out);
+// XORs the runs of `delta` into `image`. False when the delta is malformed (a varint longer than 64
+// bits, a run past the end of the image or of the delta); the image is then partly changed.
+bool apply_delta(std::span<const std::uint8_t> delta, std::span<std::uint8_t> image);
+
+class RewindBuffer {
+ public:
+  static constexpr std::size_t entry_limit_running = 300;
+  static constexpr std::size_t byte_limit_running = 64u << 20;
+  static constexpr std::size_t entry_limit_initial = 900;
+  static constexpr std::size_t byte_limit_initial = 256u << 20;
+
+  // Follows the game machine: a different machine than the history belongs to (a new game, a
+  // restart) clears the history and restarts the capture rhythm.
+  void follow(const Machine* machine);
+  // Once per emulated frame: every second call snapshots the machine and pushes it.
+  void capture(const Machine& machine);
+  // Makes `snapshot` the newest, keeping the delta back to the previous one when sizes match.
+  void push(std::vector<std::uint8_t> snapshot);
+  // Goes back one entry and returns the snapshot to restore (valid until the next call), or an empty
+  // span when there is no older history or the newest entry was malformed (the history is then gone).
+  std::span<const std::uint8_t> step_back();
+  void clear();
+
+  bool has_history() const { return !entries_.empty(); }
+  std::size_t entry_count() const { return entries_.size(); }
+  // Bytes held by the deltas alone, and everything including the full newest snapshot.
+  std::size_t delta_bytes() const { return total_; }
+  std::size_t memory_bytes() const { return total_ + base_.size(); }
+
+ private:
+  void trim();
+
+  std::vector<std::uint8_t> base_;
+  std::vector<std::uint8_t> scratch_;
+  std::deque<std::vector<std::uint8_t>> entries_;
+  std::size_t total_ = 0;
+  std::size_t entry_limit_ = entry_limit_initial;
+  std::size_t byte_limit_ = byte_limit_initial;
+  const Machine* owner_ = nullptr;
+  int capture_counter_ = 0;
+};
+
+}  // namespace quillmere

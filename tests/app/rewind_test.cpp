@@ -1,0 +1,233 @@
+// Rewind history: the delta format on real snapshots and on damaged entries, the limits, and going
+// back through thirty seconds of the stand-in game.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/rewind_buffer.h"
+#include "app/speed_control.h"
+#include "base/sha1.h"
+#include "standin_run.h"
+
+namespace quillmere {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes round_trip(const Bytes& newer, const Bytes& older) {
+  Bytes delta;
+  encode_delta(newer, older, delta);
+  Bytes image = newer;
+  EXPECT_TRUE(apply_delta(delta, image));
+  return image;
+}
+
+TEST(RewindDelta, RunsSplitOnlyAtEightEqualBytes) {
+  const Bytes older(64, 0);
+  struct Case {
+    std::vector<int> changed;  // positions that differ
+    Bytes expected;            // the encoded delta
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{0}, {0, 1, 1}},
+      {{63}, {63, 1, 1}},
+      // seven equal bytes between two changes stay inside one run
+      {{10, 18}, {10, 9, 1, 0, 0, 0, 0, 0, 0, 0, 1}},
+      // eight equal bytes end the run
+      {{10, 19}, {10, 1, 1, 8, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    Bytes newer = older;
+    for (int p : c.changed) newer[p] = 1;
+    Bytes delta;
+    encode_delta(newer, older, delta);
+    EXPECT_EQ(delta, c.expected) << "changes at " << c.changed.size();
+    EXPECT_EQ(round_trip(newer, older), older);
+  }
+}
+
+TEST(RewindDelta, LongSkipsUseSeveralVarintBytes) {
+  Bytes older(100000, 7);
+  Bytes newer = older;
+  newer[99999] = 8;
+  Bytes delta;
+  encode_delta(newer, older, delta);
+  EXPECT_EQ(delta, (Bytes{0x9F, 0x8D, 0x06, 1, 15}));  // 99999 in LEB128
+  EXPECT_EQ(round_trip(newer, older), older);
+}
+
+TEST(RewindDelta, RoundTripsRealSnapshotsOfThePlayingGame) {
+  test::StandinRun run("30:8,32:0,40:10");
+  for (int i = 0; i < 60; ++i) run.step();
+  const Bytes older = run.machine->save_snapshot();
+  for (int i = 0; i < 2; ++i) run.step();
+  const Bytes newer = run.machine->save_snapshot();
+  Bytes delta;
+  encode_delta(newer, older, delta);
+  EXPECT_LT(delta.size(), newer.size() / 10) << "walking changes little between two frames";
+  EXPECT_EQ(round_trip(newer, older), older);
+}
+
+TEST(RewindDelta, MalformedEntriesAreRefused) {
+  const Bytes overlong_varint = {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01, 1, 0};
+  const Bytes varint_beyond_64_bits = {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x02, 1, 0};
+  const Bytes run_past_image = {60, 8, 1, 1, 1, 1, 1, 1, 1, 1};
+  const Bytes skip_past_image = {65, 0};
+  const Bytes run_past_entry = {0, 4, 1, 1};
+  const Bytes cut_after_skip = {3};
+  for (const Bytes& delta : {overlong_varint, varint_beyond_64_bits, run_past_image, skip_past_image,
+                             run_past_entry, cut_after_skip}) {
+    Bytes image(64, 0);
+    EXPECT_FALSE(apply_delta(delta, image));
+  }
+  Bytes image(64, 0);
+  EXPECT_TRUE(apply_delta(Bytes{0x80, 0x00, 1, 5}, image)) << "a padded varint is still 64 bits or fewer";
+  EXPECT_EQ(image[0], 5);
+}
+
+TEST(RewindBuffer, KeepsAtMostTheEntryLimitAndClearsOnASizeChange) {
+  RewindBuffer buffer;
+  for (int i = 0; i < 1000; ++i) buffer.push(Bytes(32, static_cast<std::uint8_t>(i)));
+  EXPECT_EQ(buffer.entry_count(), RewindBuffer::entry_limit_initial);
+  buffer.push(Bytes(33, 0));
+  EXPECT_FALSE(buffer.has_history()) << "a snapshot of another size cannot be a delta";
+  EXPECT_TRUE(buffer.step_back().empty());
+}
+
+TEST(RewindBuffer, StepsBackThroughPushedSnapshotsNewestFirst) {
+  RewindBuffer buffer;
+  for (std::uint8_t i = 1; i <= 3; ++i) buffer.push(Bytes(16, i));
+  for (std::uint8_t expected : {2, 1}) {
+    const auto restored = buffer.step_back();
+    ASSERT_EQ(restored.size(), 16u);
+    EXPECT_EQ(restored[5], expected);
+  }
+  EXPECT_TRUE(buffer.step_back().empty()) << "the oldest snapshot has nothing behind it";
+  EXPECT_EQ(buffer.delta_bytes(), 0u);
+}
+
+// Thirty seconds of walking, then three seconds of rewind (one step a frame) land exactly on the
+// moment six seconds earlier, and the game goes on from there as it did the first time.
+TEST(RewindBuffer, ThreeSecondsOfRewindReturnSixSecondsOfGameTime) {
+  const char* walk = "30:8,32:0,40:10,400:80,600:20,900:40,1200:10,1500:80";
+  test::StandinRun run(walk);
+  RewindBuffer buffer;
+  buffer.follow(run.machine.get());
+  std::vector<std::string> snapshot_hash(1801), picture_hash(1802);
+  while (run.frame < 1800) {
+    run.step();
+    buffer.capture(*run.machine);
+    snapshot_hash[run.frame] = sha1_hex(run.machine->save_snapshot());
+    picture_hash[run.frame] = sha1_hex(std::span(reinterpret_cast<const std::uint8_t*>(run.machine->frame_buffer),
+                                                sizeof run.machine->frame_buffer));
+  }
+  EXPECT_EQ(buffer.entry_count(), RewindBuffer::entry_limit_running);
+  std::span<const std::uint8_t> restored;
+  for (int i = 0; i < 180; ++i) restored = buffer.step_back();
+  ASSERT_FALSE(restored.empty());
+  EXPECT_EQ(sha1_hex(restored), snapshot_hash[1440]);
+  ASSERT_TRUE(run.machine->load_snapshot(restored).ok);
+
+  // Frame 1441 again, with the buttons the script held then (a fresh script catches up at once).
+  test::StandinRun replay(walk);
+  replay.machine = std::move(run.machine);
+  replay.frame = 1440;
+  replay.step();
+  EXPECT_EQ(sha1_hex(std::span(reinterpret_cast<const std::uint8_t*>(replay.machine->frame_buffer),
+                               sizeof replay.machine->frame_buffer)),
+            picture_hash[1441]);
+}
+
+TEST(RewindBuffer, HistoryBelongsToOneMachine) {
+  test::StandinRun a("");
+  test::StandinRun b("");
+  RewindBuffer buffer;
+  buffer.follow(a.machine.get());
+  for (int i = 0; i < 6; ++i) {
+    a.step();
+    buffer.capture(*a.machine);
+  }
+  EXPECT_EQ(buffer.entry_count(), 2u) << "a snapshot every second frame, the first without a delta";
+  buffer.follow(a.machine.get());
+  EXPECT_TRUE(buffer.has_history());
+  buffer.follow(b.machine.get());
+  EXPECT_FALSE(buffer.has_history());
+}
+
+struct SpeedCase {
+  const char* name;
+  SpeedInputs in;
+  bool rewinding;
+  int multiplier;
+  const char* caption;
+};
+
+TEST(SpeedControl, DecidesRewindFastForwardAndCaption) {
+  SpeedInputs base;
+  base.playing = true;
+  base.history_empty = false;
+  auto with = [&](auto change) {
+    SpeedInputs in = base;
+    change(in);
+    return in;
+  };
+  const SpeedCase cases[] = {
+      {"idle", base, false, 1, ""},
+      {"ff held, setting 2", with([](SpeedInputs& i) { i.fast_forward_held = true; }), false, 2,
+       ">> Fast forward 2x"},
+      {"ff setting 3 is twice", with([](SpeedInputs& i) { i.fast_forward_toggle = true, i.fast_forward_setting = 3; }),
+       false, 2, ">> Fast forward 2x"},
+      {"ff setting 5 is four times", with([](SpeedInputs& i) { i.fast_forward_held = true, i.fast_forward_setting = 5; }),
+       false, 4, ">> Fast forward 4x"},
+      {"rewind wins over ff", with([](SpeedInputs& i) { i.rewind_held = true, i.fast_forward_held = true; }), true, 1,
+       "<< Rewind"},
+      {"rewind, empty history", with([](SpeedInputs& i) { i.rewind_held = true, i.history_empty = true; }), true, 1,
+       "<< Rewind (no older history)"},
+      {"rewind in hardcore", with([](SpeedInputs& i) { i.rewind_held = true, i.hardcore = true; }), false, 1,
+       "Rewind is off in RetroAchievements hardcore mode"},
+      {"rewind turned off", with([](SpeedInputs& i) { i.rewind_held = true, i.rewind_enabled = false; }), false, 1,
+       "Rewind is turned off (F1 > Controls)"},
+      {"menu open or launcher", with([](SpeedInputs& i) { i.playing = false, i.fast_forward_held = true; }), false, 1,
+       ""},
+  };
+  for (const SpeedCase& c : cases) {
+    SpeedControl control;
+    const SpeedDecision d = control.update(c.in);
+    EXPECT_EQ(d.rewinding, c.rewinding) << c.name;
+    EXPECT_EQ(d.multiplier, c.multiplier) << c.name;
+    EXPECT_EQ(d.caption, c.caption) << c.name;
+  }
+}
+
+TEST(SpeedControl, RefusalShowsOncePerPressAndAudioResetsOnChanges) {
+  SpeedControl control;
+  SpeedInputs in;
+  in.playing = true;
+  in.rewind_held = true;
+  in.rewind_enabled = false;
+  EXPECT_EQ(control.update(in).caption, rewind_refused_setting);
+  EXPECT_EQ(control.update(in).caption, "") << "still the same press";
+  in.rewind_held = false;
+  control.update(in);
+  in.rewind_held = true;
+  EXPECT_EQ(control.update(in).caption, rewind_refused_setting) << "a new press";
+
+  in = {};
+  in.playing = true;
+  in.fast_forward_held = true;
+  SpeedDecision d = control.update(in);
+  EXPECT_TRUE(d.reset_audio_average);
+  EXPECT_FALSE(d.clear_audio) << "speeding up keeps the queued sound";
+  in.fast_forward_held = false;
+  d = control.update(in);
+  EXPECT_TRUE(d.reset_audio_average);
+  EXPECT_TRUE(d.clear_audio) << "back to normal speed drops the fast sound";
+  in.rewind_held = true;
+  in.history_empty = false;
+  EXPECT_TRUE(control.update(in).clear_audio) << "rewinding starts on a silent stream";
+  EXPECT_FALSE(control.update(in).clear_audio);
+}
+
+}  // namespace
+}  // namespace quillmere
