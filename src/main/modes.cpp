@@ -1,5 +1,6 @@
 #include "main/modes.h"
 
+#include "app/app.h"
 #include "build_config.h"
 #include "main/headless.h"
 #include "main/licenses.h"
@@ -29,11 +30,19 @@ int not_available(const char* what) {
 int run_sdl_mode(const Options& options) {
     SDL_SetAppMetadata("Quillmere", build::version, nullptr);
     const SDL_InitFlags flags = options.headless ? 0 : (SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_GAMEPAD);
-    if (!SDL_Init(flags)) {
+    // Without a display only video fails; the window then reports it ("could not create window").
+    const bool started = SDL_Init(flags) || (!options.headless && SDL_Init(SDL_INIT_AUDIO | SDL_INIT_GAMEPAD));
+    if (!started) {
         std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
         return 1;
     }
-    const int status = options.headless ? run_headless(options) : not_available("The windowed game is");
+    int status = 0;
+    if (options.headless) {
+        status = run_headless(options);
+    } else {
+        App app(launch_options(options));  // released before SDL shuts down
+        status = app.run();
+    }
     SDL_Quit();
     return status;
 }

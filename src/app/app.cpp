@@ -1,0 +1,393 @@
+// App's start-up, main loop, event dispatch, per-frame game step, drawing and shutdown.
+#include "app/app.h"
+
+#include "app/placeholders.h"
+#include "app/test_pattern.h"
+#include "base/media_files.h"
+#include "core/sound/sound.h"
+#include "rom/rom_check.h"
+
+#include <imgui.h>
+#include <imgui_impl_sdl3.h>
+#include <imgui_impl_sdlrenderer3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <system_error>
+
+namespace quillmere {
+namespace {
+
+constexpr int gba_width = 240;
+constexpr int gba_height = 160;
+constexpr int audio_rate = 32768;
+
+bool is_menu_key(SDL_Scancode code) { return code == SDL_SCANCODE_F1 || code == SDL_SCANCODE_ESCAPE; }
+
+}  // namespace
+
+App::App(LaunchOptions options) : options_(std::move(options)), config_(options_.pref_dir) {}
+
+App::~App() { shutdown(); }
+
+int App::run() {
+    if (!options_.input_script.empty()) input_script_.emplace(parse_input_script(options_.input_script));
+    state_script_ = parse_state_script(options_.state_script);
+    if (!init_window()) {
+        std::fprintf(stderr, "quillmere: could not create window: %s\n", SDL_GetError());
+        shutdown();
+        return 1;
+    }
+
+    // The first screen: a ROM named on the command line starts at once; otherwise launch decides.
+    restore_saved_rom();
+    if (!options_.rom_path.empty()) {
+        const RomVerdict verdict = check_rom(options_.rom_path);
+        if (verdict.ok) {
+            rom_chosen_ = true;
+            rom_ = verdict.image;
+            rom_path_ = verdict.path;
+            rom_message_.clear();
+        } else {
+            rom_message_ = verdict.message;
+            std::fprintf(stderr, "quillmere: %s\n", verdict.message.c_str());
+        }
+        if (verdict.ok || options_.test_pattern) start_game();
+    } else if (options_.test_pattern) {
+        start_game();
+    } else {
+        launch();
+    }
+    if (mode_ != ScreenMode::game) {
+        mode_ = rom_chosen_ ? ScreenMode::launcher : ScreenMode::first_run;
+        start_attract();
+    }
+    if (!options_.select_rom_path.empty()) {
+        // As if the file had been picked in the ROM dialog: the first pass of the loop takes it.
+        std::lock_guard lock(dialog_mutex_);
+        dialog_results_.chosen_rom = options_.select_rom_path;
+    }
+    if (options_.open_settings) menu_.open(settings_page_name(options_.settings_page));
+
+    main_loop();
+    write_frame_dump();
+    shutdown();
+    return 0;
+}
+
+bool App::init_window() {
+    config_.erase("ui.language");
+    // Video is not running when the system has no display; trying again gives SDL's reason.
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && !SDL_InitSubSystem(SDL_INIT_VIDEO)) return false;
+
+    SDL_Rect usable{};
+    const bool bounds_known = SDL_GetDisplayUsableBounds(SDL_GetPrimaryDisplay(), &usable);
+    const WindowSize size = initial_window_size(bounds_known ? usable.w : 0, bounds_known ? usable.h : 0,
+                                                options_.window_width, options_.window_height);
+    window_ = SDL_CreateWindow("Quillmere", size.width, size.height,
+                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY);
+    if (!window_) return false;
+    SDL_SetWindowMinimumSize(window_, 720, 480);
+    renderer_ = SDL_CreateRenderer(window_, nullptr);
+    if (!renderer_) return false;
+    vsync_ = SDL_SetRenderVSync(renderer_, 1);
+    // The pacing mode is chosen here once frame pacing lands.
+
+    game_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_XBGR1555, SDL_TEXTUREACCESS_STREAMING, gba_width,
+                                      gba_height);
+    if (game_texture_) SDL_SetTextureScaleMode(game_texture_, SDL_SCALEMODE_NEAREST);
+    // The launcher's image texture (the embedded picture) is created here once the picture exists.
+
+    if (!options_.mute) {
+        const SDL_AudioSpec spec{SDL_AUDIO_S16LE, 2, audio_rate};
+        audio_ = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &spec, nullptr, nullptr);
+        if (audio_) SDL_ResumeAudioStreamDevice(audio_);
+        else if (options_.verbose) std::fprintf(stderr, "quillmere: no sound: %s\n", SDL_GetError());
+    }
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
+    ImGui_ImplSDL3_InitForSDLRenderer(window_, renderer_);
+    ImGui_ImplSDLRenderer3_Init(renderer_);
+    // Controllers belong to the input system; ImGui only sees what it is handed.
+    ImGui_ImplSDL3_SetGamepadMode(ImGui_ImplSDL3_GamepadMode_Manual, nullptr, 0);
+    imgui_ready_ = true;
+
+    if (config_.get("display.fullscreen", "0") == "1") SDL_SetWindowFullscreen(window_, true);
+    // The notification queue gets the renderer here.
+    presenter_ = std::make_unique<PlaceholderPresenter>(renderer_);
+    add_controller_layouts();
+    // The input system, the achievements client and the updater are created here, then the settings
+    // pages and hotkey handlers are registered.
+    menu_.set_exit_action([this] { quit(); });
+
+    const int slot = config_.get_int("states.current_slot", 1);
+    slot_setting_was_zero_ = slot == 0;
+    current_slot_ = slot >= 1 && slot <= 10 ? slot : 1;
+    // The background update check starts here unless a frame limit was given.
+
+    SDL_ShowWindow(window_);
+    return true;
+}
+
+void App::add_controller_layouts() {
+    const std::filesystem::path file = config_.data_dir() / "gamecontrollerdb.txt";
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) return;
+    const int added = SDL_AddGamepadMappingsFromFile(file.string().c_str());
+    std::fprintf(stderr, "quillmere: %s: %d controller layout(s) added\n", file.string().c_str(), std::max(added, 0));
+}
+
+void App::main_loop() {
+    next_frame_ns_ = SDL_GetTicksNS();
+    if (options_.frames == 0) frame_limit_reached_ = true;
+    while (running_) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            const bool handled = handle_event(event);
+            (void)handled;  // the input system's event handler takes the event next, with this result
+        }
+        // The updater shows its notices here.
+        take_dialog_results();
+        // Fast forward and rewind update here.
+
+        const int frames = placeholder_frames_this_pass() * fast_forward_multiplier_;
+        int emulated = 0;
+        while (emulated < frames && !frame_limit_reached_) {
+            game_frame();
+            ++emulated;
+            ++loop_frames_;
+            if (options_.frames >= 0 && loop_frames_ >= options_.frames) frame_limit_reached_ = true;
+        }
+        // Audio rate control and the achievements client's per-pass work come here.
+
+        if (menu_was_open_ && !menu_.is_open()) {
+            // Display and input settings are applied again here.
+            if (audio_) SDL_ClearAudioStream(audio_);
+        }
+        menu_was_open_ = menu_.is_open();
+
+        // Reaching the frame limit ends the run after this pass, so its picture is the screenshot.
+        draw(emulated > 0, frame_limit_reached_ && !options_.screenshot_path.empty());
+        if (frame_limit_reached_) running_ = false;
+        if (!vsync_) placeholder_sleep_to_next_frame(next_frame_ns_);
+    }
+}
+
+void App::take_dialog_results() {
+    DialogResults results;
+    {
+        std::lock_guard lock(dialog_mutex_);
+        results = std::move(dialog_results_);
+        dialog_results_ = {};
+    }
+    if (results.chosen_rom) apply_rom_choice(*results.chosen_rom);
+}
+
+bool App::handle_event(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_EVENT_QUIT:
+        running_ = false;
+        return true;
+    case SDL_EVENT_WINDOW_DISPLAY_CHANGED:
+    case SDL_EVENT_DISPLAY_CURRENT_MODE_CHANGED:
+        // Frame pacing chooses its mode again here.
+        return false;
+    case SDL_EVENT_WINDOW_FOCUS_LOST:
+        menu_key_ = SDL_SCANCODE_UNKNOWN;
+        break;
+    case SDL_EVENT_KEY_DOWN:
+    case SDL_EVENT_KEY_UP: {
+        const SDL_KeyboardEvent& key = event.key;
+        if (is_menu_key(key.scancode)) {
+            if (key.scancode == menu_key_) {
+                // The key that opened or closed the menu: neither its repeats nor its release act.
+                if (!key.down) menu_key_ = SDL_SCANCODE_UNKNOWN;
+                return true;
+            }
+            if (key.down && key.repeat) return true;
+            const bool was_open = menu_.is_open();
+            const bool used = handle_key(key);
+            if (key.down && menu_.is_open() != was_open) menu_key_ = key.scancode;
+            return used;
+        }
+        return handle_key(key);
+    }
+    default:
+        break;
+    }
+    if (imgui_ready_) ImGui_ImplSDL3_ProcessEvent(&event);
+    return false;
+}
+
+bool App::handle_key(const SDL_KeyboardEvent& key) {
+    SDL_Event as_event{};
+    as_event.key = key;
+    if (key.down && key.scancode == SDL_SCANCODE_F11) {
+        toggle_fullscreen();
+        return true;
+    }
+    if (menu_.is_open()) {
+        if (menu_.handle_key(key)) return true;
+        if (key.down && is_menu_key(key.scancode)) {
+            menu_.close();
+            return true;
+        }
+        if (imgui_ready_) ImGui_ImplSDL3_ProcessEvent(&as_event);
+        return false;
+    }
+    if (key.down && key.scancode == SDL_SCANCODE_F1 && mode_ != ScreenMode::first_run) {
+        menu_.open();
+        return true;
+    }
+    if (mode_ == ScreenMode::game) {
+        // The input system sees the key here first; Esc opens the menu only when it did not use it.
+        if (key.down && key.scancode == SDL_SCANCODE_ESCAPE) {
+            if (options_.test_pattern && !rom_chosen_) quit();
+            else menu_.open();
+            return true;
+        }
+        return false;
+    }
+    if (imgui_ready_) ImGui_ImplSDL3_ProcessEvent(&as_event);
+    return false;
+}
+
+void App::toggle_fullscreen() {
+    const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0;
+    SDL_SetWindowFullscreen(window_, fullscreen);
+    config_.set("display.fullscreen", fullscreen ? "1" : "0");
+}
+
+void App::game_frame() {
+    frame_samples_.clear();
+    current_picture_ = nullptr;
+    if (mode_ != ScreenMode::game) {
+        if (game_ && paused_) {
+            // The paused game's last picture stays in the game texture.
+        } else if (attract_machine_) {
+            attract_machine_->run_frame();
+            take_samples(*attract_machine_, frame_samples_);
+            if (!config_.get_bool("launcher.music", false)) frame_samples_.clear();
+            show_machine_picture(*attract_machine_);
+        }
+    } else if (options_.test_pattern) {
+        pattern_.resize(std::size_t(gba_width * gba_height));
+        draw_test_pattern(pattern_, loop_frames_);
+        if (game_texture_) SDL_UpdateTexture(game_texture_, nullptr, pattern_.data(), gba_width * 2);
+        current_picture_ = pattern_.data();
+    } else if (menu_.is_open()) {
+        // Emulation stops while the menu is open; the last picture stays.
+    } else if (game_) {
+        // Rewinding restores the previous snapshot here instead of emulating.
+        // The widescreen margin is set here from the aspect setting.
+        if (input_script_) script_mask_ = input_script_->mask_for_frame(int(std::min<long long>(game_frames_, 0x7FFFFFFF)));
+        game_->set_keys(keyboard_mask() | script_mask_);
+        game_->run_frame();
+        // Rumble detection, cheats and the achievements' frame processing come here.
+        ++game_frames_;
+        run_state_script();
+        take_samples(*game_, frame_samples_);
+        // Rewind capture comes here.
+        show_machine_picture(*game_);
+    }
+    queue_frame_audio();
+}
+
+void App::show_machine_picture(const Machine& machine) {
+    if (game_texture_) SDL_UpdateTexture(game_texture_, nullptr, machine.frame_buffer, gba_width * 2);
+    current_picture_ = machine.frame_buffer;
+}
+
+std::uint16_t App::keyboard_mask() const { return placeholder_keyboard_mask(); }
+
+void App::run_state_script() {
+    while (state_script_next_ < state_script_.size() && state_script_[state_script_next_].frame <= game_frames_) {
+        // Saving to and loading from slots come with the save-state store; until then the item passes.
+        ++state_script_next_;
+    }
+}
+
+void App::queue_frame_audio() {
+    const int volume = std::clamp(config_.get_int("audio.volume", 100), 0, 100);
+    const float gain = options_.silent_audio ? 0.0f : float(volume) / 100.0f * (mode_ == ScreenMode::game ? 1.0f : 0.35f);
+    placeholder_queue_audio(audio_, frame_samples_, fast_forward_multiplier_, gain);
+}
+
+void App::draw(bool emulated, bool take_screenshot) {
+    const bool plain_game = mode_ == ScreenMode::game && !menu_.is_open();
+    if (plain_game) {
+        if (emulated && current_picture_) presenter_->draw_frame(current_picture_);
+        else presenter_->redraw();
+        if (!caption_.empty() && SDL_GetTicksNS() < caption_expires_ns_) placeholder_draw_caption(renderer_, caption_);
+        else caption_.clear();
+    } else {
+        if (mode_ == ScreenMode::game) {
+            presenter_->redraw();
+        } else if (game_paused() || attract_machine_) {
+            placeholder_draw_backdrop(renderer_, game_texture_);
+        } else {
+            SDL_SetRenderDrawColor(renderer_, 0x1C, 0x0F, 0x0C, 255);
+            SDL_RenderClear(renderer_);
+        }
+        draw_interface();
+    }
+    if (take_screenshot) placeholder_save_screenshot(renderer_, options_.screenshot_path);
+    SDL_RenderPresent(renderer_);
+}
+
+void App::draw_interface() {
+    ImGui_ImplSDLRenderer3_NewFrame();
+    ImGui_ImplSDL3_NewFrame();
+    ImGui::NewFrame();
+    if (menu_.is_open()) menu_.draw();
+    else if (mode_ == ScreenMode::first_run) placeholder_first_run_window(*this);
+    else if (mode_ == ScreenMode::launcher) placeholder_launcher_window(*this);
+    ImGui::Render();
+    ImGui_ImplSDLRenderer3_RenderDrawData(ImGui::GetDrawData(), renderer_);
+}
+
+void App::write_frame_dump() {
+    if (options_.dump_frame_path.empty()) return;
+    const std::uint16_t* pixels = nullptr;
+    if (mode_ == ScreenMode::game && options_.test_pattern && !pattern_.empty()) pixels = pattern_.data();
+    else if (game_) pixels = game_->frame_buffer;
+    else if (attract_machine_) pixels = attract_machine_->frame_buffer;
+    if (!pixels) return;
+    if (!write_bmp(options_.dump_frame_path, std::span(pixels, std::size_t(gba_width * gba_height)), gba_width,
+                   gba_height)) {
+        std::fprintf(stderr, "quillmere: could not write %s\n", options_.dump_frame_path.string().c_str());
+    }
+}
+
+void App::shutdown() {
+    // The automatic save state is written and the achievements client destroyed here first; then the
+    // notification and slot thumbnail textures are released.
+    if (game_) {
+        game_->flush_save();
+        game_.reset();
+    }
+    attract_machine_.reset();
+    if (imgui_ready_) {
+        ImGui_ImplSDLRenderer3_Shutdown();
+        ImGui_ImplSDL3_Shutdown();
+        ImGui::DestroyContext();
+        imgui_ready_ = false;
+    }
+    // The input system is destroyed here.
+    presenter_.reset();
+    if (audio_) SDL_DestroyAudioStream(audio_);
+    audio_ = nullptr;
+    if (game_texture_) SDL_DestroyTexture(game_texture_);
+    game_texture_ = nullptr;
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    // Finally the updater may start an installed update.
+}
+
+}  // namespace quillmere

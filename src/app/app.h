@@ -1,0 +1,164 @@
+// The interactive program: one object that owns the window, the renderer, the audio stream, the
+// interface, and while a game runs the Machine. app.cpp holds start-up, the main loop, event dispatch,
+// the per-frame game step, drawing and shutdown; lifecycle.cpp holds starting, pausing, restarting
+// and the decision which screen comes first.
+#pragma once
+
+#include "app/app_rules.h"
+#include "app/settings_menu.h"
+#include "base/input_script.h"
+#include "core/machine.h"
+#include "main/options.h"
+#include "rom/rom_image.h"
+#include "storage/config.h"
+
+#include <SDL3/SDL.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillmere {
+
+class PlaceholderPresenter;
+
+enum class ScreenMode { first_run = 0, launcher = 1, game = 2 };
+
+// A short text under the launcher's buttons that disappears on its own.
+struct TimedNotice {
+    std::string text;
+    std::uint64_t expires_ns = 0;  // SDL_GetTicksNS() time
+};
+
+// Results of file dialogs, which SDL delivers on another thread; the loop takes them once per pass.
+struct DialogResults {
+    std::optional<std::filesystem::path> chosen_rom;
+};
+
+class App {
+public:
+    explicit App(LaunchOptions options);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // Runs the program; returns the process exit code.
+    int run();
+
+    // Game lifecycle (lifecycle.cpp).
+    std::unique_ptr<Machine> create_machine(bool for_game);
+    void start_game();
+    void quit_to_launcher();
+    void restart_game();
+    void restart_for_achievements();
+    void rom_chosen();
+    void start_attract();
+    void launch();
+    void restore_saved_rom();
+    // Checks the file and, when it is the supported dump, makes it the chosen ROM (the launcher's
+    // ROM dialog and --select-rom); returns whether it was taken.
+    bool apply_rom_choice(const std::filesystem::path& path);
+    // Opens the system's file dialog for a ROM; the answer arrives in the next pass of the loop.
+    void open_rom_dialog();
+    // A file picked in a dialog (any thread): taken by the next pass of the loop.
+    void post_chosen_rom(std::filesystem::path path);
+    // A start-up problem for the player (heading and reason).
+    void report(const std::string& title, const std::string& detail);
+    void set_timed_notice(std::string text, double seconds);
+    // One short line over the game, e.g. "F1 or Esc: settings menu".
+    void show_caption(std::string text, double seconds);
+    // Ends the program after the current pass.
+    void quit() { running_ = false; }
+
+    // What the interface reads.
+    ScreenMode mode() const { return mode_; }
+    bool rom_is_chosen() const { return rom_chosen_; }
+    const RomImage& chosen_rom() const { return rom_; }
+    const std::filesystem::path& chosen_rom_path() const { return rom_path_; }
+    bool game_paused() const { return paused_ && game_; }
+    const std::string& rom_message() const { return rom_message_; }
+    const TimedNotice& timed_notice() const { return timed_notice_; }
+    Config& config() { return config_; }
+    SettingsMenu& menu() { return menu_; }
+    SDL_Renderer* renderer() const { return renderer_; }
+    SDL_Window* window() const { return window_; }
+
+private:
+    bool init_window();
+    void add_controller_layouts();
+    void main_loop();
+    void take_dialog_results();
+    bool handle_event(const SDL_Event& event);
+    bool handle_key(const SDL_KeyboardEvent& key);
+    void toggle_fullscreen();
+    void game_frame();
+    void show_machine_picture(const Machine& machine);
+    void queue_frame_audio();
+    void draw(bool emulated, bool take_screenshot);
+    void draw_interface();
+    void run_state_script();
+    std::uint16_t keyboard_mask() const;
+    void write_frame_dump();
+    void shutdown();
+
+    LaunchOptions options_;
+    Config config_;
+
+    // SDL handles.
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* game_texture_ = nullptr;  // 240 x 160 XBGR1555: the last picture, also behind the launcher
+    SDL_AudioStream* audio_ = nullptr;     // null when muted or when no device opened
+    bool imgui_ready_ = false;
+    std::unique_ptr<PlaceholderPresenter> presenter_;
+    const std::uint16_t* current_picture_ = nullptr;  // what the frames of this pass produced
+
+    // Screens and the interface.
+    ScreenMode mode_ = ScreenMode::first_run;
+    SettingsMenu menu_;
+    bool menu_was_open_ = false;
+    SDL_Scancode menu_key_ = SDL_SCANCODE_UNKNOWN;  // the key that last opened or closed the menu
+    TimedNotice timed_notice_;
+    std::string caption_;  // shown over the game until caption_expires_ns
+    std::uint64_t caption_expires_ns_ = 0;
+
+    // The game and the machine behind the launcher.
+    std::unique_ptr<Machine> game_;
+    bool paused_ = false;
+    std::unique_ptr<Machine> attract_machine_;
+    bool rom_chosen_ = false;
+    RomImage rom_;
+    std::filesystem::path rom_path_;
+    std::string rom_message_;
+    std::uint64_t play_start_ns_ = 0;
+
+    // The loop.
+    bool running_ = true;
+    long long loop_frames_ = 0;  // frames run since start
+    long long game_frames_ = 0;  // frames emulated in the current game (the scripts count these)
+    bool frame_limit_reached_ = false;
+    int fast_forward_multiplier_ = 1;
+    std::vector<std::int16_t> frame_samples_;
+    std::vector<std::uint16_t> pattern_;  // the test pattern's picture
+    int current_slot_ = 1;
+    bool slot_setting_was_zero_ = false;
+
+    // Pacing (PLACEHOLDER until frame pacing lands: one frame per pass, a sleep when vsync is off).
+    bool vsync_ = false;
+    std::uint64_t next_frame_ns_ = 0;
+
+    // Scripts from the command line.
+    std::optional<InputScript> input_script_;
+    std::uint16_t script_mask_ = 0;
+    std::vector<StateScriptItem> state_script_;
+    std::size_t state_script_next_ = 0;
+
+    std::mutex dialog_mutex_;
+    DialogResults dialog_results_;  // guarded by dialog_mutex_
+};
+
+}  // namespace quillmere

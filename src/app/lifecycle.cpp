@@ -1,0 +1,199 @@
+// How a game begins, pauses for the launcher, restarts and ends, which ROM is chosen, and what the
+// program shows right after it opens.
+#include "app/app.h"
+
+#include "core/save.h"
+#include "rom/bios_choice.h"
+#include "rom/rom_check.h"
+
+#include <cstdio>
+
+namespace quillmere {
+namespace {
+
+constexpr double bios_notice_seconds = 6.0;
+constexpr double start_caption_seconds = 3.0;
+
+void SDLCALL rom_dialog_answered(void* userdata, const char* const* files, int) {
+    // SDL answers on its own thread: store the choice under the mutex for the loop.
+    auto* app = static_cast<App*>(userdata);
+    if (files && files[0]) app->post_chosen_rom(std::filesystem::path(files[0]));
+}
+
+}  // namespace
+
+std::unique_ptr<Machine> App::create_machine(bool for_game) {
+    if (!rom_chosen_) return nullptr;
+    // The machine behind the launcher never writes a battery file.
+    const std::filesystem::path save =
+        for_game ? battery_save_path(config_.data_dir(), rom_path_, rom_.sha1) : std::filesystem::path();
+    std::unique_ptr<Machine> machine = Machine::create(rom_.bytes, save);
+    machine->verbose = options_.verbose;
+    const BiosChoice bios = choose_bios(options_.bios_path, config_.get_path("bios.path"));
+    if (bios.ok) {
+        machine->install_bios(bios.bytes);
+        machine->boot_bios = for_game;  // the title screen behind the launcher starts directly
+    } else if (!bios.message.empty()) {
+        set_timed_notice(bios.message, bios_notice_seconds);
+    }
+    machine->reset();
+    // For the game, the achievements client is told here that a game started with these ROM bytes.
+    return machine;
+}
+
+void App::start_game() {
+    if (!rom_chosen_ && !options_.test_pattern) return;
+    if (!game_ && rom_chosen_) {
+        game_ = create_machine(true);
+        game_frames_ = 0;
+        input_script_.reset();
+        if (!options_.input_script.empty()) input_script_.emplace(parse_input_script(options_.input_script));
+        script_mask_ = 0;
+        state_script_next_ = 0;
+    }
+    attract_machine_.reset();
+    paused_ = false;
+    // The rumble detector's state is cleared here.
+    mode_ = ScreenMode::game;
+    play_start_ns_ = SDL_GetTicksNS();
+    if (audio_) SDL_ClearAudioStream(audio_);
+    // Display and input settings are applied here.
+    show_caption("F1 or Esc: settings menu", start_caption_seconds);
+    menu_.set_quit_action([this] { quit_to_launcher(); });
+}
+
+void App::quit_to_launcher() {
+    // Fast forward's toggle is turned off, rumble stopped and the automatic state saved here.
+    menu_.close();
+    paused_ = true;
+    if (game_) game_->flush_save();
+    menu_.set_quit_action({});
+    mode_ = ScreenMode::launcher;
+}
+
+void App::restart_game() {
+    if (game_) {
+        game_->flush_save();
+        game_.reset();
+    }
+    paused_ = false;
+    start_game();
+}
+
+void App::restart_for_achievements() {
+    if (!game_) return;
+    game_->flush_save();
+    game_ = create_machine(true);
+    game_frames_ = 0;
+    // The frame-blend history is dropped here.
+}
+
+void App::rom_chosen() {
+    if (game_) {
+        // Nothing the player did is lost with the old game: its save goes to disk first.
+        game_->flush_save();
+        game_.reset();
+    }
+    paused_ = false;
+    menu_.set_quit_action({});
+    mode_ = ScreenMode::launcher;
+    start_attract();
+}
+
+void App::start_attract() {
+    if (!rom_chosen_ || options_.test_pattern) return;
+    attract_machine_ = create_machine(false);
+}
+
+void App::restore_saved_rom() {
+    const std::string stored = config_.get_path("rom.path");
+    if (stored.empty()) return;
+    const RomVerdict verdict = check_rom(std::filesystem::path(std::u8string(stored.begin(), stored.end())));
+    if (!verdict.ok) {
+        rom_message_ = verdict.message;
+        return;
+    }
+    if (config_.get("rom.sha1", verdict.image.sha1) != verdict.image.sha1) {
+        rom_message_ = "The saved ROM changed since it was chosen. Please choose it again.";
+        return;
+    }
+    rom_chosen_ = true;
+    rom_ = verdict.image;
+    rom_path_ = verdict.path;
+    mode_ = ScreenMode::launcher;
+}
+
+bool App::apply_rom_choice(const std::filesystem::path& path) {
+    const RomVerdict verdict = check_rom(path);
+    if (!verdict.ok) {
+        rom_message_ = verdict.message;
+        return false;
+    }
+    rom_message_.clear();
+    const std::u8string absolute = verdict.path.u8string();
+    config_.set_path("rom.path", std::string(absolute.begin(), absolute.end()));
+    config_.set("rom.sha1", verdict.image.sha1);
+    rom_chosen_ = true;
+    rom_ = verdict.image;
+    rom_path_ = verdict.path;
+    // The save-state slots of the old ROM are dropped here; the next store is built for this one.
+    rom_chosen();
+    return true;
+}
+
+void App::open_rom_dialog() {
+    static const SDL_DialogFileFilter filters[] = {{"Game Boy Advance ROM", "gba"}, {"All files", "*"}};
+    const std::string folder = rom_chosen_ ? rom_path_.parent_path().string() : std::string();
+    SDL_ShowOpenFileDialog(rom_dialog_answered, this, window_, filters, 2, folder.empty() ? nullptr : folder.c_str(),
+                           false);
+}
+
+void App::post_chosen_rom(std::filesystem::path path) {
+    std::lock_guard lock(dialog_mutex_);
+    dialog_results_.chosen_rom = std::move(path);
+}
+
+void App::launch() {
+    LaunchFacts facts;
+    facts.rom_chosen = rom_chosen_;
+    facts.rom_problem = rom_message_;
+    SDL_PumpEvents();
+    facts.shift_held = (SDL_GetModState() & SDL_KMOD_SHIFT) != 0;
+    facts.play = options_.play;
+    facts.autoload = config_.get_bool("states.autoload", false);
+    // With the save-state store, the slots are refreshed here: the latest usable slot, or else the
+    // first slot that exists but cannot be used ("<label>: <reason>").
+    const LaunchDecision decision = decide_launch(facts);
+    switch (decision.action) {
+    case LaunchAction::stay:
+        break;
+    case LaunchAction::start_game:
+        start_game();
+        break;
+    case LaunchAction::load_latest_state:
+        // Loading the latest slot (which starts the game) comes with the save-state store.
+        break;
+    case LaunchAction::report:
+        report(decision.title, decision.detail);
+        break;
+    }
+}
+
+void App::report(const std::string& title, const std::string& detail) {
+    // Shown as an error notification for 6 seconds once notifications exist; the launcher's notice
+    // carries it until then.
+    std::fprintf(stderr, "quillmere: %s: %s\n", title.c_str(), detail.c_str());
+    set_timed_notice(title + "\n" + detail, 6.0);
+}
+
+void App::set_timed_notice(std::string text, double seconds) {
+    timed_notice_.text = std::move(text);
+    timed_notice_.expires_ns = SDL_GetTicksNS() + std::uint64_t(seconds * 1e9);
+}
+
+void App::show_caption(std::string text, double seconds) {
+    caption_ = std::move(text);
+    caption_expires_ns_ = SDL_GetTicksNS() + std::uint64_t(seconds * 1e9);
+}
+
+}  // namespace quillmere

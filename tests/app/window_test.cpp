@@ -1,0 +1,178 @@
+// The windowed program run as a user runs it, on SDL's offscreen video driver: what it shows compared
+// with the headless runner's frames, the test pattern, the battery file at every way of quitting, the
+// ROM choice from the command line and a run without any display.
+#include "build_config.h"
+#include "run_quillmere.h"
+#include "temp_folder.h"
+
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
+#include <unistd.h>
+
+namespace quillmere::test {
+namespace {
+
+const std::string standin = QUILLMERE_CART_DIR "/standin.gba";
+// New game, walk right over coins and thorns: frame 300 is deep in the meadow.
+const std::string walk_right = "30:8,32:0,40:10";
+// New game, pick up a coin, press Select to save at frame 110.
+const std::string save_at_110 = "30:8,32:0,40:10,100:0,110:4,112:0";
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> rgb;  // 0xRRGGBB
+    std::uint32_t at(int x, int y) const { return rgb[std::size_t(y * width + x)]; }
+};
+
+Picture load_bmp(const std::filesystem::path& path) {
+    Picture picture;
+    SDL_Surface* surface = SDL_LoadBMP(path.string().c_str());
+    if (!surface) return picture;
+    picture.width = surface->w;
+    picture.height = surface->h;
+    for (int y = 0; y < surface->h; ++y) {
+        for (int x = 0; x < surface->w; ++x) {
+            Uint8 r = 0, g = 0, b = 0, a = 0;
+            SDL_ReadSurfacePixel(surface, x, y, &r, &g, &b, &a);
+            picture.rgb.push_back(std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | b);
+        }
+    }
+    SDL_DestroySurface(surface);
+    return picture;
+}
+
+// Counts the pixels of `shown` that differ from `frame` enlarged `scale` times at (0, 0), naming the first.
+int differences(const Picture& shown, const Picture& frame, int scale) {
+    int wrong = 0;
+    for (int y = 0; y < shown.height; ++y) {
+        for (int x = 0; x < shown.width; ++x) {
+            if (shown.at(x, y) == frame.at(x / scale, y / scale)) continue;
+            if (wrong++ == 0)
+                ADD_FAILURE() << "first difference at " << x << "," << y << ": " << std::hex << shown.at(x, y)
+                              << " instead of " << frame.at(x / scale, y / scale);
+        }
+    }
+    return wrong;
+}
+
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (build::pinned_sha1[0] != '\0') GTEST_SKIP() << "this build pins the ROM fingerprint";
+        work = fresh_folder();
+    }
+    ProcessResult run(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--pref-dir", (work / "prefs").string()});
+        return run_quillmere(args, work);
+    }
+    std::filesystem::path saves() const { return work / "prefs" / "saves"; }
+    // The battery file's contents; empty when there is none.
+    std::string battery() const {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(saves(), error)) return read_text(entry.path());
+        return {};
+    }
+    std::filesystem::path work;
+};
+
+TEST_F(Window, ShowsTheHeadlessFrameScaledFourTimes) {
+    const ProcessResult headless =
+        run({"--headless", "--game", standin, "--frames", "300", "--input", walk_right, "--dump-frame", "ref.bmp"});
+    ASSERT_EQ(headless.status, 0) << headless.err;
+    const ProcessResult shown = run({standin, "--window", "960x640", "--frames", "300", "--input", walk_right,
+                                     "--mute", "--screenshot", "s.bmp", "--dump-frame", "dump.bmp"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    const Picture frame = load_bmp(work / "ref.bmp");
+    const Picture screenshot = load_bmp(work / "s.bmp");
+    ASSERT_EQ(frame.width, 240);
+    ASSERT_EQ(screenshot.width, 960);
+    ASSERT_EQ(screenshot.height, 640);
+    EXPECT_EQ(differences(screenshot, frame, 4), 0);
+    // The frame dump of a windowed run is the same file the headless runner writes.
+    EXPECT_EQ(read_text(work / "dump.bmp"), read_text(work / "ref.bmp"));
+}
+
+TEST_F(Window, TestPatternPixelForPixel) {
+    const ProcessResult shown =
+        run({"--test-pattern", "--window", "960x640", "--frames", "240", "--mute", "--screenshot", "t.bmp"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    const Picture screenshot = load_bmp(work / "t.bmp");
+    ASSERT_EQ(screenshot.width, 960);
+    ASSERT_EQ(screenshot.height, 640);
+    // The 240th frame is loop frame 239; the start caption has expired by then.
+    Picture pattern{240, 160, {}};
+    auto widen = [](int c) { return std::uint32_t((c << 3) | (c >> 2)); };
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 240; ++x)
+            pattern.rgb.push_back(widen(31 * x / 239) << 16 | widen(31 * y / 159) << 8 | widen((x + y + 239 / 2) % 32));
+    EXPECT_EQ(differences(screenshot, pattern, 4), 0);
+}
+
+TEST_F(Window, QuittingWritesTheBatteryFile) {
+    // The save happens at frame 110; the machine's own write would come a second later, after the
+    // run ended, so the file can only come from the shutdown.
+    const ProcessResult shown = run({standin, "--frames", "125", "--input", save_at_110, "--mute"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(battery().find_first_not_of('\xFF'), std::string::npos) << "the save holds data";
+}
+
+TEST_F(Window, TerminationEndsInAnOrderlyWay) {
+    const std::string command = "cd " + quoted(work.string()) + " && XDG_DATA_HOME=" + quoted((work / "xdg").string()) +
+                                " exec " + quoted(QUILLMERE_EXECUTABLE) + " --pref-dir prefs " + quoted(standin) +
+                                " --mute --input " + save_at_110 + " 2>err.txt";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Once the game's save is on disk, terminate: the run must end through the shutdown (status 0),
+    // not die of the signal. (That the shutdown itself writes the file: QuittingWritesTheBatteryFile.)
+    for (int wait = 0; wait < 600 && battery().find_first_not_of('\xFF') == std::string::npos; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal instead of shutting down";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << read_text(work / "err.txt");
+    EXPECT_NE(battery().find_first_not_of('\xFF'), std::string::npos) << "the save holds data";
+}
+
+TEST_F(Window, LauncherRunsTheTitleScreenBehindIt) {
+    // A chosen ROM and no --play: the launcher, with the attract machine running from power-on.
+    const ProcessResult headless = run({"--headless", "--game", standin, "--frames", "90", "--dump-frame", "ref.bmp"});
+    ASSERT_EQ(headless.status, 0) << headless.err;
+    const ProcessResult chosen = run({"--select-rom", standin, "--frames", "1", "--mute"});
+    ASSERT_EQ(chosen.status, 0) << chosen.err;
+    const std::string settings = read_text(work / "prefs" / "settings.ini");
+    EXPECT_NE(settings.find("rom.path = " + standin), std::string::npos) << settings;
+
+    const ProcessResult launcher = run({"--frames", "90", "--mute", "--dump-frame", "attract.bmp"});
+    ASSERT_EQ(launcher.status, 0) << launcher.err;
+    EXPECT_EQ(read_text(work / "attract.bmp"), read_text(work / "ref.bmp"));
+    EXPECT_EQ(battery(), "") << "the machine behind the launcher writes no battery file";
+}
+
+TEST_F(Window, PlayWithoutARomSaysWhy) {
+    const ProcessResult shown = run({"--play", "--frames", "2", "--mute"});
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.err.find("quillmere: Couldn't start the game: No ROM is chosen yet.\n"), std::string::npos)
+        << shown.err;
+}
+
+TEST_F(Window, NoDisplayEndsWithAMessage) {
+    const std::string command = "cd " + quoted(work.string()) +
+                                " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEO_DRIVER=x11,wayland " +
+                                quoted(QUILLMERE_EXECUTABLE) + " --pref-dir prefs --mute 2>err.txt";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    const std::string err = read_text(work / "err.txt");
+    EXPECT_NE(err.find("quillmere: could not create window: "), std::string::npos) << err;
+}
+
+}  // namespace
+}  // namespace quillmere::test
