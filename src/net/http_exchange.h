@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quillmere::http::detail {
 
@@ -20,7 +21,7 @@ void ensure_curl();
 
 struct Exchange {
     std::string url;
-    std::string body;          // non-empty: POST
+    std::string_view body;     // non-empty: POST (not copied: it may hold a password)
     std::string content_type;  // POST only
     std::string user_agent;
     std::string accept;        // empty: no Accept header

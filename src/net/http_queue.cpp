@@ -3,6 +3,7 @@
 #include "net/http.h"
 #include "net/http_exchange.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -122,12 +123,15 @@ void poll() {
             std::lock_guard lock(q.mutex);
             --q.pending;
         }
-        if (!request->on_done) continue;
-        Response response;
-        response.status = request->status;
-        response.body = std::move(request->response_body);
-        response.error = std::move(request->error);
-        request->on_done(std::move(response));
+        if (request->on_done) {
+            Response response;
+            response.status = request->status;
+            response.body = std::move(request->response_body);
+            response.error = std::move(request->error);
+            request->on_done(std::move(response));
+        }
+        // Request bodies carry passwords and sign-in tokens: nothing of them stays in freed memory.
+        std::fill(request->body.begin(), request->body.end(), '\0');
     }
 }
 
