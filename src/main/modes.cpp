@@ -4,6 +4,7 @@
 #include "build_config.h"
 #include "main/headless.h"
 #include "main/licenses.h"
+#include "main/update_mode.h"
 #include "platform/report_error.h"
 #include "rom/rom_check.h"
 #include "storage/config.h"
@@ -88,7 +89,7 @@ int run_command_line(const std::vector<std::string>& args) {
     if (options.prepare) return run_prepare(options);
     if (!options.import_path.empty() || !options.export_path.empty())
         return not_available("Importing and exporting battery saves is");
-    if (!options.update_mode.empty()) return not_available("The updater is");
+    if (!options.update_mode.empty()) return run_update_mode(options.update_mode);
     if (!options.shortcut_target.empty()) return not_available("Creating and removing shortcuts is");
     return run_sdl_mode(options);
 }

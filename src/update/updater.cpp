@@ -72,7 +72,10 @@ void run_check(Shared& s) {
   }
   const ReleaseRead read = read_release(reply);
   if (!read.ok) return fail(s, read.error);
-  const Release& release = read.release;
+  apply_release(s, read.release);
+}
+
+void apply_release(Shared& s, const Release& release) {
   const Version latest = parse_version(release.tag_name);
   const Version current = parse_version(s.status.current_version);
   if (!latest.valid || !current.valid)

@@ -97,5 +97,8 @@ class Updater {
 // Jobs, run on the worker thread (exposed for tests that run them directly).
 void run_check(Shared& shared);
 void run_download(Shared& shared);
+// The check's verdict on a release read from the server: newer or not, the download, and the reasons
+// it can't be installed automatically.
+void apply_release(Shared& shared, const Release& release);
 
 }  // namespace quillmere::update

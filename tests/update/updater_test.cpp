@@ -1,0 +1,220 @@
+// The whole updater against a release server of our own on 127.0.0.1: a good release is checked,
+// downloaded, verified and installed over a temporary copy of a program; every bad download is
+// thrown away with its message and leaves the copy byte for byte as it was.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "update/updater.h"
+
+namespace quillmere::update {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The release server runs for the whole suite; it serves the marker program as every download.
+class ReleaseServer {
+ public:
+  ReleaseServer() {
+    int out[2];
+    if (pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], 1);
+      close(out[0]);
+      execlp("python3", "python3", QUILLMERE_RELEASE_SERVER, QUILLMERE_MARKER_PROGRAM, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    FILE* f = fdopen(out[0], "r");
+    if (f && std::fscanf(f, "%d", &port_) != 1) port_ = 0;
+  }
+  ~ReleaseServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  std::string url(const std::string& scenario) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/" + scenario + "/latest";
+  }
+  int port() const { return port_; }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+ReleaseServer& server() {
+  static ReleaseServer instance;
+  return instance;
+}
+
+class UpdaterFlow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(server().port(), 0) << "the release server did not start";
+    folder = fs::temp_directory_path() /
+             ("quillmere-updater-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    fs::create_directories(folder);
+    program = folder / "quillmere";
+    std::ofstream(program, std::ios::binary) << "\x7F" "ELF the running version";
+    fs::permissions(program, fs::perms(0755), fs::perm_options::replace);
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  std::unique_ptr<Updater> updater_for(const std::string& scenario) {
+    endpoint = server().url(scenario);
+    return std::make_unique<Updater>("1.7.1", examine_install_location(program), endpoint.c_str());
+  }
+  static UpdateStatus settle(Updater& u) {
+    for (int i = 0; i < 600 && u.busy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return u.snapshot();
+  }
+
+  fs::path folder, program;
+  std::string endpoint;
+};
+
+TEST_F(UpdaterFlow, AGoodReleaseIsVerifiedInstalledAndRelaunched) {
+  auto u = updater_for("redirect");  // the description is reached through a redirect
+  u->check(true);
+  UpdateStatus st = settle(*u);
+  ASSERT_EQ(st.phase, Phase::available) << st.message;
+  EXPECT_EQ(st.latest_version, "9.9.9");
+  EXPECT_EQ(st.download_name, "Quillmere-9.9.9-Linux-x64.AppImage");
+  EXPECT_EQ(st.message, "");
+  std::string error;
+  EXPECT_FALSE(u->install(error));
+  EXPECT_EQ(error, not_ready_yet);
+
+  u->download();
+  st = settle(*u);
+  ASSERT_EQ(st.phase, Phase::ready) << st.message;
+  EXPECT_EQ(st.progress, 1);
+  ASSERT_TRUE(u->install(error)) << error;
+  EXPECT_EQ(read_all(program), read_all(QUILLMERE_MARKER_PROGRAM));
+  EXPECT_EQ(fs::status(program).permissions() & fs::perms::all, fs::perms(0755));
+  EXPECT_EQ(read_all(folder / "quillmere.old"), "\x7F" "ELF the running version");
+
+  u->check(true);
+  EXPECT_FALSE(u->busy()) << "no checks once installed";
+  u->relaunch_if_installed();
+  const fs::path marker = folder / "quillmere.ran";
+  for (int i = 0; i < 100 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(fs::exists(marker)) << "the new program was started";
+}
+
+TEST_F(UpdaterFlow, BadDownloadsAreThrownAwayAndNothingChanges) {
+  const std::string mismatch = checksum_mismatch;
+  const struct {
+    const char* scenario;
+    std::string message;
+  } cases[] = {
+      {"tampered", mismatch},
+      {"truncated", ""},  // the connection closes halfway: the client's own message
+      {"wrongsize", mismatch},
+      {"baddigest", mismatch},
+      {"unlisted", "The release's checksum file doesn't list Quillmere-9.9.9-Linux-x64.AppImage, so it won't be installed."},
+      {"notelf", not_a_linux_program},
+  };
+  const std::string before = read_all(program);
+  for (const auto& c : cases) {
+    auto u = updater_for(c.scenario);
+    u->check(true);
+    ASSERT_EQ(settle(*u).phase, Phase::available) << c.scenario;
+    u->download();
+    const UpdateStatus st = settle(*u);
+    EXPECT_EQ(st.phase, Phase::failed) << c.scenario;
+    if (!c.message.empty()) EXPECT_EQ(st.message, c.message) << c.scenario;
+    else EXPECT_FALSE(st.message.empty()) << c.scenario;
+    EXPECT_FALSE(fs::exists(folder / "quillmere.new")) << c.scenario;
+    std::string error;
+    EXPECT_FALSE(u->install(error)) << c.scenario;
+    EXPECT_EQ(read_all(program), before) << c.scenario;
+  }
+}
+
+TEST_F(UpdaterFlow, CheckAnswersEachServerReply) {
+  const struct {
+    const char* scenario;
+    Phase phase;
+    const char* message;
+  } cases[] = {
+      {"s404", Phase::up_to_date, "No releases have been published yet."},
+      {"s403", Phase::failed,
+       "Couldn't check for updates right now (GitHub is limiting requests). Quillmere will try again the next time it "
+       "opens."},
+      {"s429", Phase::failed,
+       "Couldn't check for updates right now (GitHub is limiting requests). Quillmere will try again the next time it "
+       "opens."},
+      {"s500", Phase::failed, "Couldn't check for updates right now (GitHub had a problem). Try again later."},
+      {"junk", Phase::failed, "The update server sent a reply Quillmere couldn't read."},
+      {"nosums", Phase::available, "This release has no checksum file, so it can't be installed automatically."},
+  };
+  for (const auto& c : cases) {
+    auto u = updater_for(c.scenario);
+    u->check(false);
+    u->check(false);  // a second check while one runs does nothing
+    const UpdateStatus st = settle(*u);
+    EXPECT_EQ(st.phase, c.phase) << c.scenario;
+    EXPECT_EQ(st.message, c.message) << c.scenario;
+  }
+  auto nosums = updater_for("nosums");
+  nosums->check(true);
+  settle(*nosums);
+  nosums->download();
+  EXPECT_FALSE(nosums->busy()) << "a release that can't be installed automatically is not downloaded";
+}
+
+Release release_with(const std::string& download_url, const char* tag = "v1.8.0", bool prerelease = false) {
+  Release r;
+  r.tag_name = tag;
+  r.prerelease = prerelease;
+  r.assets = {{"Quillmere-1.8.0-Linux-x64.AppImage", download_url, 5, ""},
+              {"SHA256SUMS.txt", release_download_prefix() + "v1.8.0/SHA256SUMS.txt", 0, ""}};
+  return r;
+}
+
+TEST(ReleaseVerdict, OfficialEndpointTrustsOnlyTheProjectsDownloads) {
+  Shared official;
+  official.status.current_version = "1.7.1";
+  official.endpoint = choose_endpoint(nullptr);
+  apply_release(official, release_with(release_download_prefix() + "v1.8.0/Quillmere-1.8.0-Linux-x64.AppImage"));
+  EXPECT_EQ(official.status.phase, Phase::available);
+  EXPECT_EQ(official.status.message, "");
+  apply_release(official, release_with("https://elsewhere.example/Quillmere-1.8.0-Linux-x64.AppImage"));
+  EXPECT_EQ(official.status.message,
+            "This release's download is hosted somewhere unexpected, so it won't be installed automatically.");
+
+  Shared test_server;
+  test_server.status.current_version = "1.7.1";
+  test_server.endpoint = choose_endpoint("http://127.0.0.1:9/latest");
+  apply_release(test_server, release_with("https://elsewhere.example/Quillmere-1.8.0-Linux-x64.AppImage"));
+  EXPECT_EQ(test_server.status.message, "") << "a test server's own downloads are accepted";
+
+  apply_release(official, release_with("x", "v1.7.1"));
+  EXPECT_EQ(official.status.phase, Phase::up_to_date);
+  apply_release(official, release_with("x", "v1.7.2-rc1", true));
+  EXPECT_EQ(official.status.phase, Phase::up_to_date) << "pre-releases are not offered";
+  apply_release(official, release_with("x", "nightly"));
+  EXPECT_EQ(official.status.phase, Phase::failed);
+  EXPECT_EQ(official.status.message, "Couldn't understand the version number \"nightly\".");
+}
+
+}  // namespace
+}  // namespace quillmere::update
