@@ -1,0 +1,288 @@
+#include "update/update_page.h"
+
+#include <SDL3/SDL.h>
+#include <imgui.h>
+
+#include <cstdio>
+
+#include "storage/config.h"
+#include "ui/theme.h"
+#include "ui/toasts.h"
+#include "ui/widgets.h"
+#include "update/release.h"
+#include "update/release_notes.h"
+#include "update/updater.h"
+
+namespace quillmere::update {
+
+namespace {
+
+constexpr ImVec4 error_colour = rgb(0xF87171);
+constexpr ImVec4 gold = rgb(0xF7BE28);
+constexpr ImVec4 heading_orange = rgb(0xF06E04);
+
+// The interface's own record for the whole run.
+struct PageState {
+  bool open_popup = false;
+  std::string last_announced;
+  std::function<void()> exit_hook;
+  std::string install_error;
+};
+
+PageState& page() {
+  static PageState state;
+  return state;
+}
+
+void muted(const char* text) {
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  ImGui::TextWrapped("%s", text);
+  ImGui::PopStyleColor();
+}
+
+void coloured(const ImVec4& colour, const std::string& text) {
+  ImGui::PushStyleColor(ImGuiCol_Text, colour);
+  ImGui::TextWrapped("%s", text.c_str());
+  ImGui::PopStyleColor();
+}
+
+bool in_progress(const UpdateStatus& s) {
+  switch (s.phase) {
+    case Phase::available:
+    case Phase::downloading:
+    case Phase::verifying:
+    case Phase::ready:
+      return true;
+    case Phase::failed:
+      return !s.latest_version.empty() && !s.download_name.empty();
+    default:
+      return false;
+  }
+}
+
+bool installable(const UpdateStatus& s) { return s.can_install_here && !s.download_name.empty() && s.message.empty(); }
+
+void open_release_page(const UpdateStatus& s) {
+  const std::string url = s.release_page.empty() ? latest_release_page() : s.release_page;
+  SDL_OpenURL(url.c_str());
+}
+
+std::string megabytes(double bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MB", bytes / 1048576.0);
+  return text;
+}
+
+void phase_line(const UpdateStatus& s) {
+  char line[512];
+  switch (s.phase) {
+    case Phase::not_checked:
+      muted("Not checked yet.");
+      break;
+    case Phase::checking:
+      ImGui::TextUnformatted("Checking for updates...");
+      break;
+    case Phase::up_to_date:
+      std::snprintf(line, sizeof line, "You have the latest version (%s).", s.current_version.c_str());
+      ImGui::TextWrapped("%s", line);
+      break;
+    case Phase::available:
+      std::snprintf(line, sizeof line, "Quillmere %s is available. You have %s.", s.latest_version.c_str(),
+                    s.current_version.c_str());
+      coloured(gold, line);
+      break;
+    case Phase::downloading: {
+      std::snprintf(line, sizeof line, "Downloading Quillmere %s...", s.latest_version.c_str());
+      ImGui::TextWrapped("%s", line);
+      if (s.progress < 0) {
+        // Unknown progress: an endless bar that keeps moving.
+        ImGui::ProgressBar(-1.0f * static_cast<float>(ImGui::GetTime()), ImVec2(-1, 0), "");
+      } else {
+        const std::string overlay =
+            s.download_size > 0
+                ? megabytes(s.progress * static_cast<double>(s.download_size)) + " of " +
+                      megabytes(static_cast<double>(s.download_size))
+                : "";
+        ImGui::ProgressBar(static_cast<float>(s.progress), ImVec2(-1, 0), overlay.c_str());
+      }
+      break;
+    }
+    case Phase::verifying:
+      ImGui::TextUnformatted("Checking the download...");
+      break;
+    case Phase::ready:
+      std::snprintf(line, sizeof line, "Quillmere %s is downloaded and verified.", s.latest_version.c_str());
+      ImGui::TextWrapped("%s", line);
+      muted("Quillmere saves your game, then restarts as the new version. Saves, save states and settings are kept.");
+      break;
+    case Phase::failed:
+      if (!s.latest_version.empty()) coloured(error_colour, s.message.empty() ? "The update failed." : s.message);
+      else muted(s.message.empty() ? "Couldn't check for updates right now." : s.message.c_str());
+      break;
+  }
+}
+
+}  // namespace
+
+void set_exit_hook(std::function<void()> hook) { page().exit_hook = std::move(hook); }
+
+bool launcher_notice_wanted(const UpdateStatus& s, const std::string& skipped) {
+  if (s.phase == Phase::available) return skipped != s.latest_version;
+  return s.phase == Phase::downloading || s.phase == Phase::verifying || s.phase == Phase::ready;
+}
+
+std::string version_to_announce(const UpdateStatus& s, const std::string& last_announced) {
+  if (s.phase != Phase::available || s.manual || s.latest_version == last_announced) return {};
+  return s.latest_version;
+}
+
+void release_notes(const std::string& notes, float height) {
+  ImGui::BeginChild("##notes", ImVec2(-1, height), ImGuiChildFlags_Borders);
+  for (const NoteLine& line : parse_release_notes(notes)) {
+    switch (line.kind) {
+      case NoteLine::heading:
+        push_font(semibold_font());
+        coloured(heading_orange, line.text);
+        ImGui::PopFont();
+        break;
+      case NoteLine::bullet:
+        ImGui::Bullet();
+        ImGui::SameLine();
+        ImGui::TextWrapped("%s", line.text.c_str());
+        break;
+      case NoteLine::blank:
+        ImGui::Dummy(ImVec2(0, 4));
+        break;
+      case NoteLine::paragraph:
+        ImGui::TextWrapped("%s", line.text.c_str());
+        break;
+    }
+  }
+  ImGui::EndChild();
+}
+
+void update_panel(Updater& updater, Config& config, bool in_popup) {
+  const UpdateStatus s = updater.snapshot();
+  PageState& ui = page();
+  phase_line(s);
+  if (s.phase == Phase::available && !s.message.empty()) coloured(error_colour, s.message);
+  if (!ui.install_error.empty()) coloured(error_colour, ui.install_error);
+  if (in_progress(s) && !s.can_install_here) muted(s.install_problem.c_str());
+
+  auto auto_width = [](const char* label) { return ImVec2(ImGui::CalcTextSize(label).x + 40.0f, 0); };
+  switch (s.phase) {
+    case Phase::available: {
+      if (installable(s)) {
+        if (theme_button("Download and install", auto_width("Download and install"), ButtonStyle::primary)) {
+          ui.install_error.clear();
+          updater.download();
+        }
+        ImGui::SameLine();
+      }
+      const char* page_label = installable(s) ? "View on GitHub" : "Open the download page";
+      if (theme_button(page_label, auto_width(page_label), ButtonStyle::secondary)) open_release_page(s);
+      ImGui::SameLine();
+      if (config.get("updates.skip", "") == s.latest_version) {
+        char text[256];
+        std::snprintf(text, sizeof text, "(skipped: you won't be reminded about %s)", s.latest_version.c_str());
+        muted(text);
+      } else if (theme_button("Skip this version", auto_width("Skip this version"), ButtonStyle::quiet)) {
+        config.set("updates.skip", s.latest_version);
+        if (in_popup) ImGui::CloseCurrentPopup();
+      }
+      break;
+    }
+    case Phase::downloading:
+      if (theme_button("Cancel", auto_width("Cancel"), ButtonStyle::secondary)) updater.request_cancel();
+      break;
+    case Phase::ready:
+      if (theme_button("Restart and update", auto_width("Restart and update"), ButtonStyle::primary)) {
+        std::string error;
+        if (updater.install(error)) {
+          ui.install_error.clear();
+          if (ui.exit_hook) ui.exit_hook();
+        } else {
+          ui.install_error = "Couldn't install the update: " + error + " Nothing was changed.";
+        }
+      }
+      break;
+    case Phase::failed:
+      if (theme_button("Try again", auto_width("Try again"), ButtonStyle::primary)) {
+        ui.install_error.clear();
+        if (in_progress(s) && s.can_install_here && !s.download_name.empty()) updater.download();
+        else updater.check(true);
+      }
+      if (in_progress(s)) {
+        ImGui::SameLine();
+        if (theme_button("Open the download page", auto_width("Open the download page"), ButtonStyle::secondary))
+          open_release_page(s);
+      }
+      break;
+    default:
+      break;
+  }
+
+  if (in_progress(s) && has_release_notes(s.release_notes)) {
+    ImGui::Spacing();
+    ImGui::Text("What's new in %s", s.latest_version.c_str());
+    release_notes(s.release_notes, in_popup ? 220.0f : 200.0f);
+  }
+}
+
+void updates_tab(Updater& updater, Config& config) {
+  const UpdateStatus s = updater.snapshot();
+  section_heading("Version");
+  ImGui::Text("Quillmere %s", s.current_version.c_str());
+  ImGui::SameLine();
+  ImGui::BeginDisabled(updater.busy());
+  if (theme_button("Check for updates", ImVec2(ImGui::CalcTextSize("Check for updates").x + 40.0f, 0),
+                   ButtonStyle::secondary)) {
+    page().install_error.clear();
+    updater.check(true);
+  }
+  ImGui::EndDisabled();
+  update_panel(updater, config, false);
+
+  section_heading("Automatic checks");
+  bool check = config.get_bool("updates.check", true);
+  if (toggle_switch("Check for updates when Quillmere opens", &check)) config.set_bool("updates.check", check);
+  muted(
+      "Quillmere asks GitHub whether a newer version is out. Nothing about you, your game or your saves is sent, "
+      "and nothing installs without your OK.");
+  end_section();
+}
+
+void launcher_update_notice(Updater& updater, Config& config) {
+  const UpdateStatus s = updater.snapshot();
+  PageState& ui = page();
+  if (launcher_notice_wanted(s, config.get("updates.skip", ""))) {
+    const bool ready = s.phase == Phase::ready;
+    coloured(gold, "Quillmere " + s.latest_version + (ready ? " is ready to install" : " is available"));
+    ImGui::SameLine();
+    if (ImGui::SmallButton(ready ? "Install..." : "Update...")) ui.open_popup = true;
+  }
+  if (ui.open_popup) {
+    ui.open_popup = false;
+    ImGui::OpenPopup("Update Quillmere");
+  }
+  if (ImGui::BeginPopupModal("Update Quillmere", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 32.0f);
+    update_panel(updater, config, true);
+    ImGui::PopTextWrapPos();
+    if (theme_button("Close", ImVec2(120, 0), ButtonStyle::secondary)) ImGui::CloseCurrentPopup();
+    ImGui::EndPopup();
+  }
+}
+
+void update_toast(const Updater& updater, const Config& config) {
+  const UpdateStatus s = updater.snapshot();
+  PageState& ui = page();
+  const std::string version = version_to_announce(s, ui.last_announced);
+  if (version.empty()) return;
+  ui.last_announced = version;
+  if (config.get("updates.skip", "") != version)
+    post_toast("Update available", "Quillmere " + version + " is out. Open Settings (F1), Updates tab.", nullptr, 0,
+               0, 6000, ToastKind::info);
+}
+
+}  // namespace quillmere::update
