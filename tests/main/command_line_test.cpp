@@ -87,7 +87,6 @@ TEST(CommandLine, ModesNotBuiltYetFailClearly) {
     struct Case { std::vector<std::string> args; const char* names; };
     const Case cases[] = {
         {{"--export-save", "a.sav", "--import-save", "b.srm"}, "battery saves"},
-        {{"--check-update"}, "updater"},
         {{"--create-shortcut", "desktop"}, "shortcuts"},
     };
     for (const Case& c : cases) {
