@@ -157,8 +157,7 @@ void App::launch() {
     LaunchFacts facts;
     facts.rom_chosen = rom_chosen_;
     facts.rom_problem = rom_message_;
-    SDL_PumpEvents();
-    facts.shift_held = (SDL_GetModState() & SDL_KMOD_SHIFT) != 0;
+    facts.shift_held = shift_held_at_start();
     facts.play = options_.play;
     facts.autoload = config_.get_bool("states.autoload", false);
     // With the save-state store, the slots are refreshed here: the latest usable slot, or else the
@@ -177,6 +176,18 @@ void App::launch() {
         report(decision.title, decision.detail);
         break;
     }
+}
+
+bool App::shift_held_at_start() {
+    // The modifiers are known once the new window has the keyboard; some window systems hand it over
+    // a moment after the window is shown, so wait for that briefly.
+    const std::uint64_t give_up = SDL_GetTicksNS() + 500'000'000;
+    SDL_PumpEvents();
+    while (SDL_GetKeyboardFocus() != window_ && SDL_GetTicksNS() < give_up) {
+        SDL_Delay(10);
+        SDL_PumpEvents();
+    }
+    return (SDL_GetModState() & SDL_KMOD_SHIFT) != 0;
 }
 
 void App::report(const std::string& title, const std::string& detail) {

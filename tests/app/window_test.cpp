@@ -156,11 +156,32 @@ TEST_F(Window, LauncherRunsTheTitleScreenBehindIt) {
     EXPECT_EQ(battery(), "") << "the machine behind the launcher writes no battery file";
 }
 
+TEST_F(Window, SettingsOpenedAtStartHoldTheGame) {
+    const ProcessResult headless = run({"--headless", "--game", standin, "--frames", "0", "--dump-frame", "ref.bmp"});
+    ASSERT_EQ(headless.status, 0) << headless.err;
+    const ProcessResult shown =
+        run({standin, "--open-settings", "controls", "--frames", "30", "--mute", "--dump-frame", "held.bmp"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_TRUE(read_text(work / "held.bmp") == read_text(work / "ref.bmp")) << "the game ran behind the menu";
+}
+
+TEST_F(Window, ControllerLayoutsComeFromTheSettingsFolder) {
+    std::filesystem::create_directories(work / "prefs");
+    write_text(work / "prefs" / "gamecontrollerdb.txt",
+               "# two layouts\n"
+               "03000000aaaa00000100000000000000,Test Pad One,a:b0,b:b1,platform:Linux,\n"
+               "03000000aaaa00000200000000000000,Test Pad Two,a:b0,b:b1,platform:Linux,\n");
+    const ProcessResult shown = run({"--frames", "1", "--mute"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.err.find("gamecontrollerdb.txt: 2 controller layout(s) added\n"), std::string::npos) << shown.err;
+}
+
 TEST_F(Window, PlayWithoutARomSaysWhy) {
     const ProcessResult shown = run({"--play", "--frames", "2", "--mute"});
     EXPECT_EQ(shown.status, 0) << shown.err;
     EXPECT_NE(shown.err.find("quillmere: Couldn't start the game: No ROM is chosen yet.\n"), std::string::npos)
         << shown.err;
+    EXPECT_EQ(shown.err.find("controller layout"), std::string::npos) << "no layout file, no message";
 }
 
 TEST_F(Window, NoDisplayEndsWithAMessage) {

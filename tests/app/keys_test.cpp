@@ -1,0 +1,72 @@
+// The window driven with real key events on a private X server: the keyboard reaches the game, Esc
+// opens the settings menu and stops the game until Esc closes it, and F11 remembers fullscreen.
+#include "build_config.h"
+#include "run_quillmere.h"
+#include "temp_folder.h"
+#include "x_session.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace quillmere::test {
+namespace {
+
+const std::string standin = QUILLMERE_CART_DIR "/standin.gba";
+using std::chrono::milliseconds;
+
+class Keys : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (build::pinned_sha1[0] != '\0') GTEST_SKIP() << "this build pins the ROM fingerprint";
+        if (!x.ready()) GTEST_SKIP() << "needs Xvfb and xdotool";
+        work = fresh_folder();
+    }
+    // Starts the program on the X server; its standard error goes to err.txt.
+    pid_t start(const std::string& arguments) {
+        return start_command("cd " + quoted(work.string()) + " && " + x.environment() + " XDG_DATA_HOME=" +
+                             quoted((work / "xdg").string()) + " exec " + quoted(QUILLMERE_EXECUTABLE) +
+                             " --pref-dir prefs --mute " + arguments + " 2>err.txt");
+    }
+    std::string battery() const {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(work / "prefs" / "saves", error))
+            return read_text(entry.path());
+        return {};
+    }
+    bool saved() const { return battery().find_first_not_of('\xFF') != std::string::npos; }
+    bool wait_until_saved() const {
+        for (int i = 0; i < 200 && !saved(); ++i) std::this_thread::sleep_for(milliseconds(100));
+        return saved();
+    }
+    static void pause(int ms) { std::this_thread::sleep_for(milliseconds(ms)); }
+
+    XSession x;
+    std::filesystem::path work;
+};
+
+TEST_F(Keys, KeyboardPlaysAndMenuStopsTheGame) {
+    const pid_t game = start(quoted(standin));
+    ASSERT_TRUE(x.focus_window("Quillmere"));
+    pause(2000);
+    x.press("Return");  // Start on the title: a new game
+    pause(2000);
+    x.press("Escape");  // the settings menu: the game stops
+    pause(500);
+    x.press("BackSpace");  // Select would save the game if it ran
+    pause(2500);
+    EXPECT_FALSE(saved()) << "the game went on behind the menu";
+    x.press("Escape");  // closes the menu; its release must not reopen it
+    pause(500);
+    x.press("BackSpace");
+    EXPECT_TRUE(wait_until_saved()) << "Select did not reach the game";
+    x.press("F11");
+    pause(500);
+    kill(game, SIGTERM);
+    EXPECT_EQ(wait_for(game), 0) << read_text(work / "err.txt");
+    EXPECT_NE(read_text(work / "prefs" / "settings.ini").find("display.fullscreen = 1\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quillmere::test
