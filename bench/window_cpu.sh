@@ -5,6 +5,7 @@
 # one frame and taken off, so the figure is the cost of playing.
 #
 #   bench/window_cpu.sh [build folder] [seconds of play, default 10]
+# QUILLMERE_XVFB_SERVER=N runs the X servers as display :N instead of the first free one.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-${QUILLMERE_BUILD_DIR:-$top/build}}
@@ -15,7 +16,9 @@ trap 'rm -rf "$prefs"' EXIT
 
 # Runs a command under xvfb-run and prints the user and system CPU seconds of the program alone.
 cpu_of() {
-  xvfb-run -a -s "-screen 0 1280x800x24" python3 - "$@" <<'PY'
+  local server=(-a)
+  [ -n "${QUILLMERE_XVFB_SERVER:-}" ] && server=(-n "$QUILLMERE_XVFB_SERVER")
+  xvfb-run "${server[@]}" -s "-screen 0 1280x800x24" python3 - "$@" <<'PY'
 import os, resource, subprocess, sys
 subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
 usage = resource.getrusage(resource.RUSAGE_CHILDREN)
