@@ -49,9 +49,10 @@ protected:
 TEST_F(Keys, KeyboardPlaysAndMenuStopsTheGame) {
     const pid_t game = start(quoted(standin));
     ASSERT_TRUE(x.focus_window("Quillmere"));
-    pause(2000);
+    // Generous pauses: on a busy machine the game may run well below its 60 frames a second.
+    pause(4000);
     x.press("Return");  // Start on the title: a new game
-    pause(2000);
+    pause(4000);
     x.press("Escape");  // the settings menu: the game stops
     pause(500);
     x.press("BackSpace");  // Select would save the game if it ran
