@@ -173,7 +173,9 @@ void App::main_loop() {
         // Reaching the frame limit ends the run after this pass, so its picture is the screenshot.
         draw(emulated > 0, frame_limit_reached_ && !options_.screenshot_path.empty());
         if (frame_limit_reached_) running_ = false;
-        if (!vsync_) placeholder_sleep_to_next_frame(next_frame_ns_);
+        // Until frame pacing is wired in, sleep to the next frame time even with vsync: a vsync that SDL
+        // only simulates (an unknown refresh rate) would otherwise let the game run too fast.
+        placeholder_sleep_to_next_frame(next_frame_ns_);
     }
 }
 
