@@ -5,6 +5,7 @@
 #include "app/test_pattern.h"
 #include "base/media_files.h"
 #include "core/sound/sound.h"
+#include "input/imgui_gamepads.h"
 #include "rom/rom_check.h"
 
 #include <imgui.h>
@@ -21,6 +22,7 @@ namespace {
 constexpr int gba_width = 240;
 constexpr int gba_height = 160;
 constexpr int audio_rate = 32768;
+constexpr double input_notice_seconds = 2.5;
 
 bool is_menu_key(SDL_Scancode code) { return code == SDL_SCANCODE_F1 || code == SDL_SCANCODE_ESCAPE; }
 
@@ -120,13 +122,14 @@ bool App::init_window() {
     // The notification queue gets the renderer here.
     presenter_ = std::make_unique<PlaceholderPresenter>(renderer_);
     add_controller_layouts();
-    // The input system, the achievements client and the updater are created here, then the settings
-    // pages and hotkey handlers are registered.
-    menu_.set_exit_action([this] { quit(); });
-
+    // The achievements client and the updater are created here beside the input system, then the
+    // settings pages and hotkey handlers are registered.
     const int slot = config_.get_int("states.current_slot", 1);
     slot_setting_was_zero_ = slot == 0;
     current_slot_ = slot >= 1 && slot <= 10 ? slot : 1;
+    create_input();
+    menu_.set_exit_action([this] { quit(); });
+
     // The background update check starts here unless a frame limit was given.
 
     SDL_ShowWindow(window_);
@@ -137,8 +140,27 @@ void App::add_controller_layouts() {
     const std::filesystem::path file = config_.data_dir() / "gamecontrollerdb.txt";
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error)) return;
-    const int added = SDL_AddGamepadMappingsFromFile(file.string().c_str());
-    std::fprintf(stderr, "quillmere: %s: %d controller layout(s) added\n", file.string().c_str(), std::max(added, 0));
+    const int added = add_gamepad_layouts(file);
+    std::fprintf(stderr, "quillmere: %s: %d controller layout(s) added\n", file.string().c_str(), added);
+}
+
+void App::create_input() {
+    input_ = std::make_unique<InputSystem>(settings_io(config_));
+    // ImGui opens no controller itself: it navigates with the ones the input system holds.
+    input_->set_on_devices_changed([this] { share_gamepads_with_imgui(*input_); });
+    share_gamepads_with_imgui(*input_);
+    // The save-state hotkeys get their handlers from the slot store when it is registered.
+    HotkeyHandlers handlers;
+    handlers.change_slot = [this](int delta) { change_slot(delta); };
+    input_->set_handlers(std::move(handlers));
+}
+
+// Slots wrap from 1 to 10 and back; only while a game is being played.
+void App::change_slot(int delta) {
+    if (mode_ != ScreenMode::game || !game_ || menu_.is_open()) return;
+    current_slot_ = (current_slot_ - 1 + delta + 10) % 10 + 1;
+    config_.set_int("states.current_slot", current_slot_);
+    show_caption("Save state slot: " + std::to_string(current_slot_), input_notice_seconds);
 }
 
 void App::main_loop() {
@@ -148,8 +170,10 @@ void App::main_loop() {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             const bool handled = handle_event(event);
-            (void)handled;  // the input system's event handler takes the event next, with this result
+            // The menu's own input instance captures remaps; the game's fires no hotkey under it.
+            input_->handle_event(event, handled || menu_.is_open());
         }
+        if (std::string notice = input_->take_notice(); !notice.empty()) show_caption(notice, input_notice_seconds);
         // The updater shows its notices here.
         take_dialog_results();
         // Fast forward and rewind update here.
@@ -165,7 +189,10 @@ void App::main_loop() {
         // Audio rate control and the achievements client's per-pass work come here.
 
         if (menu_was_open_ && !menu_.is_open()) {
-            // Display and input settings are applied again here.
+            // Display settings are applied again here. A key or button that closed the menu stays
+            // out of the game until released.
+            input_->reload();
+            input_->suppress_held_inputs();
             if (audio_) SDL_ClearAudioStream(audio_);
         }
         menu_was_open_ = menu_.is_open();
@@ -287,7 +314,7 @@ void App::game_frame() {
         // Rewinding restores the previous snapshot here instead of emulating.
         // The widescreen margin is set here from the aspect setting.
         if (input_script_) script_mask_ = input_script_->mask_for_frame(int(std::min<long long>(game_frames_, 0x7FFFFFFF)));
-        game_->set_keys(keyboard_mask() | script_mask_);
+        game_->set_keys(input_->gba_mask() | script_mask_);
         game_->run_frame();
         // Rumble detection, cheats and the achievements' frame processing come here.
         ++game_frames_;
@@ -303,8 +330,6 @@ void App::show_machine_picture(const Machine& machine) {
     if (game_texture_) SDL_UpdateTexture(game_texture_, nullptr, machine.frame_buffer, gba_width * 2);
     current_picture_ = machine.frame_buffer;
 }
-
-std::uint16_t App::keyboard_mask() const { return placeholder_keyboard_mask(); }
 
 void App::run_state_script() {
     while (state_script_next_ < state_script_.size() && state_script_[state_script_next_].frame <= game_frames_) {
@@ -379,7 +404,7 @@ void App::shutdown() {
         ImGui::DestroyContext();
         imgui_ready_ = false;
     }
-    // The input system is destroyed here.
+    input_.reset();
     presenter_.reset();
     if (audio_) SDL_DestroyAudioStream(audio_);
     audio_ = nullptr;

@@ -8,6 +8,7 @@
 #include "app/settings_menu.h"
 #include "base/input_script.h"
 #include "core/machine.h"
+#include "input/input_system.h"
 #include "main/options.h"
 #include "rom/rom_image.h"
 #include "storage/config.h"
@@ -84,6 +85,7 @@ public:
     const TimedNotice& timed_notice() const { return timed_notice_; }
     Config& config() { return config_; }
     SettingsMenu& menu() { return menu_; }
+    InputSystem& input() { return *input_; }
     SDL_Renderer* renderer() const { return renderer_; }
     SDL_Window* window() const { return window_; }
 
@@ -102,7 +104,8 @@ private:
     void draw(bool emulated, bool take_screenshot);
     void draw_interface();
     void run_state_script();
-    std::uint16_t keyboard_mask() const;
+    void create_input();
+    void change_slot(int delta);
     void write_frame_dump();
     void shutdown();
 
@@ -116,6 +119,7 @@ private:
     SDL_AudioStream* audio_ = nullptr;     // null when muted or when no device opened
     bool imgui_ready_ = false;
     std::unique_ptr<PlaceholderPresenter> presenter_;
+    std::unique_ptr<InputSystem> input_;
     const std::uint16_t* current_picture_ = nullptr;  // what the frames of this pass produced
 
     // Screens and the interface.

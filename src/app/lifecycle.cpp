@@ -57,7 +57,8 @@ void App::start_game() {
     mode_ = ScreenMode::game;
     play_start_ns_ = SDL_GetTicksNS();
     if (audio_) SDL_ClearAudioStream(audio_);
-    // Display and input settings are applied here.
+    // Display settings are applied here.
+    if (input_) input_->reload();
     show_caption("F1 or Esc: settings menu", start_caption_seconds);
     menu_.set_quit_action([this] { quit_to_launcher(); });
 }

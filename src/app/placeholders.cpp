@@ -126,24 +126,6 @@ void placeholder_save_screenshot(SDL_Renderer* renderer, const std::filesystem::
     if (!saved) std::fprintf(stderr, "quillmere: could not save %s: %s\n", path.string().c_str(), SDL_GetError());
 }
 
-std::uint16_t placeholder_keyboard_mask() {
-    const bool* keys = SDL_GetKeyboardState(nullptr);
-    // Bits in key register order: A, B, Select, Start, Right, Left, Up, Down, R, L.
-    const SDL_Scancode bound[10][2] = {
-        {SDL_SCANCODE_X, SDL_SCANCODE_UNKNOWN},        {SDL_SCANCODE_Z, SDL_SCANCODE_UNKNOWN},
-        {SDL_SCANCODE_BACKSPACE, SDL_SCANCODE_RSHIFT}, {SDL_SCANCODE_RETURN, SDL_SCANCODE_UNKNOWN},
-        {SDL_SCANCODE_RIGHT, SDL_SCANCODE_UNKNOWN},    {SDL_SCANCODE_LEFT, SDL_SCANCODE_UNKNOWN},
-        {SDL_SCANCODE_UP, SDL_SCANCODE_UNKNOWN},       {SDL_SCANCODE_DOWN, SDL_SCANCODE_UNKNOWN},
-        {SDL_SCANCODE_S, SDL_SCANCODE_UNKNOWN},        {SDL_SCANCODE_A, SDL_SCANCODE_UNKNOWN},
-    };
-    std::uint16_t mask = 0;
-    for (int bit = 0; bit < 10; ++bit) {
-        for (SDL_Scancode code : bound[bit])
-            if (code != SDL_SCANCODE_UNKNOWN && keys[code]) mask |= std::uint16_t(1u << bit);
-    }
-    return mask;
-}
-
 void placeholder_first_run_window(App& app) {
     const ImGuiViewport* view = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(view->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));

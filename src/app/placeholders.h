@@ -3,7 +3,6 @@
 //   into the stream),
 // - the presentation object (the game texture letterboxed in whole multiples, a debug-font caption,
 //   the window screenshot),
-// - the input system (the default keyboard keys read directly),
 // - the first-run and launcher windows (plain Dear ImGui windows).
 // Each function here is replaced by its real counterpart and then removed.
 #pragma once
@@ -46,10 +45,6 @@ private:
 void placeholder_draw_backdrop(SDL_Renderer* renderer, SDL_Texture* picture);
 void placeholder_draw_caption(SDL_Renderer* renderer, const std::string& text);
 void placeholder_save_screenshot(SDL_Renderer* renderer, const std::filesystem::path& path);
-
-// The GBA key mask (bit set = pressed) from the default keys: arrows, X = A, Z = B, A = L, S = R,
-// Return = Start, Backspace or Right Shift = Select.
-std::uint16_t placeholder_keyboard_mask();
 
 void placeholder_first_run_window(App& app);
 void placeholder_launcher_window(App& app);
