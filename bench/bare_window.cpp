@@ -1,6 +1,6 @@
 // The baseline for the window's CPU cost: a bare SDL program that only uploads a 240 x 160 texture
 // and draws it to a window at the game's 59.73 frames per second, with the same renderer request
-// (default driver, vsync) as Quillmere. bench/window_cpu.sh runs it beside the real program.
+// (default driver, vsync) and the same sleep to the next frame time as Quillmere. bench/window_cpu.sh runs it beside the real program.
 //
 //   bare_window <width> <height> <frames>
 #include <SDL3/SDL.h>
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bare_window: %s\n", SDL_GetError());
         return 1;
     }
-    const bool vsync = SDL_SetRenderVSync(renderer, 1);
+    SDL_SetRenderVSync(renderer, 1);
     SDL_Texture* texture =
         SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 240, 160);
     SDL_SetTextureScaleMode(texture, SDL_SCALEMODE_NEAREST);
@@ -45,11 +45,10 @@ int main(int argc, char** argv) {
         const SDL_FRect target{float((width - 240 * k) / 2), float((height - 160 * k) / 2), float(240 * k), float(160 * k)};
         SDL_RenderTexture(renderer, texture, nullptr, &target);
         SDL_RenderPresent(renderer);
-        if (!vsync) {
-            next += frame_ns;
-            const std::uint64_t now = SDL_GetTicksNS();
-            if (now < next) SDL_DelayPrecise(next - now);
-        }
+        // Paced like Quillmere: a precise sleep to the next frame time, whatever vsync does.
+        next += frame_ns;
+        const std::uint64_t now = SDL_GetTicksNS();
+        if (now < next) SDL_DelayPrecise(next - now);
     }
     SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(renderer);
