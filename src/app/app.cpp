@@ -93,7 +93,7 @@ bool App::init_window() {
     renderer_ = SDL_CreateRenderer(window_, nullptr);
     if (!renderer_) return false;
     vsync_ = SDL_SetRenderVSync(renderer_, 1);
-    // The pacing mode is chosen here once frame pacing lands.
+    choose_pacing();
 
     game_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_XBGR1555, SDL_TEXTUREACCESS_STREAMING, gba_width,
                                       gba_height);
@@ -106,6 +106,8 @@ bool App::init_window() {
         if (audio_) SDL_ResumeAudioStreamDevice(audio_);
         else if (options_.verbose) std::fprintf(stderr, "quillmere: no sound: %s\n", SDL_GetError());
     }
+    audio_output_ = AudioOutput(options_.verbose);
+    audio_output_.set_stream(audio_);
 
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
@@ -120,7 +122,7 @@ bool App::init_window() {
 
     if (config_.get("display.fullscreen", "0") == "1") SDL_SetWindowFullscreen(window_, true);
     // The notification queue gets the renderer here.
-    presenter_ = std::make_unique<PlaceholderPresenter>(renderer_);
+    presenter_ = std::make_unique<Presenter>(renderer_, config_);
     add_controller_layouts();
     // The achievements client and the updater are created here beside the input system, then the
     // settings pages and hotkey handlers are registered.
@@ -163,8 +165,23 @@ void App::change_slot(int delta) {
     show_caption("Save state slot: " + std::to_string(current_slot_), input_notice_seconds);
 }
 
+void App::choose_pacing() {
+    const SDL_DisplayMode* mode = SDL_GetCurrentDisplayMode(SDL_GetDisplayForWindow(window_));
+    refresh_hz_ = mode ? display_refresh_rate(mode->refresh_rate_numerator, mode->refresh_rate_denominator,
+                                              mode->refresh_rate)
+                       : 0.0;
+    pacer_.set_mode(choose_pacing_mode(vsync_, refresh_hz_), refresh_hz_);
+    if (options_.verbose) {
+        std::fprintf(stderr, "quillmere: vsync %s, display %.3f Hz, %s\n", vsync_ ? "on" : "off", refresh_hz_,
+                     pacing_mode_name(pacer_.mode()));
+    }
+}
+
+void App::sleep_for(std::int64_t ns) {
+    if (ns > 0) SDL_DelayPrecise(std::uint64_t(ns));
+}
+
 void App::main_loop() {
-    next_frame_ns_ = SDL_GetTicksNS();
     if (options_.frames == 0) frame_limit_reached_ = true;
     while (running_) {
         SDL_Event event;
@@ -178,7 +195,9 @@ void App::main_loop() {
         take_dialog_results();
         // Fast forward and rewind update here.
 
-        const int frames = placeholder_frames_this_pass() * fast_forward_multiplier_;
+        const PassPlan plan = pacer_.frames_this_pass(std::int64_t(SDL_GetTicksNS()));
+        sleep_for(plan.sleep_ns);  // only when the loop runs ahead of a display that does not block
+        const int frames = plan.frames * fast_forward_multiplier_;
         int emulated = 0;
         while (emulated < frames && !frame_limit_reached_) {
             game_frame();
@@ -186,23 +205,24 @@ void App::main_loop() {
             ++loop_frames_;
             if (options_.frames >= 0 && loop_frames_ >= options_.frames) frame_limit_reached_ = true;
         }
-        // Audio rate control and the achievements client's per-pass work come here.
+        audio_output_.control_rate(fast_forward_multiplier_, pacer_.mode(), pacer_.refresh_hz(),
+                                   std::int64_t(SDL_GetTicksNS()));
+        // The achievements client's per-pass work comes here.
 
         if (menu_was_open_ && !menu_.is_open()) {
-            // Display settings are applied again here. A key or button that closed the menu stays
-            // out of the game until released.
+            presenter_->apply_settings();
+            // A key or button that closed the menu stays out of the game until released.
             input_->reload();
             input_->suppress_held_inputs();
-            if (audio_) SDL_ClearAudioStream(audio_);
+            audio_output_.clear();
+            if (game_) game_->set_wide_margin(aspect_margin(presenter_->options().aspect));
         }
         menu_was_open_ = menu_.is_open();
 
         // Reaching the frame limit ends the run after this pass, so its picture is the screenshot.
         draw(emulated > 0, frame_limit_reached_ && !options_.screenshot_path.empty());
         if (frame_limit_reached_) running_ = false;
-        // Until frame pacing is wired in, sleep to the next frame time even with vsync: a vsync that SDL
-        // only simulates (an unknown refresh rate) would otherwise let the game run too fast.
-        placeholder_sleep_to_next_frame(next_frame_ns_);
+        if (!vsync_) sleep_for(pacer_.sleep_to_next_frame(std::int64_t(SDL_GetTicksNS())));
     }
 }
 
@@ -223,7 +243,7 @@ bool App::handle_event(const SDL_Event& event) {
         return true;
     case SDL_EVENT_WINDOW_DISPLAY_CHANGED:
     case SDL_EVENT_DISPLAY_CURRENT_MODE_CHANGED:
-        // Frame pacing chooses its mode again here.
+        choose_pacing();
         return false;
     case SDL_EVENT_WINDOW_FOCUS_LOST:
         menu_key_ = SDL_SCANCODE_UNKNOWN;
@@ -308,11 +328,12 @@ void App::game_frame() {
         draw_test_pattern(pattern_, loop_frames_);
         if (game_texture_) SDL_UpdateTexture(game_texture_, nullptr, pattern_.data(), gba_width * 2);
         current_picture_ = pattern_.data();
+        current_picture_width_ = gba_width;
     } else if (menu_.is_open()) {
         // Emulation stops while the menu is open; the last picture stays.
     } else if (game_) {
         // Rewinding restores the previous snapshot here instead of emulating.
-        // The widescreen margin is set here from the aspect setting.
+        game_->set_wide_margin(aspect_margin(presenter_->options().aspect));
         if (input_script_) script_mask_ = input_script_->mask_for_frame(int(std::min<long long>(game_frames_, 0x7FFFFFFF)));
         game_->set_keys(input_->gba_mask() | script_mask_);
         game_->run_frame();
@@ -327,8 +348,13 @@ void App::game_frame() {
 }
 
 void App::show_machine_picture(const Machine& machine) {
-    if (game_texture_) SDL_UpdateTexture(game_texture_, nullptr, machine.frame_buffer, gba_width * 2);
-    current_picture_ = machine.frame_buffer;
+    // In the widescreen view the picture is wide_frame; the game texture keeps its middle 240 columns.
+    const int margin = machine.wide_frame.empty() ? 0 : machine.wide_margin;
+    const int width = gba_width + 2 * margin;
+    const std::uint16_t* pixels = margin ? machine.wide_frame.data() : machine.frame_buffer;
+    if (game_texture_) SDL_UpdateTexture(game_texture_, nullptr, pixels + margin, width * 2);
+    current_picture_ = pixels;
+    current_picture_width_ = width;
 }
 
 void App::run_state_script() {
@@ -339,21 +365,25 @@ void App::run_state_script() {
 }
 
 void App::queue_frame_audio() {
-    const int volume = std::clamp(config_.get_int("audio.volume", 100), 0, 100);
-    const float gain = options_.silent_audio ? 0.0f : float(volume) / 100.0f * (mode_ == ScreenMode::game ? 1.0f : 0.35f);
-    placeholder_queue_audio(audio_, frame_samples_, fast_forward_multiplier_, gain);
+    if (frame_samples_.empty()) return;
+    AudioLevelInputs levels;
+    levels.volume_percent = config_.get_int("audio.volume", 100);
+    levels.multiplier = fast_forward_multiplier_;
+    levels.fast_forward_sound = config_.get_bool("speed.fast_forward_sound", false);
+    levels.silent = options_.silent_audio;
+    levels.in_game = mode_ == ScreenMode::game;
+    audio_output_.queue_frame_audio(frame_samples_, levels);
 }
 
 void App::draw(bool emulated, bool take_screenshot) {
     const bool plain_game = mode_ == ScreenMode::game && !menu_.is_open();
     if (plain_game) {
-        if (emulated && current_picture_) presenter_->draw_frame(current_picture_);
-        else presenter_->redraw();
-        if (!caption_.empty() && SDL_GetTicksNS() < caption_expires_ns_) placeholder_draw_caption(renderer_, caption_);
-        else caption_.clear();
+        const std::string prompt = input_ ? input_->capture_prompt() : std::string();
+        if (emulated && current_picture_) presenter_->draw_frame(current_picture_, current_picture_width_, prompt);
+        else presenter_->redraw(prompt);
     } else {
         if (mode_ == ScreenMode::game) {
-            presenter_->redraw();
+            presenter_->redraw(input_ ? input_->capture_prompt() : std::string());
         } else if (game_paused() || attract_machine_) {
             placeholder_draw_backdrop(renderer_, game_texture_);
         } else {
@@ -362,7 +392,7 @@ void App::draw(bool emulated, bool take_screenshot) {
         }
         draw_interface();
     }
-    if (take_screenshot) placeholder_save_screenshot(renderer_, options_.screenshot_path);
+    if (take_screenshot) save_window_bmp(renderer_, options_.screenshot_path);
     SDL_RenderPresent(renderer_);
 }
 

@@ -5,6 +5,9 @@
 #pragma once
 
 #include "app/app_rules.h"
+#include "app/audio_output.h"
+#include "app/pacing.h"
+#include "app/presenter.h"
 #include "app/settings_menu.h"
 #include "base/input_script.h"
 #include "core/machine.h"
@@ -24,8 +27,6 @@
 #include <vector>
 
 namespace quillmere {
-
-class PlaceholderPresenter;
 
 enum class ScreenMode { first_run = 0, launcher = 1, game = 2 };
 
@@ -100,6 +101,8 @@ private:
     void toggle_fullscreen();
     void game_frame();
     void show_machine_picture(const Machine& machine);
+    void choose_pacing();
+    void sleep_for(std::int64_t ns);
     void queue_frame_audio();
     void draw(bool emulated, bool take_screenshot);
     void draw_interface();
@@ -118,9 +121,10 @@ private:
     SDL_Texture* game_texture_ = nullptr;  // 240 x 160 XBGR1555: the last picture, also behind the launcher
     SDL_AudioStream* audio_ = nullptr;     // null when muted or when no device opened
     bool imgui_ready_ = false;
-    std::unique_ptr<PlaceholderPresenter> presenter_;
+    std::unique_ptr<Presenter> presenter_;
     std::unique_ptr<InputSystem> input_;
     const std::uint16_t* current_picture_ = nullptr;  // what the frames of this pass produced
+    int current_picture_width_ = 240;                  // 240, or wider in the widescreen view
 
     // Screens and the interface.
     ScreenMode mode_ = ScreenMode::first_run;
@@ -128,8 +132,6 @@ private:
     bool menu_was_open_ = false;
     SDL_Scancode menu_key_ = SDL_SCANCODE_UNKNOWN;  // the key that last opened or closed the menu
     TimedNotice timed_notice_;
-    std::string caption_;  // shown over the game until caption_expires_ns
-    std::uint64_t caption_expires_ns_ = 0;
 
     // The game and the machine behind the launcher.
     std::unique_ptr<Machine> game_;
@@ -152,9 +154,11 @@ private:
     int current_slot_ = 1;
     bool slot_setting_was_zero_ = false;
 
-    // Pacing (PLACEHOLDER until frame pacing lands: one frame per pass, a sleep when vsync is off).
-    bool vsync_ = false;
-    std::uint64_t next_frame_ns_ = 0;
+    // Pacing and sound output.
+    bool vsync_ = false;        // the renderer accepted vsync interval 1
+    double refresh_hz_ = 0.0;   // the window's display, 0 when unknown
+    FramePacer pacer_;
+    AudioOutput audio_output_{false};
 
     // Scripts from the command line.
     std::optional<InputScript> input_script_;

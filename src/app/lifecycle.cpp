@@ -56,8 +56,8 @@ void App::start_game() {
     // The rumble detector's state is cleared here.
     mode_ = ScreenMode::game;
     play_start_ns_ = SDL_GetTicksNS();
-    if (audio_) SDL_ClearAudioStream(audio_);
-    // Display settings are applied here.
+    audio_output_.clear();
+    presenter_->apply_settings();
     if (input_) input_->reload();
     show_caption("F1 or Esc: settings menu", start_caption_seconds);
     menu_.set_quit_action([this] { quit_to_launcher(); });
@@ -86,7 +86,7 @@ void App::restart_for_achievements() {
     game_->flush_save();
     game_ = create_machine(true);
     game_frames_ = 0;
-    // The frame-blend history is dropped here.
+    presenter_->reset_blend();
 }
 
 void App::rom_chosen() {
@@ -204,8 +204,7 @@ void App::set_timed_notice(std::string text, double seconds) {
 }
 
 void App::show_caption(std::string text, double seconds) {
-    caption_ = std::move(text);
-    caption_expires_ns_ = SDL_GetTicksNS() + std::uint64_t(seconds * 1e9);
+    if (presenter_) presenter_->show_caption(text, seconds);
 }
 
 }  // namespace quillmere

@@ -1,7 +1,9 @@
 #include "app/presenter.h"
 
 #include "app/picture_layout.h"
+#include "base/file_io.h"
 
+#include <SDL3/SDL_iostream.h>
 #include <SDL3/SDL_render.h>
 #include <SDL3/SDL_surface.h>
 #include <SDL3/SDL_timer.h>
@@ -12,9 +14,19 @@
 namespace quillmere {
 
 bool save_window_bmp(SDL_Renderer* renderer, const std::filesystem::path& path) {
+  bool saved = false;
   SDL_Surface* shot = SDL_RenderReadPixels(renderer, nullptr);
-  const bool saved = shot != nullptr && SDL_SaveBMP(shot, path.string().c_str());
+  SDL_IOStream* memory = shot != nullptr ? SDL_IOFromDynamicMem() : nullptr;
+  if (memory != nullptr && SDL_SaveBMP_IO(shot, memory, false)) {
+    // Encoded in memory first, so the file on disk is replaced only by a whole picture.
+    const auto* bytes = static_cast<const std::uint8_t*>(
+        SDL_GetPointerProperty(SDL_GetIOProperties(memory), SDL_PROP_IOSTREAM_DYNAMIC_MEMORY_POINTER, nullptr));
+    const Sint64 size = SDL_GetIOSize(memory);
+    saved = bytes != nullptr && size > 0 && write_file_atomic(path, std::span(bytes, static_cast<std::size_t>(size)));
+    if (!saved) SDL_SetError("could not write the file");
+  }
   if (!saved) std::fprintf(stderr, "quillmere: could not save %s: %s\n", path.string().c_str(), SDL_GetError());
+  if (memory != nullptr) SDL_CloseIO(memory);
   SDL_DestroySurface(shot);
   return saved;
 }
