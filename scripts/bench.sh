@@ -12,7 +12,7 @@ trap 'rm -rf "$prefs"' EXIT
 "$build/src/main/quillmere" --headless --game "$build/tests/cart/standin.gba" --pref-dir "$prefs" \
   --frames 3600 --input 30:8,32:0,40:10,300:0,400:20,600:0 | grep '^ran '
 
-for b in core_bench frame_bench picture_bench sound_bench snapshot_bench rewind_bench; do
+for b in core_bench frame_bench picture_bench sound_bench snapshot_bench rewind_bench present_bench; do
   [ -x "$build/bench/$b" ] || continue
   echo "== $b"
   "$build/bench/$b" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null
