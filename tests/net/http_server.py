@@ -101,7 +101,18 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     allow_reuse_address = True
 
 
+def stop_with_parent():
+    """The test that started us may die without stopping us; go with it."""
+    try:
+        import ctypes
+        import signal
+        ctypes.CDLL("libc.so.6").prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+    except OSError:
+        pass
+
+
 def main():
+    stop_with_parent()
     server = Server(("127.0.0.1", 0), Handler)
     if "--tls" in sys.argv:
         folder = tempfile.mkdtemp(prefix="quillmere-tls-")

@@ -1,0 +1,204 @@
+#!/usr/bin/env python3
+"""A small RetroAchievements server for the test suite, on 127.0.0.1 (a free port, announced as
+"PORT <n>"). It answers what rcheevos asks for - sign-in, game lookup, the achievement set,
+session start, unlocks, leaderboard entries, pings and badge pictures - with a set written for
+the stand-in cartridge.
+
+  ra_server.py --rom <the stand-in ROM> [--mode normal|down500|junk|slow]
+
+GET /_mode?set=<mode> switches the mode while running; GET /_log lists the calls received (one
+"r" value and its parameters per line, the token and password left out); GET /_reset forgets
+unlocks and calls."""
+import hashlib
+import http.server
+import json
+import socketserver
+import struct
+import sys
+import threading
+import time
+import urllib.parse
+import zlib
+
+USER = "quill"
+PASSWORD = "feather"
+TOKEN = "tok3n-Qu1ll-5ecret-0a1b2c3d4e5f"
+GAME_ID = 5001
+
+# Addresses in the RetroAchievements map of the GBA: on-chip RAM from 0, on-board RAM from 0x8000.
+ROOM_MARKER = "0xX46fc=1347247955"      # "S_MP" while a room is on screen
+CELLAR = "0x473c=24"                     # room height of the cellar, in metatiles
+COINS = "0xc8e0"                         # 16-bit coin count
+LEAD_HP, LEAD_HP_MAX = "0xc866", "0xc868"
+
+ACHIEVEMENTS = [
+    (1001, "Pocket Money", "Pick up your first coin.", 5, "10010", COINS + ">=10_d" + COINS + "<10"),
+    (1002, "Down the Stairs", "Reach the cellar.", 10, "10020", ROOM_MARKER + "_" + CELLAR),
+    (1003, "Knocked Flat", "See a hero knocked out.", 1, "10030",
+     LEAD_HP + "=0_d" + LEAD_HP + ">0_" + LEAD_HP_MAX + ">0"),
+]
+LEADERBOARDS = [
+    (2001, "Coin Purse", "Coins gathered on one walk",
+     "STA:" + COINS + "=10_d" + COINS + "=0::CAN:0=1::SUB:" + COINS + ">=30::VAL:" + COINS),
+]
+
+
+def png(rgb):
+    """A 4 x 4 picture of one colour."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    rows = b"".join(b"\x00" + bytes(rgb) * 4 for _ in range(4))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 4, 4, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+class State:
+    lock = threading.Lock()
+    mode = "normal"
+    known_md5 = ""
+    log = []
+    unlocked = {}  # hardcore flag -> set of ids
+
+
+def reply(ok=True, **fields):
+    fields = dict(Success=ok, **fields)
+    return json.dumps(fields).encode()
+
+
+def patch_data():
+    return {
+        "ID": GAME_ID, "Title": "Kestrel Glen", "ConsoleID": 5, "ImageIcon": "/Images/050010.png",
+        "RichPresencePatch": "",
+        "Achievements": [dict(ID=i, Title=t, Description=d, Flags=3, Points=p, MemAddr=m, Author="tests",
+                              BadgeName=b, Created=1700000000, Modified=1700000000, Type="")
+                         for (i, t, d, p, b, m) in ACHIEVEMENTS],
+        "Leaderboards": [dict(ID=i, Title=t, Description=d, Mem=m, Format="VALUE", LowerIsBetter=False, Hidden=False)
+                         for (i, t, d, m) in LEADERBOARDS],
+    }
+
+
+def answer(params):
+    r = params.get("r", "")
+    hardcore = params.get("h", "0") == "1"
+    signed = params.get("u") == USER and params.get("t") == TOKEN
+    if r == "login2":
+        if params.get("u") == USER and (params.get("p") == PASSWORD or params.get("t") == TOKEN):
+            return 200, reply(User=USER, DisplayName="Quill", Token=TOKEN, Score=120, SoftcoreScore=15, Messages=0)
+        code = "expired_token" if "t" in params else "invalid_credentials"
+        return 401, reply(False, Error="Invalid username/password combination. Please try again.", Code=code)
+    if r == "gameid":
+        return 200, reply(GameID=GAME_ID if params.get("m") == State.known_md5 else 0)
+    if not signed:
+        return 401, reply(False, Error="Credentials invalid (0)", Code="invalid_credentials")
+    if r == "patch":
+        return 200, reply(PatchData=patch_data())
+    if r == "startsession":
+        with State.lock:
+            now = int(time.time())
+            soft = [dict(ID=i, When=now) for i in sorted(State.unlocked.get(False, set()))]
+            hard = [dict(ID=i, When=now) for i in sorted(State.unlocked.get(True, set()))]
+        return 200, reply(Unlocks=soft, HardcoreUnlocks=hard, ServerNow=now)
+    if r == "awardachievement":
+        achievement = int(params.get("a", "0"))
+        with State.lock:
+            State.unlocked.setdefault(hardcore, set()).add(achievement)
+            remaining = len(ACHIEVEMENTS) - len(State.unlocked[hardcore])
+        return 200, reply(Score=125, SoftcoreScore=15, AchievementID=achievement, AchievementsRemaining=remaining)
+    if r == "submitlbentry":
+        score = int(params.get("s", "0"))
+        return 200, reply(Response=dict(Score=score, BestScore=score, RankInfo=dict(Rank=1, NumEntries="3"),
+                                        TopEntries=[dict(User=USER, Rank=1, Score=score)]))
+    if r == "ping":
+        return 200, reply()
+    return 200, reply(False, Error="Unknown request " + r)
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def send(self, status, body, kind="application/json"):
+        self.send_response(status)
+        self.send_header("Content-Type", kind)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        url = urllib.parse.urlsplit(self.path)
+        query = dict(urllib.parse.parse_qsl(url.query))
+        if url.path == "/_mode":
+            State.mode = query.get("set", "normal")
+            return self.send(200, b"ok", "text/plain")
+        if url.path == "/_reset":
+            with State.lock:
+                State.log.clear()
+                State.unlocked.clear()
+            State.mode = "normal"
+            return self.send(200, b"ok", "text/plain")
+        if url.path == "/_log":
+            with State.lock:
+                return self.send(200, "\n".join(State.log).encode(), "text/plain")
+        if self.misbehave():
+            return
+        if url.path.startswith(("/Badge/", "/Images/", "/UserPic/")):
+            colour = (250, 200, 40) if "_lock" not in url.path else (90, 90, 90)
+            return self.send(200, png(colour), "image/png")
+        self.send(404, b"not found", "text/plain")
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length", "0") or 0)
+        params = dict(urllib.parse.parse_qsl(self.rfile.read(length).decode()))
+        with State.lock:
+            State.log.append(" ".join("%s=%s" % (k, v) for k, v in sorted(params.items()) if k not in ("t", "p")))
+        if self.misbehave():
+            return
+        status, body = answer(params)
+        self.send(status, body)
+
+    def misbehave(self):
+        mode = State.mode
+        if mode == "down500":
+            self.send(500, b"<html><head><title>500 Internal Server Error</title></head></html>", "text/html")
+            return True
+        if mode == "junk":
+            self.send(200, b"not json at all {{{", "text/plain")
+            return True
+        if mode == "slow":
+            time.sleep(30)
+            self.send(200, reply(False, Error="late"))
+            return True
+        return False
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+
+
+def stop_with_parent():
+    """The test that started us may die without stopping us; go with it."""
+    try:
+        import ctypes
+        import signal
+        ctypes.CDLL("libc.so.6").prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+    except OSError:
+        pass
+
+
+def main():
+    stop_with_parent()
+    args = sys.argv[1:]
+    if "--rom" in args:
+        with open(args[args.index("--rom") + 1], "rb") as rom:
+            State.known_md5 = hashlib.md5(rom.read()).hexdigest()
+    if "--mode" in args:
+        State.mode = args[args.index("--mode") + 1]
+    server = Server(("127.0.0.1", 0), Handler)
+    print("PORT %d" % server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
