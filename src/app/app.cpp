@@ -124,8 +124,15 @@ bool App::init_window() {
     // The notification queue gets the renderer here.
     presenter_ = std::make_unique<Presenter>(renderer_, config_);
     add_controller_layouts();
-    // The achievements client and the updater are created here beside the input system, then the
-    // settings pages and hotkey handlers are registered.
+    // The updater is created here beside the input system, then the settings pages and hotkey
+    // handlers are registered.
+    // Achievement notices show as the caption over the game until the notification queue lands.
+    achievements_ = std::make_unique<Achievements>(
+        config_, [this](const std::string& title, const std::string& text, const std::uint8_t*, int, int,
+                        int duration_ms, int) {
+            show_caption(text.empty() ? title : title + ": " + text, duration_ms / 1000.0);
+        });
+    achievements_->set_restart_callback([this] { restart_for_achievements(); });
     const int slot = config_.get_int("states.current_slot", 1);
     slot_setting_was_zero_ = slot == 0;
     current_slot_ = slot >= 1 && slot <= 10 ? slot : 1;
@@ -207,7 +214,7 @@ void App::main_loop() {
         }
         audio_output_.control_rate(fast_forward_multiplier_, pacer_.mode(), pacer_.refresh_hz(),
                                    std::int64_t(SDL_GetTicksNS()));
-        // The achievements client's per-pass work comes here.
+        if (achievements_) achievements_->end_of_frame(mode_ == ScreenMode::game ? game_.get() : nullptr);
 
         if (menu_was_open_ && !menu_.is_open()) {
             presenter_->apply_settings();
@@ -337,7 +344,8 @@ void App::game_frame() {
         if (input_script_) script_mask_ = input_script_->mask_for_frame(int(std::min<long long>(game_frames_, 0x7FFFFFFF)));
         game_->set_keys(input_->gba_mask() | script_mask_);
         game_->run_frame();
-        // Rumble detection, cheats and the achievements' frame processing come here.
+        // Rumble detection and cheats come here.
+        if (achievements_) achievements_->emulated_frame(game_.get());
         ++game_frames_;
         run_state_script();
         take_samples(*game_, frame_samples_);
@@ -421,8 +429,9 @@ void App::write_frame_dump() {
 }
 
 void App::shutdown() {
-    // The automatic save state is written and the achievements client destroyed here first; then the
-    // notification and slot thumbnail textures are released.
+    // The automatic save state is written here first; then the achievements client is destroyed (it
+    // waits briefly for queued requests) and the notification and slot thumbnail textures released.
+    achievements_.reset();
     if (game_) {
         game_->flush_save();
         game_.reset();

@@ -4,6 +4,7 @@
 // and the decision which screen comes first.
 #pragma once
 
+#include "achievements/achievements.h"
 #include "app/app_rules.h"
 #include "app/audio_output.h"
 #include "app/pacing.h"
@@ -89,6 +90,10 @@ public:
     InputSystem& input() { return *input_; }
     SDL_Renderer* renderer() const { return renderer_; }
     SDL_Window* window() const { return window_; }
+    // The RetroAchievements client (null before start-up and after shutdown).
+    Achievements* achievements() { return achievements_.get(); }
+    // Hardcore rules apply: no state loads, no rewind, no cheats.
+    bool hardcore_active() const { return achievements_ && achievements_->hardcore_active(); }
 
 private:
     bool init_window();
@@ -125,6 +130,8 @@ private:
     std::unique_ptr<InputSystem> input_;
     const std::uint16_t* current_picture_ = nullptr;  // what the frames of this pass produced
     int current_picture_width_ = 240;                  // 240, or wider in the widescreen view
+
+    std::unique_ptr<Achievements> achievements_;
 
     // Screens and the interface.
     ScreenMode mode_ = ScreenMode::first_run;

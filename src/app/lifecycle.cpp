@@ -37,7 +37,7 @@ std::unique_ptr<Machine> App::create_machine(bool for_game) {
         set_timed_notice(bios.message, bios_notice_seconds);
     }
     machine->reset();
-    // For the game, the achievements client is told here that a game started with these ROM bytes.
+    if (for_game && achievements_) achievements_->game_started(machine.get(), rom_.bytes);
     return machine;
 }
 
