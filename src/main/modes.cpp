@@ -22,12 +22,6 @@ void progress(const char* fraction, const char* text) {
     std::fflush(stdout);
 }
 
-// Modes whose machinery has not been built yet say so plainly instead of pretending to work.
-int not_available(const char* what) {
-    report_error(std::string(what) + " not available in this build yet.", false);
-    return 1;
-}
-
 int run_sdl_mode(const Options& options) {
     SDL_SetAppMetadata("Quillmere", build::version, nullptr);
     const SDL_InitFlags flags = options.headless ? 0 : (SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_GAMEPAD);
@@ -87,10 +81,9 @@ int run_command_line(const std::vector<std::string>& args) {
         return 0;
     }
     if (options.prepare) return run_prepare(options);
-    if (!options.import_path.empty() || !options.export_path.empty())
-        return not_available("Importing and exporting battery saves is");
+    if (!options.import_path.empty() || !options.export_path.empty()) return run_save_transfer(options);
     if (!options.update_mode.empty()) return run_update_mode(options.update_mode);
-    if (!options.shortcut_target.empty()) return not_available("Creating and removing shortcuts is");
+    if (!options.shortcut_target.empty()) return run_shortcut_mode(options);
     return run_sdl_mode(options);
 }
 

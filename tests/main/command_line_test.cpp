@@ -82,20 +82,5 @@ TEST(CommandLine, PrepareRemembersTheSupportedRom) {
     EXPECT_EQ(settings.substr(sha_at + 11 + 40, 2), "\r\n");
 }
 
-TEST(CommandLine, ModesNotBuiltYetFailClearly) {
-    const auto work = fresh_folder();
-    struct Case { std::vector<std::string> args; const char* names; };
-    const Case cases[] = {
-        {{"--export-save", "a.sav", "--import-save", "b.srm"}, "battery saves"},
-        {{"--create-shortcut", "desktop"}, "shortcuts"},
-    };
-    for (const Case& c : cases) {
-        const ProcessResult run = run_quillmere(c.args, work);
-        EXPECT_EQ(run.status, 1) << c.names;
-        EXPECT_NE(run.err.find(c.names), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find("not available"), std::string::npos) << run.err;
-    }
-}
-
 }  // namespace
 }  // namespace quillmere

@@ -1,0 +1,190 @@
+#include "storage/battery_transfer.h"
+
+#include "base/file_io.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+#include <system_error>
+
+namespace quillmere {
+namespace {
+
+constexpr const char* save_state_refusal =
+    "That is a save state, not a battery save. Save states from other emulators can't be imported; use the "
+    "in-game save file instead (.sav or .srm).";
+constexpr std::string_view desmume_footer = "|<--Snip above here to create a raw sav";
+constexpr std::size_t trailer_limit = 64;
+constexpr std::size_t container_sizes[] = {32768, 65536, 131072};
+// The supported game starts its save data with two zero bytes and these letters.
+constexpr std::uint8_t game_signature[8] = {0, 0, 'N', 'R', 'H', 'C', 'M', 'E'};
+
+std::string lower_ascii(std::string text) {
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool names_save_state(const std::string& file_name) {
+    const std::string ext = lower_ascii(std::filesystem::path(file_name).extension().string());
+    for (const char* exact : {".state", ".ss", ".st", ".sgm", ".save_state"})
+        if (ext == exact) return true;
+    if (ext.size() == 4 && std::isdigit(static_cast<unsigned char>(ext[3]))) {
+        const std::string_view head = std::string_view(ext).substr(0, 3);
+        if (head == ".ss" || head == ".st" || head == ".sg" || head == ".ml") return true;
+    }
+    return ext.starts_with(".state");
+}
+
+bool begins_with(std::span<const std::uint8_t> data, std::string_view prefix) {
+    return data.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), data.begin(),
+                                                      [](char a, std::uint8_t b) { return std::uint8_t(a) == b; });
+}
+
+bool all_equal(std::span<const std::uint8_t> data, std::uint8_t value) {
+    return std::all_of(data.begin(), data.end(), [value](std::uint8_t b) { return b == value; });
+}
+
+bool mirrors_first_block(std::span<const std::uint8_t> data, std::size_t end) {
+    const auto first = data.first(battery_image_size);
+    for (std::size_t at = battery_image_size; at < end; at += battery_image_size)
+        if (!std::equal(first.begin(), first.end(), data.begin() + std::ptrdiff_t(at))) return false;
+    return true;
+}
+
+const std::string image_text = format_save_size(battery_image_size) + " EEPROM";
+
+ImportResult refuse(std::string error) {
+    ImportResult result;
+    result.error = std::move(error);
+    return result;
+}
+
+}  // namespace
+
+std::string format_save_size(std::uint64_t bytes) {
+    if (bytes < 1024 || bytes % 1024 != 0) return std::to_string(bytes) + " bytes";
+    return std::to_string(bytes / 1024) + " KiB";
+}
+
+ImportResult convert_battery_save(std::span<const std::uint8_t> file, const std::string& file_name) {
+    if (names_save_state(file_name)) return refuse(save_state_refusal);
+    if (begins_with(file, "RASTATE") || begins_with(file, "\x89PNG") || begins_with(file, "RZIP"))
+        return refuse(save_state_refusal);
+
+    std::string description;
+    std::span<const std::uint8_t> data = file;
+    if (data.size() >= 40) {
+        const auto cut = std::search(data.begin(), data.end(), desmume_footer.begin(), desmume_footer.end(),
+                                     [](std::uint8_t a, char b) { return a == std::uint8_t(b); });
+        if (cut != data.end()) {
+            data = data.first(std::size_t(cut - data.begin()));
+            description = "DeSmuME .dsv, ";
+        }
+    }
+
+    const std::size_t n = data.size();
+    if (n >= battery_image_size && n <= battery_image_size + trailer_limit) {
+        if (n == battery_image_size) description += "raw " + image_text;
+        else description += image_text + " with " + std::to_string(n - battery_image_size) + " extra bytes (ignored)";
+    } else {
+        const std::size_t* container = std::find_if(std::begin(container_sizes), std::end(container_sizes),
+                                                    [n](std::size_t k) { return k <= n && n <= k + trailer_limit; });
+        if (container == std::end(container_sizes)) {
+            if (n == 0) return refuse("The file is empty.");
+            return refuse("Unrecognized save size (" + std::to_string(n) + " bytes). " + game_title + " uses a " +
+                          image_text + " save (" + std::to_string(battery_image_size) + " bytes, .sav or .srm).");
+        }
+        const std::size_t k = *container;
+        const auto extra = data.subspan(battery_image_size, k - battery_image_size);
+        const bool mirrored = mirrors_first_block(data, k);
+        if (!mirrored && !all_equal(extra, 0xFF) && !all_equal(extra, 0x00))
+            return refuse("This save is " + format_save_size(k) +
+                          " and its extra data is not padding, so it is from another game. " + game_title + " uses a " +
+                          image_text + " save.");
+        description += format_save_size(k) + " save (" + (mirrored ? "mirrored" : "padded") + "), first " +
+                       format_save_size(battery_image_size) + " used";
+    }
+    data = data.first(battery_image_size);
+
+    ImportResult result;
+    if (all_equal(data, 0xFF) || all_equal(data, 0x00)) {
+        result.note = "This save is blank, so importing it starts the game with no progress.";
+    } else if (!std::equal(std::begin(game_signature), std::end(game_signature), data.begin())) {
+        return refuse(std::string("This save doesn't belong to ") + game_title + " (its game header is missing).");
+    }
+    result.ok = true;
+    result.description = std::move(description);
+    result.bytes.assign(data.begin(), data.end());
+    return result;
+}
+
+std::vector<std::uint8_t> fit_battery_image(std::vector<std::uint8_t> bytes) {
+    bytes.resize(battery_image_size, 0xFF);
+    return bytes;
+}
+
+std::filesystem::path backups_folder(const std::filesystem::path& battery_path) {
+    return battery_path.parent_path() / "backups";
+}
+
+std::filesystem::path backup_battery_save(const std::filesystem::path& battery_path,
+                                          const std::filesystem::path& backups_dir, int keep, std::time_t now) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(battery_path, error)) return {};
+    std::filesystem::create_directories(backups_dir, error);
+
+    char stamp[32] = {};
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = battery_path.stem().string() + "-" + stamp;
+    std::filesystem::path target = backups_dir / (base + ".sav");
+    for (int counter = 2; std::filesystem::exists(target, error); ++counter)
+        target = backups_dir / (base + "-" + std::to_string(counter) + ".sav");
+
+    // Through a temporary file, so an interrupted copy never looks like a whole backup.
+    const auto bytes = read_file(battery_path);
+    if (!bytes || !write_file_atomic(target, *bytes)) return {};
+
+    const auto backups = list_backups(backups_dir, battery_path.stem().string());
+    for (std::size_t i = std::size_t(std::max(keep, 0)); i < backups.size(); ++i)
+        std::filesystem::remove(backups[i], error);
+    return target;
+}
+
+std::vector<std::filesystem::path> list_backups(const std::filesystem::path& backups_dir, const std::string& stem) {
+    std::vector<std::filesystem::path> found;
+    std::error_code error;
+    const std::string prefix = stem + "-";
+    for (std::filesystem::directory_iterator it(backups_dir, error), end; !error && it != end; it.increment(error)) {
+        const std::filesystem::path& path = it->path();
+        if (path.filename().string().starts_with(prefix) && path.extension() == ".sav") found.push_back(path);
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.string() > b.string(); });
+    return found;
+}
+
+std::string backup_date_label(const std::filesystem::path& backup) {
+    const std::string stem = backup.stem().string();
+    if (stem.size() < 15) return stem;
+    const std::string_view t = std::string_view(stem).substr(stem.size() - 15);
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const bool ok = i == 8 ? t[i] == '-' : std::isdigit(static_cast<unsigned char>(t[i])) != 0;
+        if (!ok) return stem;
+    }
+    return std::string(t.substr(0, 4)) + "-" + std::string(t.substr(4, 2)) + "-" + std::string(t.substr(6, 2)) + " " +
+           std::string(t.substr(9, 2)) + ":" + std::string(t.substr(11, 2)) + ":" + std::string(t.substr(13, 2));
+}
+
+TransferMessage export_battery_save(const std::filesystem::path& battery_path, std::filesystem::path destination) {
+    const auto bytes = read_file(battery_path);
+    if (!bytes) return {"There is no save to export yet. Play the game first.", true};
+    if (!destination.has_extension()) destination += ".sav";
+    if (!write_file_atomic(destination, fit_battery_image(*bytes)))
+        return {"Could not write " + destination.string(), true};
+    return {"Exported to " + destination.string() + " (raw " + std::to_string(battery_image_size / 1024) +
+                " KiB, works in mGBA, VBA-M and RetroArch).",
+            false};
+}
+
+}  // namespace quillmere
