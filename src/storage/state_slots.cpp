@@ -1,0 +1,226 @@
+#include "storage/state_slots.h"
+
+#include "base/file_io.h"
+#include "core/machine.h"
+#include "platform/trash.h"
+#include "storage/battery_transfer.h"
+
+#include <algorithm>
+#include <ctime>
+#include <system_error>
+
+namespace quillmere {
+namespace {
+
+constexpr const char* slot_extensions[] = {".qmst", ".png", ".bak"};
+constexpr const char* different_rom = "That save state was made with a different ROM.";
+
+bool set_message(std::string* message, std::string text) {
+    if (message) *message = std::move(text);
+    return false;
+}
+
+std::string slot_empty(int slot) { return "Slot " + std::to_string(slot) + " is empty."; }
+
+bool file_exists(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+// The previous content of a slot, kept beside it before it is replaced.
+void keep_backup(const std::filesystem::path& slot_file, const std::filesystem::path& backup_file) {
+    if (!file_exists(slot_file)) return;
+    if (const auto old = read_file(slot_file)) write_file_atomic(backup_file, *old);
+}
+
+int clamp_slot(int slot) { return std::clamp(slot, 1, state_slot_count); }
+
+}  // namespace
+
+std::filesystem::path states_folder(const std::filesystem::path& data_dir, const std::string& rom_sha1) {
+    return data_dir / "states" / rom_sha1;
+}
+
+StateSlots::StateSlots(const std::filesystem::path& states_dir, std::string rom_sha1, std::filesystem::path battery_path)
+    : dir_(states_dir), rom_sha1_(std::move(rom_sha1)), battery_path_(std::move(battery_path)) {
+    std::error_code error;
+    std::filesystem::create_directories(dir_, error);
+    migrated_ = migrate_auto_state();
+}
+
+std::filesystem::path StateSlots::slot_path(int slot, const char* extension) const {
+    return dir_ / ("slot-" + std::to_string(slot) + extension);
+}
+
+bool StateSlots::slot_has_file(int slot) const { return file_exists(slot_path(slot, ".qmst")); }
+
+// Earlier versions kept one automatic state as "auto.*". It becomes slot 1; the slots in front of the
+// first free one move up by one to make room (slot 10 goes to the Trash when all are taken).
+int StateSlots::migrate_auto_state() {
+    const auto auto_path = [this](const char* extension) { return dir_ / (std::string("auto") + extension); };
+    if (!file_exists(auto_path(".qmst"))) return 0;
+    int free_slot = 1;
+    while (free_slot <= state_slot_count && slot_has_file(free_slot)) ++free_slot;
+    if (free_slot > state_slot_count) {
+        free_slot = state_slot_count;
+        for (const char* extension : slot_extensions)
+            if (file_exists(slot_path(free_slot, extension)) && !move_to_trash(slot_path(free_slot, extension))) return 0;
+    }
+    // A target file without a source to replace it is an orphan of an emptied slot; it goes to the
+    // Trash rather than away.
+    const auto shift = [this](const std::filesystem::path& from, const std::filesystem::path& to) {
+        std::error_code error;
+        if (file_exists(from)) std::filesystem::rename(from, to, error);
+        else if (file_exists(to)) move_to_trash(to);
+    };
+    for (int k = free_slot - 1; k >= 1; --k)
+        for (const char* extension : slot_extensions) shift(slot_path(k, extension), slot_path(k + 1, extension));
+    for (const char* extension : slot_extensions) shift(auto_path(extension), slot_path(1, extension));
+    slots_valid_ = false;
+    return free_slot - 1;
+}
+
+void StateSlots::rebuild() {
+    for (int slot = 1; slot <= state_slot_count; ++slot) {
+        SlotInfo info;
+        info.slot = slot;
+        if (const auto bytes = read_file(slot_path(slot, ".qmst"))) {
+            info.exists = true;
+            StateFile file;
+            std::string message;
+            if (!parse_state_file(*bytes, false, file, &message)) {
+                info.error = message;
+            } else if (file.rom_sha1 != rom_sha1_) {
+                info.error = "Made with a different ROM.";
+            } else {
+                info.saved_at = file.saved_at;
+                info.play_frames = file.play_frames;
+                info.label = std::move(file.label);
+                info.thumbnail = std::move(file.thumbnail);
+            }
+        }
+        slots_[std::size_t(slot)] = std::move(info);
+    }
+    slots_valid_ = true;
+}
+
+const SlotInfo& StateSlots::slot_info(int slot) {
+    if (!slots_valid_) rebuild();
+    return slots_[std::size_t(clamp_slot(slot))];
+}
+
+int StateSlots::latest_slot() {
+    int best = -1;
+    for (int slot = 1; slot <= state_slot_count; ++slot) {
+        const SlotInfo& info = slot_info(slot);
+        if (info.usable() && (best < 0 || info.saved_at > slot_info(best).saved_at)) best = slot;
+    }
+    return best;
+}
+
+bool StateSlots::save_slot(int slot, const Machine& machine, std::string* message, const std::string& label) {
+    slot = clamp_slot(slot);
+    const SlotInfo& current = slot_info(slot);
+    const std::string kept_label = label.empty() && current.usable() ? current.label : label;
+    const std::vector<std::uint8_t> snapshot = machine.save_snapshot();
+    const std::span<const std::uint16_t> picture(machine.frame_buffer, thumbnail_pixels);
+    const std::vector<std::uint8_t> file = build_state_file(rom_sha1_, std::uint64_t(std::time(nullptr)),
+                                                            machine.frame_count, kept_label, picture, snapshot);
+    const std::filesystem::path path = slot_path(slot, ".qmst");
+    keep_backup(path, slot_path(slot, ".bak"));
+    if (!write_file_atomic(path, file)) {
+        slots_valid_ = false;
+        return set_message(message, "Could not write " + path.string());
+    }
+    write_png(slot_path(slot, ".png"), picture);
+    slots_valid_ = false;
+    return true;
+}
+
+void StateSlots::backup_battery_if_changed() {
+    const auto battery = read_file(battery_path_);
+    const auto backups = list_backups(backups_folder(battery_path_), battery_path_.stem().string());
+    if (battery && !backups.empty()) {
+        const auto newest = read_file(backups.front());
+        if (newest && *newest == *battery) return;
+    }
+    backup_battery_save(battery_path_, backups_folder(battery_path_), battery_backups_kept);
+}
+
+bool StateSlots::load_slot(int slot, Machine& machine, std::string* message) {
+    slot = clamp_slot(slot);
+    const auto bytes = read_file(slot_path(slot, ".qmst"));
+    if (!bytes) return set_message(message, slot_empty(slot));
+    StateFile file;
+    if (!parse_state_file(*bytes, true, file, message)) return false;
+    if (file.rom_sha1 != rom_sha1_) return set_message(message, different_rom);
+    std::vector<std::uint8_t> before = machine.save_snapshot();
+    backup_battery_if_changed();
+    const SnapshotLoad loaded = machine.load_snapshot(file.snapshot);
+    if (!loaded.ok) return set_message(message, loaded.message);
+    undo_ = std::move(before);
+    return true;
+}
+
+bool StateSlots::undo_load(Machine& machine, std::string* message) {
+    if (!undo_) return set_message(message, "There is nothing to undo.");
+    const SnapshotLoad loaded = machine.load_snapshot(*undo_);
+    if (!loaded.ok) return set_message(message, loaded.message);
+    undo_.reset();
+    return true;
+}
+
+bool StateSlots::rename_slot(int slot, const std::string& label, std::string* message) {
+    slot = clamp_slot(slot);
+    const std::filesystem::path path = slot_path(slot, ".qmst");
+    const auto bytes = read_file(path);
+    if (!bytes) return false;
+    StateFile file;
+    if (!parse_state_file(*bytes, false, file, message)) return false;
+    std::vector<std::uint8_t> renamed =
+        build_state_header(file.rom_sha1, file.creator, file.saved_at, file.play_frames, label);
+    renamed.insert(renamed.end(), bytes->begin() + std::ptrdiff_t(file.blobs_offset), bytes->end());
+    if (!write_file_atomic(path, renamed)) return set_message(message, "Could not write " + path.string());
+    slots_valid_ = false;
+    return true;
+}
+
+bool StateSlots::delete_slot(int slot, std::string* message) {
+    slot = clamp_slot(slot);
+    for (const char* extension : slot_extensions) {
+        const std::filesystem::path path = slot_path(slot, extension);
+        if (!file_exists(path)) continue;
+        if (!move_to_trash(path)) {
+            slots_valid_ = false;
+            return set_message(message, "Could not move " + path.string() + " to the Trash.");
+        }
+    }
+    slots_valid_ = false;
+    return true;
+}
+
+bool StateSlots::export_slot(int slot, std::filesystem::path destination, std::string* message) {
+    slot = clamp_slot(slot);
+    const auto bytes = read_file(slot_path(slot, ".qmst"));
+    if (!bytes) return set_message(message, slot_empty(slot));
+    if (destination.extension() != ".qmst") destination += ".qmst";
+    if (!write_file_atomic(destination, *bytes)) return set_message(message, "Could not write " + destination.string());
+    return true;
+}
+
+bool StateSlots::import_slot(int slot, const std::filesystem::path& source, std::string* message) {
+    slot = clamp_slot(slot);
+    const auto bytes = read_file(source);
+    if (!bytes) return set_message(message, "Could not read " + source.string());
+    StateFile file;
+    if (!parse_state_file(*bytes, true, file, message)) return false;
+    if (file.rom_sha1 != rom_sha1_) return set_message(message, different_rom);
+    const std::filesystem::path path = slot_path(slot, ".qmst");
+    keep_backup(path, slot_path(slot, ".bak"));
+    if (!write_file_atomic(path, *bytes)) return set_message(message, "Could not write " + path.string());
+    write_png(slot_path(slot, ".png"), file.thumbnail);
+    slots_valid_ = false;
+    return true;
+}
+
+}  // namespace quillmere
