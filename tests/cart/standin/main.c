@@ -137,6 +137,7 @@ static void save_game(void) {
   d.taken = coins_taken;
   d.lead = party_lead;
   d.pickups = party_pickups;
+  d.unused[0] = d.unused[1] = 0;
   for (u32 h = 0; h < 2; ++h) {
     d.hero[h][0] = party_heroes[h].hp;
     d.hero[h][1] = party_heroes[h].hp_max;

@@ -6,11 +6,29 @@
 
 #define EEPROM ((volatile u16 *)0x0DFFFF00)
 #define ADDRESS_BITS 14
-#define SAVE_MAGIC 0x3153474Bu /* "KGS1" */
 #define SAVE_BLOCKS (sizeof(SaveData) / 8)
 #define READY_POLLS 100000 /* well over the chip's 10 ms at the fastest loop */
 
 _Static_assert(sizeof(SaveData) % 8 == 0, "the save fills whole EEPROM blocks");
+
+/* The supported game's save data begins with these eight bytes; importers check for them. */
+static const u8 save_magic[8] = {0, 0, 'N', 'R', 'H', 'C', 'M', 'E'};
+
+/* Copies of the 48-byte save record compile to memcpy calls, and there is no C library. The loop must
+   not be turned back into a memcpy call. */
+__attribute__((optimize("no-tree-loop-distribute-patterns"))) void *memcpy(void *dst, const void *src,
+                                                                          unsigned int n) {
+  u8 *d = (u8 *)dst;
+  const u8 *s = (const u8 *)src;
+  while (n--) *d++ = *s++;
+  return dst;
+}
+
+static int has_magic(const SaveData *d) {
+  for (u32 i = 0; i < 8; ++i)
+    if (d->magic[i] != save_magic[i]) return 0;
+  return 1;
+}
 
 /* The EEPROM tag tells loaders which save chip the cartridge carries. */
 __attribute__((used, aligned(4))) const char save_type_tag[] = "EEPROM_V124";
@@ -72,7 +90,7 @@ static u16 checksum(const SaveData *d) {
 
 int save_write(const SaveData *data) {
   SaveData copy = *data;
-  copy.magic = SAVE_MAGIC;
+  for (u32 i = 0; i < 8; ++i) copy.magic[i] = save_magic[i];
   copy.checksum = checksum(&copy);
   const u8 *bytes = (const u8 *)&copy;
   for (u32 b = 0; b < SAVE_BLOCKS; ++b)
@@ -84,5 +102,5 @@ int save_write(const SaveData *data) {
 int save_read(SaveData *data) {
   u8 *bytes = (u8 *)data;
   for (u32 b = 0; b < SAVE_BLOCKS; ++b) read_block(b, bytes + 8 * b);
-  return data->magic == SAVE_MAGIC && data->checksum == checksum(data);
+  return has_magic(data) && data->checksum == checksum(data);
 }

@@ -94,10 +94,11 @@ void message_refresh(void);
 
 /* ---- save (save.c) -------------------------------------------------------------------------- */
 typedef struct {
-  u32 magic;
+  u8 magic[8]; /* two zero bytes and "NRHCME", as the supported game's save begins */
   u16 room, x, y, coins;
   u16 taken, lead, pickups;
   u16 hero[2][5]; /* hp, hp_max, level, pp, pp_max */
+  u16 unused[2];  /* fills the last EEPROM block */
   u16 checksum;
 } SaveData;
 
