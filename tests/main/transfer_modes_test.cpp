@@ -30,6 +30,8 @@ protected:
         args.insert(args.end(), {"--game", "game.gba", "--pref-dir", "prefs"});
         return run_quillmere(args, work);
     }
+    // As the program names it: inside the --pref-dir given, which is relative here.
+    std::string shown(const std::filesystem::path& path) const { return std::filesystem::relative(path, work).string(); }
     std::filesystem::path battery() const {
         for (const auto& entry : std::filesystem::directory_iterator(work / "prefs" / "saves"))
             if (entry.path().extension() == ".sav") return entry.path();
@@ -45,7 +47,7 @@ TEST_F(SaveTransfer, ImportBacksUpAndRefusalsChangeNothing) {
     const auto first = run({"--import-save", "retroarch.srm"});
     ASSERT_EQ(first.status, 0) << first.err;
     const auto save = battery();
-    EXPECT_EQ(first.out, "Imported retroarch.srm (32 KiB save (padded), first 8 KiB used) -> " + save.string() + "\n");
+    EXPECT_EQ(first.out, "Imported retroarch.srm (32 KiB save (padded), first 8 KiB used) -> " + shown(save) + "\n");
     EXPECT_EQ(read_file(save), game_save(1));
 
     test::write_bytes(work / "blank.sav", Bytes(8192, 0xFF));
@@ -54,8 +56,8 @@ TEST_F(SaveTransfer, ImportBacksUpAndRefusalsChangeNothing) {
     const auto backups = std::filesystem::directory_iterator(save.parent_path() / "backups");
     const std::filesystem::path backup = backups->path();
     EXPECT_EQ(read_file(backup), game_save(1));
-    EXPECT_EQ(second.out, "Imported blank.sav (raw 8 KiB EEPROM) -> " + save.string() + "\nPrevious save backed up to " +
-                              backup.string() + "\nNote: This save is blank, so importing it starts the game with no "
+    EXPECT_EQ(second.out, "Imported blank.sav (raw 8 KiB EEPROM) -> " + shown(save) + "\nPrevious save backed up to " +
+                              shown(backup) + "\nNote: This save is blank, so importing it starts the game with no "
                               "progress.\n");
 
     struct Case {
@@ -93,7 +95,7 @@ TEST_F(SaveTransfer, ExportRunsFirstAndRoundTrips) {
 
     const auto both = run({"--export-save", "out.sav", "--import-save", "second.sav"});
     ASSERT_EQ(both.status, 0) << both.err;
-    EXPECT_EQ(both.out.rfind("Exported " + battery().string() + " -> out.sav\nImported second.sav", 0), 0u) << both.out;
+    EXPECT_EQ(both.out.rfind("Exported " + shown(battery()) + " -> out.sav\nImported second.sav", 0), 0u) << both.out;
     EXPECT_EQ(read_file(work / "out.sav"), game_save(3));
     ASSERT_EQ(run({"--import-save", "out.sav"}).status, 0);
     EXPECT_EQ(read_file(battery()), game_save(3));
