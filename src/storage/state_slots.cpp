@@ -27,9 +27,21 @@ bool file_exists(const std::filesystem::path& path) {
     return std::filesystem::exists(path, error);
 }
 
-// The previous content of a slot, kept beside it before it is replaced.
+// The previous content of a slot, kept beside it before it is replaced. A second name for the same
+// file costs no copying: the slot is then replaced by a rename, which leaves the backup's data alone.
+// Where links are not possible the bytes are copied.
 void keep_backup(const std::filesystem::path& slot_file, const std::filesystem::path& backup_file) {
     if (!file_exists(slot_file)) return;
+    std::filesystem::path temp = backup_file;
+    temp += ".tmp";
+    std::error_code error;
+    std::filesystem::remove(temp, error);
+    std::filesystem::create_hard_link(slot_file, temp, error);
+    if (!error) {
+        std::filesystem::rename(temp, backup_file, error);
+        if (!error) return;
+        std::filesystem::remove(temp, error);
+    }
     if (const auto old = read_file(slot_file)) write_file_atomic(backup_file, *old);
 }
 
