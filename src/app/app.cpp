@@ -4,6 +4,7 @@
 #include "app/placeholders.h"
 #include "app/test_pattern.h"
 #include "base/media_files.h"
+#include "build_config.h"
 #include "core/sound/sound.h"
 #include "input/imgui_gamepads.h"
 #include "rom/rom_check.h"
@@ -13,6 +14,7 @@
 #include <imgui_impl_sdlrenderer3.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <system_error>
 
@@ -139,7 +141,9 @@ bool App::init_window() {
     create_input();
     menu_.set_exit_action([this] { quit(); });
 
-    // The background update check starts here unless a frame limit was given.
+    updater_ = std::make_unique<update::Updater>(build::version);
+    // Runs with a frame limit (tests, benchmarks) ask nobody, unless a test release server is set.
+    if (options_.frames < 0 || std::getenv("QUILLMERE_UPDATE_URL")) updater_->start(config_);
 
     SDL_ShowWindow(window_);
     return true;
@@ -453,7 +457,8 @@ void App::shutdown() {
     renderer_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
-    // Finally the updater may start an installed update.
+    // Finally an update installed during this run starts in place of this program.
+    if (updater_) updater_->relaunch_if_installed();
 }
 
 }  // namespace quillmere

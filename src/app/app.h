@@ -16,6 +16,7 @@
 #include "main/options.h"
 #include "rom/rom_image.h"
 #include "storage/config.h"
+#include "update/updater.h"
 
 #include <SDL3/SDL.h>
 
@@ -128,6 +129,7 @@ private:
     bool imgui_ready_ = false;
     std::unique_ptr<Presenter> presenter_;
     std::unique_ptr<InputSystem> input_;
+    std::unique_ptr<update::Updater> updater_;
     const std::uint16_t* current_picture_ = nullptr;  // what the frames of this pass produced
     int current_picture_width_ = 240;                  // 240, or wider in the widescreen view
 
