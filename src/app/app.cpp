@@ -14,6 +14,7 @@
 #include <imgui_impl_sdlrenderer3.h>
 
 #include <algorithm>
+#include <span>
 #include <cstdlib>
 #include <cstdio>
 #include <system_error>
@@ -204,7 +205,7 @@ void App::main_loop() {
         if (std::string notice = input_->take_notice(); !notice.empty()) show_caption(notice, input_notice_seconds);
         // The updater shows its notices here.
         take_dialog_results();
-        // Fast forward and rewind update here.
+        update_speed();
 
         const PassPlan plan = pacer_.frames_this_pass(std::int64_t(SDL_GetTicksNS()));
         sleep_for(plan.sleep_ns);  // only when the loop runs ahead of a display that does not block
@@ -326,6 +327,7 @@ void App::game_frame() {
     frame_samples_.clear();
     current_picture_ = nullptr;
     if (mode_ != ScreenMode::game) {
+        stop_rumble();
         if (game_ && paused_) {
             // The paused game's last picture stays in the game texture.
         } else if (attract_machine_) {
@@ -342,21 +344,69 @@ void App::game_frame() {
         current_picture_width_ = gba_width;
     } else if (menu_.is_open()) {
         // Emulation stops while the menu is open; the last picture stays.
+        stop_rumble();
+    } else if (game_ && rewinding_) {
+        // One step back per frame, two emulated frames each: twice normal speed, without sound.
+        stop_rumble();
+        const std::span<const std::uint8_t> snapshot = rewind_.step_back();
+        if (!snapshot.empty() && game_->load_snapshot(snapshot).ok) show_machine_picture(*game_);
     } else if (game_) {
-        // Rewinding restores the previous snapshot here instead of emulating.
         game_->set_wide_margin(aspect_margin(presenter_->options().aspect));
         if (input_script_) script_mask_ = input_script_->mask_for_frame(int(std::min<long long>(game_frames_, 0x7FFFFFFF)));
         game_->set_keys(input_->gba_mask() | script_mask_);
         game_->run_frame();
-        // Rumble detection and cheats come here.
+        apply_game_memory();
         if (achievements_) achievements_->emulated_frame(game_.get());
         ++game_frames_;
         run_state_script();
         take_samples(*game_, frame_samples_);
-        // Rewind capture comes here.
+        if (!hardcore_active() && config_.get_bool("rewind.enabled", true)) rewind_.capture(*game_);
         show_machine_picture(*game_);
     }
     queue_frame_audio();
+}
+
+void App::update_speed() {
+    rewind_.follow(game_.get());
+    SpeedInputs in;
+    in.playing = mode_ == ScreenMode::game && game_ && !options_.test_pattern && !menu_.is_open();
+    in.rewind_held = input_->action_held(HotkeyAction::rewind);
+    in.fast_forward_held = input_->action_held(HotkeyAction::fast_forward);
+    in.fast_forward_toggle = input_->fast_forward_toggled();
+    in.hardcore = hardcore_active();
+    in.rewind_enabled = config_.get_bool("rewind.enabled", true);
+    in.fast_forward_setting = config_.get_int("speed.fast_forward", 2);
+    in.history_empty = !rewind_.has_history();
+    const SpeedDecision d = speed_.update(in);
+    rewinding_ = d.rewinding;
+    if (d.clear_history) rewind_.clear();
+    if (d.clear_audio) audio_output_.clear();
+    if (d.reset_audio_average) audio_output_.reset_average();
+    fast_forward_multiplier_ = d.multiplier;
+    if (!d.caption.empty()) show_caption(d.caption, d.caption_seconds);
+}
+
+void App::apply_game_memory() {
+    std::span<std::uint8_t> ewram(game_->ewram, ewram_size);
+    RumbleSettings rumble;
+    rumble.enabled = config_.get_bool("input.rumble", true);
+    rumble.strength_percent = config_.get_int("input.rumble_strength", 75);
+    rumble.speed_multiplier = fast_forward_multiplier_;
+    rumble_.play_rumble(rumble_.detect_hits(ewram), rumble,
+                        [this](std::uint16_t low, std::uint16_t high, std::uint32_t ms) {
+                            input_->rumble(low, high, int(ms));
+                        });
+    if (hardcore_active()) return;
+    const CheatFlags cheats{config_.get_bool("cheats.hp", false), config_.get_bool("cheats.pp", false),
+                            config_.get_bool("cheats.coins", false)};
+    apply_cheats(ewram, cheats);
+}
+
+void App::stop_rumble() {
+    if (!input_) return;
+    rumble_.stop_rumble([this](std::uint16_t low, std::uint16_t high, std::uint32_t ms) {
+        input_->rumble(low, high, int(ms));
+    });
 }
 
 void App::show_machine_picture(const Machine& machine) {

@@ -9,6 +9,9 @@
 #include "app/audio_output.h"
 #include "app/pacing.h"
 #include "app/presenter.h"
+#include "app/game_memory.h"
+#include "app/rewind_buffer.h"
+#include "app/speed_control.h"
 #include "app/settings_menu.h"
 #include "base/input_script.h"
 #include "core/machine.h"
@@ -106,6 +109,11 @@ private:
     bool handle_key(const SDL_KeyboardEvent& key);
     void toggle_fullscreen();
     void game_frame();
+    // Fast forward and rewind for this pass: the multiplier, the rewinding flag, captions, audio resets.
+    void update_speed();
+    // After each emulated frame: rumble on hits and the cheats on the party record.
+    void apply_game_memory();
+    void stop_rumble();
     void show_machine_picture(const Machine& machine);
     void choose_pacing();
     void sleep_for(std::int64_t ns);
@@ -158,6 +166,10 @@ private:
     long long game_frames_ = 0;  // frames emulated in the current game (the scripts count these)
     bool frame_limit_reached_ = false;
     int fast_forward_multiplier_ = 1;
+    SpeedControl speed_;
+    bool rewinding_ = false;
+    RewindBuffer rewind_;
+    Rumble rumble_;
     std::vector<std::int16_t> frame_samples_;
     std::vector<std::uint16_t> pattern_;  // the test pattern's picture
     int current_slot_ = 1;

@@ -53,7 +53,7 @@ void App::start_game() {
     }
     attract_machine_.reset();
     paused_ = false;
-    // The rumble detector's state is cleared here.
+    stop_rumble();
     mode_ = ScreenMode::game;
     play_start_ns_ = SDL_GetTicksNS();
     audio_output_.clear();
@@ -64,7 +64,8 @@ void App::start_game() {
 }
 
 void App::quit_to_launcher() {
-    // Fast forward's toggle is turned off, rumble stopped and the automatic state saved here.
+    stop_rumble();
+    // Fast forward's toggle is turned off and the automatic state saved here.
     menu_.close();
     paused_ = true;
     if (game_) game_->flush_save();
