@@ -48,10 +48,11 @@ RomLoadResult load_rom(const std::filesystem::path& path, std::string_view pinne
   RomLoadResult result;
   RomImage& image = result.image;
 
-  // A folder opens for reading on some systems; it is no more a ROM than a missing file.
+  // Only a regular file can be a dump. A folder opens for reading on some systems, a named pipe
+  // blocks the open until some writer appears, and a device never ends: none is a ROM.
   std::error_code fs_error;
   std::ifstream in;
-  if (!std::filesystem::is_directory(path, fs_error)) in.open(path, std::ios::binary);
+  if (std::filesystem::is_regular_file(path, fs_error)) in.open(path, std::ios::binary);
   if (!in.is_open()) {
     result.error = "could not open " + path.string();
     return result;

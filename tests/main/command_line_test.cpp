@@ -5,6 +5,7 @@
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstring>
@@ -56,6 +57,11 @@ TEST(CommandLine, PrepareRejectsOtherFiles) {
     EXPECT_EQ(junk.status, 3);
     EXPECT_EQ(junk.out, "progress 0.1 Checking your ROM\n");
     EXPECT_EQ(junk.err, "quillmere: That file is not a Game Boy Advance ROM.\n");
+
+    ASSERT_EQ(mkfifo((work / "pipe.gba").c_str(), 0600), 0);
+    const ProcessResult pipe = run_quillmere({"--prepare", "--game", "pipe.gba", "--pref-dir", "prefs"}, work);
+    EXPECT_EQ(pipe.status, 3);
+    EXPECT_EQ(pipe.err, "quillmere: That file is not a Game Boy Advance ROM.\n");
 
     write_bytes(work / "europe.gba", supported_image("K7QP"));
     const ProcessResult europe = run_quillmere({"--prepare", "--game", "europe.gba", "--pref-dir", "prefs"}, work);

@@ -5,6 +5,7 @@
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <regex>
@@ -106,6 +107,12 @@ TEST_F(Headless, RefusedRuns) {
   const ProcessResult tiny = run_quillmere({"--headless", "short.gba", "--pref-dir", "prefs"}, work);
   EXPECT_EQ(tiny.status, 1);
   EXPECT_EQ(tiny.err, "quillmere: Could not load short.gba: file size 100 is not a plausible GBA ROM\n");
+
+  // A named pipe with no writer is refused at once instead of waiting for one.
+  ASSERT_EQ(mkfifo((work / "pipe.gba").c_str(), 0600), 0);
+  const ProcessResult pipe = run_quillmere({"--headless", "pipe.gba", "--pref-dir", "prefs"}, work);
+  EXPECT_EQ(pipe.status, 1);
+  EXPECT_EQ(pipe.err, "quillmere: Could not load pipe.gba: could not open pipe.gba\n");
 
   std::filesystem::create_directory(work / "empty");
   const ProcessResult none = run_quillmere({"--headless", "--pref-dir", "prefs"}, work / "empty");

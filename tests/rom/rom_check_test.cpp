@@ -1,6 +1,7 @@
 #include "rom/rom_check.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -114,10 +115,17 @@ TEST(RomCheck, MissingFilesAndFoldersAreToldApart) {
   EXPECT_FALSE(missing.ok);
   EXPECT_EQ(missing.message, "The ROM file could not be found:\n" + absolute.string());
 
+  // Things that exist but are no regular file are refused without being read: a named pipe with
+  // no writer would block the open for ever, a device would never end.
   std::filesystem::create_directory(folder / "folder.gba");
-  const RomVerdict not_a_file = check_rom(folder / "folder.gba", "");
-  EXPECT_FALSE(not_a_file.ok);
-  EXPECT_EQ(not_a_file.message, "That file is not a Game Boy Advance ROM.");
+  ASSERT_EQ(mkfifo((folder / "pipe.gba").c_str(), 0600), 0);
+  for (const std::filesystem::path& odd : {folder / "folder.gba", folder / "pipe.gba",
+                                            std::filesystem::path("/dev/zero")}) {
+    const RomVerdict not_a_file = check_rom(odd, "");
+    EXPECT_FALSE(not_a_file.ok) << odd;
+    EXPECT_EQ(not_a_file.message, "That file is not a Game Boy Advance ROM.") << odd;
+    EXPECT_EQ(load_rom(odd, "").error, "could not open " + odd.string());
+  }
 
   const RomVerdict nothing = check_rom("", "");
   EXPECT_FALSE(nothing.ok);
