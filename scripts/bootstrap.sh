@@ -4,7 +4,9 @@
 #  2. provides SDL3, Dear ImGui and rcheevos: the system's own packages when they are new enough,
 #     otherwise the upstream tarballs of Debian's later source packages (scripts/deps.lock), checked
 #     against their pinned SHA-256 and built into a cache folder outside the repository;
-#  3. writes "$QUILLMERE_DEPS_DIR/deps.cmake", which the CMake build reads.
+#  3. fetches the interface fonts (DM Sans, Lucide icons) from their npm packages, checked against
+#     their pinned SHA-256, and cuts the icon font down to the icons the interface uses;
+#  4. writes "$QUILLMERE_DEPS_DIR/deps.cmake", which the CMake build reads.
 # A second run finds everything in the cache and returns within seconds.
 set -euo pipefail
 
@@ -136,7 +138,45 @@ fetch_source imgui; imgui_src=$fetched_dir
 fetch_source rcheevos; rcheevos_src=$fetched_dir
 [ -f "$rcheevos_src/include/rc_client.h" ] || die "the rcheevos sources at $rcheevos_src lack rc_client.h"
 
-# ---- 3. What the build reads ----
+# ---- 3. Interface fonts, from npm packages (the registry is npm's own configured one) ----
+fonts_dir="$deps_dir/fonts"
+# fetch_npm NAME -> sets fetched_dir to the unpacked npm package pinned in deps.lock
+fetch_npm() {
+  local name=$1 n pkg ver file sum dest work
+  read -r n pkg ver file sum < <(grep -v '^\s*#' "$here/deps.lock" | awk -v n="$name" '$1==n {print; exit}')
+  [ -n "${sum:-}" ] || die "deps.lock names no npm package for $name"
+  dest="$deps_dir/src/$name-$ver"
+  if [ ! -f "$dest/.unpacked" ]; then
+    command -v npm >/dev/null || die "npm is needed to fetch $pkg"
+    mkdir -p "$deps_dir/downloads"
+    work=$(mktemp -d)
+    say "fetching the npm package $pkg@$ver"
+    (cd "$work" && npm pack --silent "$pkg@$ver" >/dev/null) || die "npm could not fetch $pkg@$ver"
+    mv "$work/$file" "$deps_dir/downloads/$file" || die "npm did not produce $file"
+    rmdir "$work" 2>/dev/null || true
+    echo "$sum  $deps_dir/downloads/$file" | sha256sum -c --quiet - || die "$file does not match its SHA-256"
+    rm -rf "$dest"; mkdir -p "$dest"
+    tar -xzf "$deps_dir/downloads/$file" -C "$dest" --strip-components=1
+    touch "$dest/.unpacked"
+  fi
+  fetched_dir=$dest
+}
+# The marker names what the fonts were made from, so a new pin or a changed icon list rebuilds them.
+fonts_stamp=$( (grep -E '^(dm-sans|lucide) ' "$here/deps.lock"; cat "$here/make_icon_font.py") | sha256sum | cut -c1-64)
+if [ "$(cat "$fonts_dir/.built" 2>/dev/null)" != "$fonts_stamp" ]; then
+  fetch_npm dm-sans; dm_sans=$fetched_dir
+  fetch_npm lucide; lucide=$fetched_dir
+  rm -rf "$fonts_dir"; mkdir -p "$fonts_dir"
+  cp "$dm_sans/400Regular/DMSans_400Regular.ttf" "$fonts_dir/DMSans-Regular.ttf"
+  cp "$dm_sans/600SemiBold/DMSans_600SemiBold.ttf" "$fonts_dir/DMSans-SemiBold.ttf"
+  cp "$dm_sans/700Bold/DMSans_700Bold.ttf" "$fonts_dir/DMSans-Bold.ttf"
+  # Debian's Python, which carries python3-fonttools (another python3 may come first on PATH).
+  /usr/bin/python3 "$here/make_icon_font.py" "$lucide/font/lucide.ttf" "$lucide/font/codepoints.json" \
+    "$fonts_dir/icons.ttf" 2>"$fonts_dir/icons.log" || die "the icon font could not be built; see $fonts_dir/icons.log"
+  echo "$fonts_stamp" > "$fonts_dir/.built"
+fi
+
+# ---- 4. What the build reads ----
 cat > "$deps_dir/deps.cmake.tmp" <<EOF
 # Written by scripts/bootstrap.sh.
 set(QUILLMERE_SDL3_PREFIX "$sdl3_prefix")
