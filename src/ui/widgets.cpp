@@ -1,0 +1,276 @@
+#include "ui/widgets.h"
+
+#include <imgui_internal.h>
+#include <stb/stb_image.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "ui/embedded_file.h"
+#include "ui/theme.h"
+
+namespace quillmere {
+namespace {
+
+ImVec2 add(ImVec2 a, ImVec2 b) { return ImVec2(a.x + b.x, a.y + b.y); }
+ImU32 colour_u32(const ImVec4& colour) { return ImGui::GetColorU32(colour); }
+
+bool section_open = false;
+
+struct Logo {
+  SDL_Texture* texture = nullptr;
+  float width = 0, height = 0;
+};
+Logo logo;
+
+ImTextureRef texture_ref(SDL_Texture* texture) {
+  return ImTextureRef(static_cast<ImTextureID>(reinterpret_cast<std::uintptr_t>(texture)));
+}
+
+}  // namespace
+
+bool theme_button(const char* label, ImVec2 size, ButtonStyle style, const char* icon) {
+  if (size.x <= 0.0f) size.x = ImGui::GetContentRegionAvail().x;
+  const ImVec2 min = ImGui::GetCursorScreenPos();
+  const ImVec2 max = add(min, size);
+  const bool pressed = ImGui::InvisibleButton(label, size, ImGuiButtonFlags_EnableNav);
+  const bool hovered = ImGui::IsItemHovered();
+  const bool held = ImGui::IsItemActive();
+
+  const Palette& p = palette;
+  ImVec4 fill(0, 0, 0, 0), text = p.text;
+  switch (style) {
+    case ButtonStyle::primary:
+      fill = held ? p.accent_active : hovered ? p.accent_hover : p.accent;
+      text = p.on_accent;
+      break;
+    case ButtonStyle::secondary:
+      fill = held ? mix(p.surface_raised, p.text, 0.08f) : hovered ? p.surface_high : p.surface_raised;
+      break;
+    case ButtonStyle::quiet:
+      if (hovered || held) fill = p.surface_raised;
+      text = (hovered || held) ? p.text : p.text_dim;
+      break;
+  }
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  if (fill.w > 0.0f) draw->AddRectFilled(min, max, colour_u32(fill), 12.0f);
+  if (style == ButtonStyle::secondary) draw->AddRect(min, max, colour_u32(p.border), 12.0f, 0, 1.0f);
+  if (ImGui::IsItemFocused()) {
+    draw->AddRect(add(min, ImVec2(-3, -3)), add(max, ImVec2(3, 3)), colour_u32(p.warning), 15.0f, 0, 2.0f);
+  }
+
+  push_font(semibold_font());
+  const char* label_end = ImGui::FindRenderedTextEnd(label);
+  const float label_width = ImGui::CalcTextSize(label, label_end).x;
+  const float icon_width = icon ? ImGui::CalcTextSize(icon).x : 0.0f;
+  const float gap = icon && label_end != label ? 8.0f : 0.0f;
+  const float line = ImGui::GetFontSize();
+  ImVec2 at((min.x + max.x - (icon_width + gap + label_width)) * 0.5f, (min.y + max.y - line) * 0.5f);
+  if (icon) draw->AddText(at, colour_u32(text), icon);
+  at.x += icon_width + gap;
+  draw->AddText(at, colour_u32(text), label, label_end);
+  ImGui::PopFont();
+  return pressed;
+}
+
+bool toggle_switch(const char* label, bool* value) {
+  const ImVec2 track(40.0f, 22.0f);
+  const char* label_end = ImGui::FindRenderedTextEnd(label);
+  const ImVec2 text = ImGui::CalcTextSize(label, label_end);
+  const float gap = ImGui::GetStyle().ItemInnerSpacing.x;
+  const float height = std::max(track.y, text.y);
+  const ImVec2 min = ImGui::GetCursorScreenPos();
+  const bool pressed =
+      ImGui::InvisibleButton(label, ImVec2(track.x + (text.x > 0 ? gap + text.x : 0.0f), height), ImGuiButtonFlags_EnableNav);
+  if (pressed) *value = !*value;
+  const bool hovered = ImGui::IsItemHovered();
+
+  const Palette& p = palette;
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  const ImVec2 track_min(min.x, min.y + (height - track.y) * 0.5f);
+  const ImVec2 track_max = add(track_min, track);
+  const ImVec4 fill = *value ? (hovered ? p.accent_hover : p.accent)
+                             : (hovered ? mix(p.surface_high, p.text, 0.08f) : p.surface_high);
+  draw->AddRectFilled(track_min, track_max, colour_u32(fill), 11.0f);
+  const float knob_x = *value ? track_max.x - 11.0f : track_min.x + 11.0f;
+  draw->AddCircleFilled(ImVec2(knob_x, track_min.y + 11.0f), 8.0f, colour_u32(*value ? p.on_accent : p.text));
+  if (ImGui::IsItemFocused()) {
+    draw->AddRect(add(track_min, ImVec2(-3, -3)), add(track_max, ImVec2(3, 3)), colour_u32(p.warning), 14.0f, 0, 2.0f);
+  }
+  if (label_end != label) {
+    draw->AddText(ImVec2(track_max.x + gap, min.y + (height - text.y) * 0.5f), ImGui::GetColorU32(ImGuiCol_Text), label,
+                  label_end);
+  }
+  return pressed;
+}
+
+void end_section() {
+  if (!section_open) return;
+  ImGui::PopItemWidth();
+  ImGui::EndChild();
+  ImGui::Dummy(ImVec2(0.0f, 4.0f));
+  section_open = false;
+}
+
+void section_heading(const char* title) {
+  end_section();
+  ImGui::PushStyleColor(ImGuiCol_ChildBg, palette.surface);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(20.0f, 16.0f));
+  ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 12.0f);
+  const float width = ImGui::GetContentRegionAvail().x - 6.0f;
+  ImGui::BeginChild(title, ImVec2(width, 0.0f),
+                    ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_AlwaysUseWindowPadding);
+  ImGui::PopStyleVar(2);
+  ImGui::PopStyleColor();
+  section_open = true;
+  push_font(semibold_font());
+  ImGui::TextUnformatted(title, ImGui::FindRenderedTextEnd(title));
+  ImGui::PopFont();
+  ImGui::PushItemWidth(std::min(14.0f * ImGui::GetFontSize(), ImGui::GetContentRegionAvail().x * 0.5f));
+}
+
+void help_marker(const char* text) {
+  ImGui::SameLine();
+  ImGui::TextDisabled("(?)");
+  if (ImGui::BeginItemTooltip()) {
+    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 28.0f);
+    ImGui::TextUnformatted(text);
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
+  }
+}
+
+bool centered_window(const char* name, float width) {
+  const ImGuiIO& io = ImGui::GetIO();
+  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowSize(ImVec2(width, 0.0f), ImGuiCond_Always);
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, palette.surface);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(28.0f, 28.0f));
+  const bool open = ImGui::Begin(name, nullptr,
+                                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
+                                     ImGuiWindowFlags_NoSavedSettings);
+  ImGui::PopStyleVar();
+  ImGui::PopStyleColor();
+  return open;
+}
+
+void centered_text(const char* text, ImFont* font, const ImVec4& colour) {
+  if (font) push_font(font);
+  const float available = ImGui::GetContentRegionAvail().x;
+  const float left = ImGui::GetCursorPosX();
+  const char* end = text + std::strlen(text);
+  const char* line = text;
+  ImGui::PushStyleColor(ImGuiCol_Text, colour);
+  while (line < end) {
+    const char* newline = static_cast<const char*>(std::memchr(line, '\n', std::size_t(end - line)));
+    const char* limit = newline ? newline : end;
+    const char* cut = ImGui::GetFont()->CalcWordWrapPosition(ImGui::GetFontSize(), line, limit, available);
+    if (cut == line) cut = limit;  // a single word wider than the window still shows
+    const float width = ImGui::CalcTextSize(line, cut).x;
+    ImGui::SetCursorPosX(left + std::max(0.0f, (available - width) * 0.5f));
+    ImGui::TextUnformatted(line, cut);
+    line = cut;
+    while (line < end && (*line == ' ' || *line == '\n')) ++line;
+  }
+  ImGui::PopStyleColor();
+  if (font) ImGui::PopFont();
+}
+
+void draw_backdrop() {
+  const ImVec2 size = ImGui::GetIO().DisplaySize;
+  ImDrawList* draw = ImGui::GetBackgroundDrawList();
+  draw->AddRectFilled(ImVec2(0, 0), size, colour_u32(palette.background));
+  const float larger = std::max(size.x, size.y);
+  // A glow is 32 circles sharing a centre; their opacities add up toward the middle.
+  const auto glow = [&](ImVec2 centre, float radius, const ImVec4& colour, float strength) {
+    const ImU32 layer = colour_u32(with_alpha(colour, strength / 32.0f));
+    for (int k = 32; k >= 1; --k) draw->AddCircleFilled(centre, radius * float(k) / 32.0f, layer, 64);
+  };
+  glow(ImVec2(size.x * 0.75f, size.y * 0.20f), 0.55f * larger, palette.danger, 0.9f);
+  glow(ImVec2(size.x * 0.15f, size.y * 0.95f), 0.45f * larger, palette.accent, 0.25f);
+}
+
+bool load_logo(SDL_Renderer* renderer) {
+  release_logo();
+  int w = 0, h = 0, channels = 0;
+  stbi_uc* pixels = stbi_load_from_memory(assets::logo_png.data, int(assets::logo_png.size), &w, &h, &channels, 4);
+  if (!pixels) return false;
+  // Crop to the pixels that show (alpha above 8), so the logo centres on what is drawn.
+  int left = w, top = h, right = -1, bottom = -1;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if (pixels[(y * w + x) * 4 + 3] > 8) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+    }
+  }
+  if (right >= left && bottom >= top) {
+    const int cw = right - left + 1, ch = bottom - top + 1;
+    logo.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, cw, ch);
+    if (logo.texture) {
+      SDL_UpdateTexture(logo.texture, nullptr, pixels + (top * w + left) * 4, w * 4);
+      SDL_SetTextureBlendMode(logo.texture, SDL_BLENDMODE_BLEND);
+      SDL_SetTextureScaleMode(logo.texture, SDL_SCALEMODE_LINEAR);
+      logo.width = float(cw);
+      logo.height = float(ch);
+    }
+  }
+  stbi_image_free(pixels);
+  return logo.texture != nullptr;
+}
+
+void release_logo() {
+  if (logo.texture) SDL_DestroyTexture(logo.texture);
+  logo = Logo{};
+}
+
+void draw_logo(float height) {
+  const float available = ImGui::GetContentRegionAvail().x;
+  if (logo.texture) {
+    const float width = height * logo.width / logo.height;
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (available - width) * 0.5f));
+    ImGui::Image(texture_ref(logo.texture), ImVec2(width, height));
+    return;
+  }
+  push_font(title_font());
+  const float space = std::max(0.0f, (height - ImGui::GetFontSize()) * 0.5f);
+  ImGui::PopFont();
+  ImGui::Dummy(ImVec2(0.0f, space));
+  centered_text("Quillmere", title_font(), palette.accent);
+  ImGui::Dummy(ImVec2(0.0f, space));
+}
+
+void draw_picture_backdrop(SDL_Renderer* renderer, SDL_Texture* picture) {
+  int out_w = 1, out_h = 1;
+  SDL_GetCurrentRenderOutputSize(renderer, &out_w, &out_h);
+  const ImVec4& bg = palette.background;
+  SDL_SetRenderDrawColorFloat(renderer, bg.x, bg.y, bg.z, 1.0f);
+  SDL_RenderClear(renderer);
+  if (!picture) return;
+
+  float tw = 240, th = 160;
+  SDL_GetTextureSize(picture, &tw, &th);
+  const float scale = std::max(float(out_w) / tw, float(out_h) / th);
+  const SDL_FRect target{(float(out_w) - tw * scale) * 0.5f, (float(out_h) - th * scale) * 0.5f, tw * scale,
+                         th * scale};
+  SDL_ScaleMode previous = SDL_SCALEMODE_NEAREST;
+  SDL_GetTextureScaleMode(picture, &previous);
+  SDL_SetTextureScaleMode(picture, SDL_SCALEMODE_LINEAR);
+  SDL_RenderTexture(renderer, picture, nullptr, &target);
+  SDL_SetTextureScaleMode(picture, previous);
+
+  // The background colour over it, 45% opaque at the top and 80% at the bottom.
+  const SDL_FColor top{bg.x, bg.y, bg.z, 0.45f}, bottom{bg.x, bg.y, bg.z, 0.80f};
+  const float w = float(out_w), h = float(out_h);
+  const SDL_Vertex corners[4] = {
+      {{0, 0}, top, {0, 0}}, {{w, 0}, top, {0, 0}}, {{w, h}, bottom, {0, 0}}, {{0, h}, bottom, {0, 0}}};
+  const int triangles[6] = {0, 1, 2, 0, 2, 3};
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+  SDL_RenderGeometry(renderer, nullptr, corners, 4, triangles, 6);
+}
+
+}  // namespace quillmere

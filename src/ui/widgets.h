@@ -1,0 +1,56 @@
+// The interface's own widgets, drawn by hand in the theme's colours: large buttons, toggle switches,
+// section cards, help markers, the centred windows of the launcher, the backdrop and the logo.
+// Sizes are in interface pixels.
+#pragma once
+
+#include <SDL3/SDL.h>
+#include <imgui.h>
+
+namespace quillmere {
+
+enum class ButtonStyle {
+  primary = 0,    // accent fill, dark text
+  secondary = 1,  // raised surface with an outline
+  quiet = 2,      // only a fill while hovered or held
+};
+
+// A button of `size` (a width of 0 or less: the remaining width) with its label (text after "##" is
+// only the id) and an optional icon before it; a 2-pixel outline in the warning colour marks keyboard
+// focus. Returns true when pressed.
+bool theme_button(const char* label, ImVec2 size, ButtonStyle style, const char* icon = nullptr);
+
+// A switch track with the label after it; clicking either flips `value`. Returns true when flipped.
+bool toggle_switch(const char* label, bool* value);
+
+// Ends the previous section's card (if one is open) and begins a new one with `title`.
+void section_heading(const char* title);
+// Ends the open section card, if any (the page frame calls this at the end of a page).
+void end_section();
+
+// "(?)" on the same line; its tooltip shows `text`.
+void help_marker(const char* text);
+
+// Begins a fixed window at the display's centre, `width` wide with automatic height; always pair
+// with ImGui::End().
+bool centered_window(const char* name, float width);
+
+// One line of text centred in the window's content width (wrapped and centred line by line when
+// wider), in `font` (null: the current one) and `colour`.
+void centered_text(const char* text, ImFont* font, const ImVec4& colour);
+
+// The theme's background with its two glows over the whole display (for screens without a picture).
+void draw_backdrop();
+
+// Makes the logo texture from the embedded picture (at window creation) and releases it.
+bool load_logo(SDL_Renderer* renderer);
+void release_logo();
+// The logo centred in the window at `height` (60 on the launcher, 26 in the settings menu); without
+// the texture, the name in the title font.
+void draw_logo(float height = 60.0f);
+
+// The picture of a game behind the launcher: scaled to cover the whole render output, smoothly, and
+// darkened toward the bottom with the background colour so the windows over it stay readable. Drawn
+// with the renderer before the interface.
+void draw_picture_backdrop(SDL_Renderer* renderer, SDL_Texture* picture);
+
+}  // namespace quillmere

@@ -1,0 +1,176 @@
+// The interface drawn for real through SDL's renderer in an offscreen window: the embedded fonts carry
+// the icons, the screens draw, and the keyboard alone reaches every button.
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_impl_sdl3.h>
+#include <imgui_impl_sdlrenderer3.h>
+#include <imgui_internal.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/launcher.h"
+#include "ui/theme.h"
+#include "ui/toasts.h"
+#include "ui/ui_frame.h"
+#include "ui/widgets.h"
+
+namespace quillmere {
+namespace {
+
+class InterfaceFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
+    ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
+    window = SDL_CreateWindow("ui", 1280, 800, 0);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    renderer = SDL_CreateRenderer(window, "software");
+    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    ASSERT_TRUE(ImGui_ImplSDL3_InitForSDLRenderer(window, renderer));
+    ASSERT_TRUE(ImGui_ImplSDLRenderer3_Init(renderer));
+    load_logo(renderer);
+    set_toast_renderer(renderer);
+  }
+  void TearDown() override {
+    set_toast_renderer(nullptr);
+    toast_detail::clear();
+    release_logo();
+    ImGui_ImplSDLRenderer3_Shutdown();
+    ImGui_ImplSDL3_Shutdown();
+    ImGui::DestroyContext();
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+  }
+
+  // One whole frame with `build` inside it, rendered.
+  void frame(const std::function<void()>& build) {
+    new_ui_frame(scale, window, "Auto");
+    build();
+    draw_toasts();
+    ImGui::Render();
+    SDL_RenderClear(renderer);
+    ImGui_ImplSDLRenderer3_RenderDrawData(ImGui::GetDrawData(), renderer);
+  }
+
+  void key(ImGuiKey k, bool down) { ImGui::GetIO().AddKeyEvent(k, down); }
+
+  // Presses and releases a key over a few frames, returning the first action the launcher reports.
+  LauncherAction press(ImGuiKey k, const LauncherView& view) {
+    LauncherAction seen = LauncherAction::none;
+    for (int step = 0; step < 6; ++step) {
+      if (step == 1) key(k, true);
+      if (step == 3) key(k, false);
+      frame([&] {
+        const LauncherAction a = draw_launcher_window(view);
+        if (seen == LauncherAction::none) seen = a;
+      });
+    }
+    return seen;
+  }
+
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  UiScaleState scale;
+};
+
+TEST_F(InterfaceFrame, EveryFontCarriesTheIcons) {
+  frame([] {});
+  for (ImFont* font : {body_font(), small_font(), semibold_font(), title_font()}) {
+    ASSERT_NE(font, nullptr);
+    for (const char* icon : {icon_folder_open, icon_quit, icon_play, icon_restart, icon_settings}) {
+      unsigned int c = 0;
+      ImTextCharFromUtf8(&c, icon, nullptr);
+      EXPECT_TRUE(font->IsGlyphInFont(ImWchar(c))) << std::hex << c;
+    }
+    EXPECT_TRUE(font->IsGlyphInFont(0x00B7));  // the footer's middle dot
+  }
+  EXPECT_FLOAT_EQ(scale.scale, 1.0f);
+  EXPECT_FLOAT_EQ(scale.font_scale, 1.0f);
+}
+
+TEST_F(InterfaceFrame, FontsFollowTheWindowSize) {
+  frame([] {});
+  SDL_SetWindowSize(window, 2560, 1600);
+  SDL_SyncWindow(window);
+  frame([] {});
+  EXPECT_FLOAT_EQ(scale.scale, 2.0f);
+  EXPECT_FLOAT_EQ(scale.font_scale, 2.0f);
+  // The layout stays in interface pixels.
+  float text_size = 0;
+  frame([&] {
+    ImGui::Begin("probe");
+    text_size = ImGui::GetFontSize();
+    ImGui::End();
+  });
+  EXPECT_FLOAT_EQ(ImGui::GetIO().DisplaySize.x, 1280.0f);
+  EXPECT_FLOAT_EQ(text_size, body_font_size);
+}
+
+TEST_F(InterfaceFrame, EnterOnTheFocusedPrimaryButtonPlays) {
+  const LauncherView fresh;
+  for (int i = 0; i < 3; ++i) frame([&] { draw_launcher_window(fresh); });
+  EXPECT_EQ(press(ImGuiKey_Enter, fresh), LauncherAction::play);
+
+  LauncherView saved;
+  saved.latest_slot = 2;
+  for (int i = 0; i < 3; ++i) frame([&] { draw_launcher_window(saved); });
+  EXPECT_EQ(press(ImGuiKey_Enter, saved), LauncherAction::continue_latest);
+}
+
+TEST_F(InterfaceFrame, BackspaceMovesTheFocusToQuit) {
+  LauncherView paused;
+  paused.game_paused = true;
+  for (int i = 0; i < 3; ++i) frame([&] { draw_launcher_window(paused); });
+  EXPECT_EQ(press(ImGuiKey_Backspace, paused), LauncherAction::none);
+  EXPECT_EQ(press(ImGuiKey_Enter, paused), LauncherAction::quit);
+}
+
+TEST_F(InterfaceFrame, ArrowsReachTheSecondButton) {
+  LauncherView paused;
+  paused.game_paused = true;
+  for (int i = 0; i < 3; ++i) frame([&] { draw_launcher_window(paused); });
+  EXPECT_EQ(press(ImGuiKey_DownArrow, paused), LauncherAction::none);
+  EXPECT_EQ(press(ImGuiKey_Enter, paused), LauncherAction::restart);
+}
+
+TEST_F(InterfaceFrame, FirstRunWindowChoosesOrQuits) {
+  FirstRunView view;
+  view.rom_message = "That file is not a Game Boy Advance ROM.";
+  view.file_dialog_available = false;
+  LauncherAction seen = LauncherAction::none;
+  for (int step = 0; step < 8; ++step) {
+    if (step == 3) key(ImGuiKey_Enter, true);
+    if (step == 5) key(ImGuiKey_Enter, false);
+    frame([&] {
+      const LauncherAction a = draw_first_run_window(view);
+      if (seen == LauncherAction::none) seen = a;
+    });
+  }
+  EXPECT_EQ(seen, LauncherAction::choose_rom);
+}
+
+TEST_F(InterfaceFrame, NotificationsDrawWithAndWithoutPictures) {
+  std::vector<std::uint8_t> thumbnail(240 * 160 * 4, 255);
+  post_toast("Saved to slot 3", "Lanternvale: Ember Chronicle", thumbnail.data(), 240, 160, 3000, ToastKind::success);
+  post_toast("Couldn't start the game", "No ROM is chosen yet.", nullptr, 0, 0, 6000, ToastKind::error);
+  for (int i = 0; i < 3; ++i) frame([] {});
+  EXPECT_NE(toast_detail::queue()[0].texture, nullptr);
+  EXPECT_NE(toast_detail::queue()[0].start_ns, 0u);
+  for (const toast_detail::Toast& toast : toast_detail::queue()) {
+    const std::string name = "##toast" + std::to_string(toast.serial);
+    EXPECT_NE(ImGui::FindWindowByName(name.c_str()), nullptr) << name;
+  }
+  set_toast_renderer(nullptr);
+  EXPECT_EQ(toast_detail::queue()[0].texture, nullptr);
+}
+
+}  // namespace
+}  // namespace quillmere
