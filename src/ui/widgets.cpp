@@ -4,6 +4,8 @@
 #include <stb/stb_image.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -27,6 +29,66 @@ Logo logo;
 
 ImTextureRef texture_ref(SDL_Texture* texture) {
   return ImTextureRef(static_cast<ImTextureID>(reinterpret_cast<std::uintptr_t>(texture)));
+}
+
+// A glow is 32 filled circles sharing a centre, radii R x k / 32, each of the colour at strength / 32
+// opacity: their opacities add up toward the middle.
+struct Glow {
+  ImVec2 centre;
+  float radius;
+  ImVec4 colour;
+  float strength;
+};
+
+std::array<Glow, 2> glows(float w, float h) {
+  const float larger = std::max(w, h);
+  return {Glow{ImVec2(w * 0.75f, h * 0.20f), 0.55f * larger, palette.danger, 0.9f},
+          Glow{ImVec2(w * 0.15f, h * 0.95f), 0.45f * larger, palette.accent, 0.25f}};
+}
+
+// Sixty-four large translucent circles a frame cost a software renderer seconds, so the backdrop is
+// worked out once per size, pixel by pixel, at a quarter of the size and drawn smoothed. A point
+// inside n of a glow's circles is the colour blended over itself n times.
+constexpr float backdrop_reduction = 4.0f;
+
+struct Backdrop {
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int width = 0, height = 0;
+};
+Backdrop backdrop;
+
+void make_backdrop(int w, int h) {
+  if (backdrop.texture) SDL_DestroyTexture(backdrop.texture);
+  backdrop.texture = nullptr;
+  std::vector<std::uint8_t> pixels(std::size_t(w) * std::size_t(h) * 4);
+  const auto rings = glows(float(w), float(h));
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      float r = palette.background.x, g = palette.background.y, b = palette.background.z;
+      for (const Glow& glow : rings) {
+        const float dx = float(x) + 0.5f - glow.centre.x, dy = float(y) + 0.5f - glow.centre.y;
+        const float distance = std::sqrt(dx * dx + dy * dy);
+        if (distance > glow.radius) continue;
+        const int covering = 32 - int(std::ceil(32.0f * distance / glow.radius)) + 1;  // circles k >= 32 d / R
+        const float keep = std::pow(1.0f - glow.strength / 32.0f, float(std::min(covering, 32)));
+        r = glow.colour.x + (r - glow.colour.x) * keep;
+        g = glow.colour.y + (g - glow.colour.y) * keep;
+        b = glow.colour.z + (b - glow.colour.z) * keep;
+      }
+      std::uint8_t* p = &pixels[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4];
+      p[0] = std::uint8_t(std::lround(r * 255.0f));
+      p[1] = std::uint8_t(std::lround(g * 255.0f));
+      p[2] = std::uint8_t(std::lround(b * 255.0f));
+      p[3] = 255;
+    }
+  }
+  backdrop.texture = SDL_CreateTexture(backdrop.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+  if (!backdrop.texture) return;
+  SDL_UpdateTexture(backdrop.texture, nullptr, pixels.data(), w * 4);
+  SDL_SetTextureScaleMode(backdrop.texture, SDL_SCALEMODE_LINEAR);
+  backdrop.width = w;
+  backdrop.height = h;
 }
 
 }  // namespace
@@ -182,19 +244,23 @@ void centered_text(const char* text, ImFont* font, const ImVec4& colour) {
 void draw_backdrop() {
   const ImVec2 size = ImGui::GetIO().DisplaySize;
   ImDrawList* draw = ImGui::GetBackgroundDrawList();
+  const int w = std::max(1, int(size.x / backdrop_reduction)), h = std::max(1, int(size.y / backdrop_reduction));
+  if (backdrop.renderer && (!backdrop.texture || backdrop.width != w || backdrop.height != h)) make_backdrop(w, h);
+  if (backdrop.texture) {
+    draw->AddImage(texture_ref(backdrop.texture), ImVec2(0, 0), size);
+    return;
+  }
+  // Without a renderer to keep the picture in, the glows are drawn as they are defined.
   draw->AddRectFilled(ImVec2(0, 0), size, colour_u32(palette.background));
-  const float larger = std::max(size.x, size.y);
-  // A glow is 32 circles sharing a centre; their opacities add up toward the middle.
-  const auto glow = [&](ImVec2 centre, float radius, const ImVec4& colour, float strength) {
-    const ImU32 layer = colour_u32(with_alpha(colour, strength / 32.0f));
-    for (int k = 32; k >= 1; --k) draw->AddCircleFilled(centre, radius * float(k) / 32.0f, layer, 64);
-  };
-  glow(ImVec2(size.x * 0.75f, size.y * 0.20f), 0.55f * larger, palette.danger, 0.9f);
-  glow(ImVec2(size.x * 0.15f, size.y * 0.95f), 0.45f * larger, palette.accent, 0.25f);
+  for (const Glow& glow : glows(size.x, size.y)) {
+    const ImU32 layer = colour_u32(with_alpha(glow.colour, glow.strength / 32.0f));
+    for (int k = 32; k >= 1; --k) draw->AddCircleFilled(glow.centre, glow.radius * float(k) / 32.0f, layer, 64);
+  }
 }
 
-bool load_logo(SDL_Renderer* renderer) {
-  release_logo();
+bool load_interface_pictures(SDL_Renderer* renderer) {
+  release_interface_pictures();
+  backdrop.renderer = renderer;
   int w = 0, h = 0, channels = 0;
   stbi_uc* pixels = stbi_load_from_memory(assets::logo_png.data, int(assets::logo_png.size), &w, &h, &channels, 4);
   if (!pixels) return false;
@@ -223,9 +289,11 @@ bool load_logo(SDL_Renderer* renderer) {
   return logo.texture != nullptr;
 }
 
-void release_logo() {
+void release_interface_pictures() {
   if (logo.texture) SDL_DestroyTexture(logo.texture);
   logo = Logo{};
+  if (backdrop.texture) SDL_DestroyTexture(backdrop.texture);
+  backdrop = Backdrop{};
 }
 
 void draw_logo(float height) {

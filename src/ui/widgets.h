@@ -41,9 +41,10 @@ void centered_text(const char* text, ImFont* font, const ImVec4& colour);
 // The theme's background with its two glows over the whole display (for screens without a picture).
 void draw_backdrop();
 
-// Makes the logo texture from the embedded picture (at window creation) and releases it.
-bool load_logo(SDL_Renderer* renderer);
-void release_logo();
+// Makes the logo's texture from the embedded picture and keeps the renderer for the backdrop's
+// (at window creation); the release frees both (at shutdown).
+bool load_interface_pictures(SDL_Renderer* renderer);
+void release_interface_pictures();
 // The logo centred in the window at `height` (60 on the launcher, 26 in the settings menu); without
 // the texture, the name in the title font.
 void draw_logo(float height = 60.0f);

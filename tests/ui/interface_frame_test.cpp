@@ -35,13 +35,13 @@ class InterfaceFrame : public ::testing::Test {
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     ASSERT_TRUE(ImGui_ImplSDL3_InitForSDLRenderer(window, renderer));
     ASSERT_TRUE(ImGui_ImplSDLRenderer3_Init(renderer));
-    load_logo(renderer);
+    load_interface_pictures(renderer);
     set_toast_renderer(renderer);
   }
   void TearDown() override {
     set_toast_renderer(nullptr);
     toast_detail::clear();
-    release_logo();
+    release_interface_pictures();
     ImGui_ImplSDLRenderer3_Shutdown();
     ImGui_ImplSDL3_Shutdown();
     ImGui::DestroyContext();
@@ -161,7 +161,7 @@ TEST_F(InterfaceFrame, NotificationsDrawWithAndWithoutPictures) {
   std::vector<std::uint8_t> thumbnail(240 * 160 * 4, 255);
   post_toast("Saved to slot 3", "Lanternvale: Ember Chronicle", thumbnail.data(), 240, 160, 3000, ToastKind::success);
   post_toast("Couldn't start the game", "No ROM is chosen yet.", nullptr, 0, 0, 6000, ToastKind::error);
-  for (int i = 0; i < 3; ++i) frame([] {});
+  for (int i = 0; i < 3; ++i) frame([] { draw_backdrop(); });
   EXPECT_NE(toast_detail::queue()[0].texture, nullptr);
   EXPECT_NE(toast_detail::queue()[0].start_ns, 0u);
   for (const toast_detail::Toast& toast : toast_detail::queue()) {
