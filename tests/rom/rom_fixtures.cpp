@@ -1,6 +1,7 @@
 #include "rom_fixtures.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -108,7 +109,9 @@ void write_bytes(const std::filesystem::path& path, std::span<const std::uint8_t
 
 ScratchFolder::ScratchFolder() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string("quillmere_") + info->test_suite_name() + "_" + info->name();
+  // The process id keeps runs of the same test from different checkouts apart.
+  std::string name = std::string("quillmere_") + info->test_suite_name() + "_" + info->name() + "_" +
+                     std::to_string(getpid());
   std::replace(name.begin(), name.end(), '/', '_');
   path_ = std::filesystem::path(::testing::TempDir()) / name;
   std::filesystem::remove_all(path_);
