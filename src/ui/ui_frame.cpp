@@ -47,4 +47,16 @@ void new_ui_frame(UiScaleState& state, SDL_Window* window, std::string_view ui_s
   ImGui::NewFrame();
 }
 
+void render_ui_frame(SDL_Renderer* renderer) {
+  ImGui::Render();
+  // The SDL-renderer back end sends positions as they are, so the renderer's own scale magnifies them;
+  // it then also leaves the clip rectangles to the renderer.
+  const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
+  float old_x = 1.0f, old_y = 1.0f;
+  SDL_GetRenderScale(renderer, &old_x, &old_y);
+  SDL_SetRenderScale(renderer, scale.x, scale.y);
+  ImGui_ImplSDLRenderer3_RenderDrawData(ImGui::GetDrawData(), renderer);
+  SDL_SetRenderScale(renderer, old_x, old_y);
+}
+
 }  // namespace quillmere

@@ -22,4 +22,8 @@ struct UiScaleState {
 // framebuffer scale and queued mouse positions in interface pixels.
 void new_ui_frame(UiScaleState& state, SDL_Window* window, std::string_view ui_size);
 
+// Ends the interface frame and draws it with the renderer, magnified from interface pixels to the
+// window's pixels.
+void render_ui_frame(SDL_Renderer* renderer);
+
 }  // namespace quillmere

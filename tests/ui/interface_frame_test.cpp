@@ -55,9 +55,8 @@ class InterfaceFrame : public ::testing::Test {
     new_ui_frame(scale, window, "Auto");
     build();
     draw_toasts();
-    ImGui::Render();
     SDL_RenderClear(renderer);
-    ImGui_ImplSDLRenderer3_RenderDrawData(ImGui::GetDrawData(), renderer);
+    render_ui_frame(renderer);
   }
 
   void key(ImGuiKey k, bool down) { ImGui::GetIO().AddKeyEvent(k, down); }
@@ -112,6 +111,24 @@ TEST_F(InterfaceFrame, FontsFollowTheWindowSize) {
   });
   EXPECT_FLOAT_EQ(ImGui::GetIO().DisplaySize.x, 1280.0f);
   EXPECT_FLOAT_EQ(text_size, body_font_size);
+
+  // Drawn magnified: a centred window covers the middle of the window and reaches 2 x its size.
+  frame([] {
+    centered_window("##probe", 200.0f);
+    ImGui::Dummy(ImVec2(100.0f, 100.0f));
+    ImGui::End();
+  });
+  const auto pixel_at = [&](int x, int y) {
+    SDL_Rect one{x, y, 1, 1};
+    SDL_Surface* read = SDL_RenderReadPixels(renderer, &one);
+    Uint8 r = 0, g = 0, b = 0, a = 0;
+    if (read) SDL_ReadSurfacePixel(read, 0, 0, &r, &g, &b, &a);
+    SDL_DestroySurface(read);
+    return (r << 16) | (g << 8) | b;
+  };
+  EXPECT_EQ(pixel_at(1280, 800), 0x261511);        // the window's surface colour
+  EXPECT_EQ(pixel_at(1280 - 190, 800), 0x261511);  // 95 interface pixels left of the centre
+  EXPECT_NE(pixel_at(1280 - 210, 800), 0x261511);  // 105: outside the 200-wide window
 }
 
 TEST_F(InterfaceFrame, EnterOnTheFocusedPrimaryButtonPlays) {
