@@ -1,13 +1,15 @@
 // App's start-up, main loop, event dispatch, per-frame game step, drawing and shutdown.
 #include "app/app.h"
 
-#include "app/placeholders.h"
 #include "app/test_pattern.h"
 #include "base/media_files.h"
 #include "build_config.h"
 #include "core/sound/sound.h"
 #include "input/imgui_gamepads.h"
 #include "rom/rom_check.h"
+#include "ui/launcher.h"
+#include "ui/toasts.h"
+#include "ui/widgets.h"
 
 #include <imgui.h>
 #include <imgui_impl_sdl3.h>
@@ -122,9 +124,11 @@ bool App::init_window() {
     // Controllers belong to the input system; ImGui only sees what it is handed.
     ImGui_ImplSDL3_SetGamepadMode(ImGui_ImplSDL3_GamepadMode_Manual, nullptr, 0);
     imgui_ready_ = true;
+    load_interface_pictures(renderer_);
+    file_dialog_offered_ = file_dialog_likely_available();
 
     if (config_.get("display.fullscreen", "0") == "1") SDL_SetWindowFullscreen(window_, true);
-    // The notification queue gets the renderer here.
+    set_toast_renderer(renderer_);
     presenter_ = std::make_unique<Presenter>(renderer_, config_);
     add_controller_layouts();
     // The updater is created here beside the input system, then the settings pages and hotkey
@@ -260,6 +264,11 @@ bool App::handle_event(const SDL_Event& event) {
     case SDL_EVENT_WINDOW_FOCUS_LOST:
         menu_key_ = SDL_SCANCODE_UNKNOWN;
         break;
+    case SDL_EVENT_DROP_FILE:
+        // A file dropped on the first-run window or the launcher counts as chosen in the ROM dialog;
+        // during play it is ignored, so a stray drop never ends the game.
+        if (mode_ != ScreenMode::game && event.drop.data) post_chosen_rom(std::filesystem::path(event.drop.data));
+        return true;
     case SDL_EVENT_KEY_DOWN:
     case SDL_EVENT_KEY_UP: {
         const SDL_KeyboardEvent& key = event.key;
@@ -443,15 +452,10 @@ void App::draw(bool emulated, bool take_screenshot) {
         const std::string prompt = input_ ? input_->capture_prompt() : std::string();
         if (emulated && current_picture_) presenter_->draw_frame(current_picture_, current_picture_width_, prompt);
         else presenter_->redraw(prompt);
+        if (has_toasts()) draw_interface();  // only the notifications, over the game
     } else {
-        if (mode_ == ScreenMode::game) {
-            presenter_->redraw(input_ ? input_->capture_prompt() : std::string());
-        } else if (game_paused() || attract_machine_) {
-            placeholder_draw_backdrop(renderer_, game_texture_);
-        } else {
-            SDL_SetRenderDrawColor(renderer_, 0x1C, 0x0F, 0x0C, 255);
-            SDL_RenderClear(renderer_);
-        }
+        if (mode_ == ScreenMode::game) presenter_->redraw(input_ ? input_->capture_prompt() : std::string());
+        else if (game_paused() || attract_machine_) draw_picture_backdrop(renderer_, game_texture_);
         draw_interface();
     }
     if (take_screenshot) save_window_bmp(renderer_, options_.screenshot_path);
@@ -459,14 +463,14 @@ void App::draw(bool emulated, bool take_screenshot) {
 }
 
 void App::draw_interface() {
-    ImGui_ImplSDLRenderer3_NewFrame();
-    ImGui_ImplSDL3_NewFrame();
-    ImGui::NewFrame();
+    new_ui_frame(ui_scale_, window_, config_.get("display.ui_size", "Auto"));
+    // Without a game's picture behind the windows, the theme's own backdrop.
+    if (mode_ != ScreenMode::game && !game_paused() && !attract_machine_) draw_backdrop();
     if (menu_.is_open()) menu_.draw();
-    else if (mode_ == ScreenMode::first_run) placeholder_first_run_window(*this);
-    else if (mode_ == ScreenMode::launcher) placeholder_launcher_window(*this);
-    ImGui::Render();
-    ImGui_ImplSDLRenderer3_RenderDrawData(ImGui::GetDrawData(), renderer_);
+    else if (mode_ == ScreenMode::first_run) draw_first_run();
+    else if (mode_ == ScreenMode::launcher) draw_launcher();
+    draw_toasts();
+    render_ui_frame(renderer_);
 }
 
 void App::write_frame_dump() {
@@ -491,6 +495,8 @@ void App::shutdown() {
         game_.reset();
     }
     attract_machine_.reset();
+    set_toast_renderer(nullptr);
+    release_interface_pictures();
     if (imgui_ready_) {
         ImGui_ImplSDLRenderer3_Shutdown();
         ImGui_ImplSDL3_Shutdown();

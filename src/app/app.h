@@ -19,10 +19,12 @@
 #include "main/options.h"
 #include "rom/rom_image.h"
 #include "storage/config.h"
+#include "ui/ui_frame.h"
 #include "update/updater.h"
 
 #include <SDL3/SDL.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -73,6 +75,9 @@ public:
     void open_rom_dialog();
     // A file picked in a dialog (any thread): taken by the next pass of the loop.
     void post_chosen_rom(std::filesystem::path path);
+    // The system could not show a file dialog (any thread): the first-run window then explains how
+    // to start with a ROM path instead.
+    void file_dialog_failed() { file_dialog_failed_ = true; }
     // A start-up problem for the player (heading and reason).
     void report(const std::string& title, const std::string& detail);
     void set_timed_notice(std::string text, double seconds);
@@ -120,6 +125,10 @@ private:
     void queue_frame_audio();
     void draw(bool emulated, bool take_screenshot);
     void draw_interface();
+    // The first-run window and the launcher with what they show, and what the player chose there
+    // (screens.cpp).
+    void draw_first_run();
+    void draw_launcher();
     void run_state_script();
     void create_input();
     void change_slot(int delta);
@@ -186,6 +195,11 @@ private:
     std::uint16_t script_mask_ = 0;
     std::vector<StateScriptItem> state_script_;
     std::size_t state_script_next_ = 0;
+
+    // The interface.
+    UiScaleState ui_scale_;
+    bool file_dialog_offered_ = true;           // the system seems to have a file dialog
+    std::atomic<bool> file_dialog_failed_{false};  // one was asked for and the system had none
 
     std::mutex dialog_mutex_;
     DialogResults dialog_results_;  // guarded by dialog_mutex_

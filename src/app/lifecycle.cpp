@@ -5,6 +5,7 @@
 #include "core/save.h"
 #include "rom/bios_choice.h"
 #include "rom/rom_check.h"
+#include "ui/toasts.h"
 
 #include <cstdio>
 
@@ -15,9 +16,11 @@ constexpr double bios_notice_seconds = 6.0;
 constexpr double start_caption_seconds = 3.0;
 
 void SDLCALL rom_dialog_answered(void* userdata, const char* const* files, int) {
-    // SDL answers on its own thread: store the choice under the mutex for the loop.
+    // SDL answers on its own thread: store the choice under the mutex for the loop. No list at all
+    // means the dialog could not be shown (an empty list: the player cancelled).
     auto* app = static_cast<App*>(userdata);
-    if (files && files[0]) app->post_chosen_rom(std::filesystem::path(files[0]));
+    if (!files) app->file_dialog_failed();
+    else if (files[0]) app->post_chosen_rom(std::filesystem::path(files[0]));
 }
 
 }  // namespace
@@ -193,10 +196,8 @@ bool App::shift_held_at_start() {
 }
 
 void App::report(const std::string& title, const std::string& detail) {
-    // Shown as an error notification for 6 seconds once notifications exist; the launcher's notice
-    // carries it until then.
     std::fprintf(stderr, "quillmere: %s: %s\n", title.c_str(), detail.c_str());
-    set_timed_notice(title + "\n" + detail, 6.0);
+    post_toast(title, detail, nullptr, 0, 0, 6000, ToastKind::error);
 }
 
 void App::set_timed_notice(std::string text, double seconds) {

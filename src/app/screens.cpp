@@ -1,0 +1,44 @@
+// The first-run window and the launcher: what App hands them to show, and carrying out the choice.
+#include "app/app.h"
+
+#include "ui/launcher.h"
+
+#include <imgui.h>
+
+#include <ctime>
+
+namespace quillmere {
+
+void App::draw_first_run() {
+    FirstRunView view;
+    view.rom_message = rom_message_;
+    view.file_dialog_available = file_dialog_offered_ && !file_dialog_failed_;
+    switch (draw_first_run_window(view)) {
+    case LauncherAction::choose_rom: open_rom_dialog(); break;
+    case LauncherAction::quit: quit(); break;
+    default: break;
+    }
+}
+
+void App::draw_launcher() {
+    LauncherView view;
+    view.game_paused = game_paused();
+    // The latest usable save state comes from the save-state store; until it is built there is none.
+    view.latest_slot = 0;
+    view.now = std::int64_t(std::time(nullptr));
+    view.rom_message = rom_message_;
+    if (SDL_GetTicksNS() < timed_notice_.expires_ns) view.timed_notice = timed_notice_.text;
+    view.popup_open = ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId);
+    switch (draw_launcher_window(view)) {
+    case LauncherAction::resume:
+    case LauncherAction::play: start_game(); break;
+    case LauncherAction::restart:
+    case LauncherAction::play_from_title: restart_game(); break;
+    case LauncherAction::continue_latest: break;  // offered only once save states exist
+    case LauncherAction::settings: menu_.open(); break;
+    case LauncherAction::quit: quit(); break;
+    default: break;
+    }
+}
+
+}  // namespace quillmere
