@@ -113,11 +113,13 @@ TEST_F(InterfaceFrame, FontsFollowTheWindowSize) {
   EXPECT_FLOAT_EQ(text_size, body_font_size);
 
   // Drawn magnified: a centred window covers the middle of the window and reaches 2 x its size.
-  frame([] {
-    centered_window("##probe", 200.0f);
-    ImGui::Dummy(ImVec2(100.0f, 100.0f));
-    ImGui::End();
-  });
+  for (int i = 0; i < 2; ++i) {  // a new window shows from its second frame
+    frame([] {
+      centered_window("##probe", 200.0f);
+      ImGui::Dummy(ImVec2(100.0f, 100.0f));
+      ImGui::End();
+    });
+  }
   const auto pixel_at = [&](int x, int y) {
     SDL_Rect one{x, y, 1, 1};
     SDL_Surface* read = SDL_RenderReadPixels(renderer, &one);
