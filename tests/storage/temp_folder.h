@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,8 +12,9 @@ namespace quillmere::test {
 
 inline std::filesystem::path fresh_folder() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    // The process id keeps runs of the same test from several checkouts at once apart.
     auto folder = std::filesystem::temp_directory_path() / "quillmere-tests" /
-                  (std::string(info->test_suite_name()) + "." + info->name());
+                  (std::string(info->test_suite_name()) + "." + info->name() + "." + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;
