@@ -106,8 +106,8 @@ bool App::init_window() {
     // The launcher's image texture (the embedded picture) is created here once the picture exists.
 
     if (!options_.mute) {
-        const SDL_AudioSpec spec{SDL_AUDIO_S16LE, 2, audio_rate};
-        audio_ = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &spec, nullptr, nullptr);
+        const SDL_AudioSpec format{SDL_AUDIO_S16LE, 2, audio_rate};
+        audio_ = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &format, nullptr, nullptr);
         if (audio_) SDL_ResumeAudioStreamDevice(audio_);
         else if (options_.verbose) std::fprintf(stderr, "quillmere: no sound: %s\n", SDL_GetError());
     }
@@ -401,21 +401,20 @@ void App::apply_game_memory() {
     rumble.enabled = config_.get_bool("input.rumble", true);
     rumble.strength_percent = config_.get_int("input.rumble_strength", 75);
     rumble.speed_multiplier = fast_forward_multiplier_;
-    rumble_.play_rumble(rumble_.detect_hits(ewram), rumble,
-                        [this](std::uint16_t low, std::uint16_t high, std::uint32_t ms) {
-                            input_->rumble(low, high, int(ms));
-                        });
+    rumble_.play_rumble(rumble_.detect_hits(ewram), rumble, rumble_sink());
     if (hardcore_active()) return;
     const CheatFlags cheats{config_.get_bool("cheats.hp", false), config_.get_bool("cheats.pp", false),
                             config_.get_bool("cheats.coins", false)};
     apply_cheats(ewram, cheats);
 }
 
+RumbleSink App::rumble_sink() {
+    return [this](std::uint16_t low, std::uint16_t high, std::uint32_t ms) { input_->rumble(low, high, int(ms)); };
+}
+
 void App::stop_rumble() {
     if (!input_) return;
-    rumble_.stop_rumble([this](std::uint16_t low, std::uint16_t high, std::uint32_t ms) {
-        input_->rumble(low, high, int(ms));
-    });
+    rumble_.stop_rumble(rumble_sink());
 }
 
 void App::show_machine_picture(const Machine& machine) {

@@ -119,6 +119,8 @@ private:
     // After each emulated frame: rumble on hits and the cheats on the party record.
     void apply_game_memory();
     void stop_rumble();
+    // Rumble commands go to every open controller through the input system.
+    RumbleSink rumble_sink();
     void show_machine_picture(const Machine& machine);
     void choose_pacing();
     void sleep_for(std::int64_t ns);
