@@ -29,3 +29,5 @@ for w in "thumb_rom 0" "arm_iwram 1" "arm_rom 2" "thumb_iwram 3"; do
 done
 count idle frames_idle 0
 printf '%-24s %14d %12s %10s\n' "frames_idle (per frame)" "$((host / frames))" - -
+count busy_game frames_busy_game 0
+printf '%-24s %14d %12d %10s\n' "frames_busy_game (frame)" "$((host / frames))" "$((emulated / frames))" -
