@@ -37,6 +37,8 @@ void Machine::reset() {
   std::memset(dma, 0, sizeof dma);
   std::memset(timer, 0, sizeof timer);
   std::memset(timer_overflows, 0, sizeof timer_overflows);
+  timer_lag = 0;
+  timer_left = 0xFFFFFFFF;
   dma_running = 0;
   batch_cycles = 0;
   batch_budget = 0;

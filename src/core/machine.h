@@ -171,6 +171,11 @@ struct Machine {
   u64 frame_count;
   // Scheduler, DMA and built-in BIOS.
   u64 timer_overflows[4];   // overflows per timer since reset; timers 0 and 1 feed the sound FIFOs once each
+  // Inside the frame loop running timers count lazily (scheduler.cpp): timer_lag is the cycles they
+  // have not counted yet, timer_left the cycles from now until the first of them overflows
+  // (0xFFFFFFFF: none runs). Between frames timer_lag is 0.
+  u32 timer_lag;
+  u32 timer_left;
   u8 dma_running;           // channels inside a transfer: a nested start of the same channel waits
   std::vector<u8> bios_buffer;  // decompression output, kept so that later calls reuse its storage
   // Batched execution (scheduler.cpp): cycles of the instructions run since the timers, the sound unit

@@ -70,6 +70,7 @@ void timers_advance(Machine& m, u32 cycles) {
 void raise_irq(Machine& m, int n) { io_set16(m, reg::if_, io_get16(m, reg::if_) | (1u << n)); }
 
 void timer_control_write(Machine& m, int i, u32 value) {
+  timers_catch_up(m);
   Timer& t = m.timer[i];
   const u16 old = t.control;
   t.control = static_cast<u16>(value & 0xC7);
@@ -78,6 +79,32 @@ void timer_control_write(Machine& m, int i, u32 value) {
     t.counter = t.reload;
     t.prescale_remainder = 0;
   }
+  m.timer_left = next_timer_event(m);
+}
+
+void timers_pass(Machine& m, u32 cycles) {
+  m.timer_lag += cycles;
+  if (cycles < m.timer_left) {
+    m.timer_left -= cycles;
+    return;
+  }
+  timers_catch_up(m);
+}
+
+void timers_catch_up(Machine& m) {
+  const u32 lag = m.timer_lag;
+  m.timer_lag = 0;  // first: an overflow's DMA may reach the timer registers
+  if (lag != 0) timers_advance(m, lag);
+  m.timer_left = next_timer_event(m);
+}
+
+// No timer overflows within the lag nor within a batch (its budget ends at the next overflow), so
+// the ticks they add never carry.
+u16 timer_counter_now(const Machine& m, int i) {
+  const Timer& t = m.timer[i];
+  if (!counts_cycles(m, i)) return t.counter;
+  const u32 pending = m.timer_lag + m.batch_cycles + t.prescale_remainder;
+  return static_cast<u16>(t.counter + (pending >> prescale_shift[t.control & 3]));
 }
 
 u32 next_timer_event(const Machine& m) {
@@ -85,7 +112,10 @@ u32 next_timer_event(const Machine& m) {
   for (int i = 0; i < 4; ++i) {
     if (!counts_cycles(m, i)) continue;
     const Timer& t = m.timer[i];
-    const u32 until = ((0x10000u - t.counter) << prescale_shift[t.control & 3]) - t.prescale_remainder;
+    const u32 span = (0x10000u - t.counter) << prescale_shift[t.control & 3];
+    // A prescaler made smaller while the timer runs can leave a remainder beyond the span: the
+    // next cycle counted overflows it.
+    const u32 until = span > t.prescale_remainder ? span - t.prescale_remainder : 1;
     best = std::min(best, until);
   }
   return best;
@@ -118,14 +148,31 @@ void Machine::set_keys(u32 mask) {
 
 namespace {
 
-// Time reaches the units in a fixed order: timers, sound unit, line timing.
+// Time reaches the units in a fixed order: timers, sound unit, line timing. The frame loop's timers
+// count lazily (timers_pass); the stepwise rules count every step's cycles at once.
+template <bool lazy>
 void advance_units(Machine& m, u32 cycles) {
-  timers_advance(m, cycles);
+  if constexpr (lazy) {
+    timers_pass(m, cycles);
+  } else {
+    timers_advance(m, cycles);
+  }
   sound_advance(m, cycles);
   picture_advance(m, cycles);
 }
 
+// Cycles until the next timer overflow, as each way of counting knows it.
+template <bool lazy>
+u32 cycles_to_timer_event(const Machine& m) {
+  if constexpr (lazy) {
+    return m.timer_left;
+  } else {
+    return next_timer_event(m);
+  }
+}
+
 // One turn of the frame loop by the plain rules; returns the number of instructions executed (0 or 1).
+template <bool lazy>
 u64 plain_turn(Machine& m) {
   u32 c;
   u64 steps = 0;
@@ -141,10 +188,10 @@ u64 plain_turn(Machine& m) {
     steps = 1;
   } else {
     // Nothing can change until the next timer, sample or line event: jump straight to it.
-    c = std::min({next_timer_event(m), cycles_to_line_event(m), cycles_to_next_sample(m)});
+    c = std::min({cycles_to_timer_event<lazy>(m), cycles_to_line_event(m), cycles_to_next_sample(m)});
   }
   if (c == 0) c = 1;
-  advance_units(m, c);
+  advance_units<lazy>(m, c);
   return steps;
 }
 
@@ -155,14 +202,14 @@ u64 plain_turn(Machine& m) {
 // samples before the line timing runs, so one hand-over up to the line event makes the same samples
 // from the same state.
 void skip_halted(Machine& m) {
-  const u32 to_timer = next_timer_event(m);
+  const u32 to_timer = m.timer_left;
   const u32 to_line = cycles_to_line_event(m);
   u32 c;
   if (to_line < to_timer && to_line < cycles_to_sequencer_step(m))
     c = to_line;
   else
     c = std::min({to_timer, to_line, cycles_to_next_sample(m)});
-  advance_units(m, c == 0 ? 1 : c);
+  advance_units<true>(m, c == 0 ? 1 : c);
 }
 
 // The interrupt check of the next instruction would enter the handler.
@@ -174,8 +221,9 @@ bool interrupt_due(const Machine& m) {
 
 u64 run_frame_stepwise(Machine& m) {
   u64 steps = 0;
+  timers_catch_up(m);
   m.frame_ready = false;
-  while (!m.frame_ready) steps += plain_turn(m);
+  while (!m.frame_ready) steps += plain_turn<false>(m);
   ++m.frame_count;
   battery_autosave_tick(m);
   return steps;
@@ -187,7 +235,7 @@ void sync_units(Machine& m) {
   const u32 cycles = m.batch_cycles;
   if (cycles == 0) return;
   m.batch_cycles = 0;  // first, in case the units reach the I/O space themselves (a DMA)
-  advance_units(m, cycles);
+  advance_units<true>(m, cycles);
 }
 
 // The plain rules hand every instruction's cycles to the units before the next instruction runs.
@@ -200,14 +248,18 @@ void sync_units(Machine& m) {
 // (making the same samples from the same state) and the last instruction's cycles after them, which
 // meets any event exactly as that instruction's own step would have. The CPU sees the units' state
 // only through
-//   - the I/O registers and software interrupts: they call sync_units first, which hands over the
-//     cycles of the finished instructions and ends the batch after the current one;
+//   - the I/O registers and software interrupts: writes the units can notice and software
+//     interrupts call sync_units first, which hands over the cycles of the finished instructions
+//     and ends the batch after the current one; reads answer from the units' state as it stands,
+//     which no event changes before the batch ends (a timer's counter adds the cycles it has not
+//     counted yet);
 //   - interrupts: IF changes only on events and I/O writes, IE and IME only on I/O writes, and an
 //     instruction that may clear cpsr.I ends the batch (end_batch), so the interrupt check, skipped
 //     inside a batch, could not have fired there;
 //   - halting, which only an I/O write or a software interrupt does.
 // A pending interrupt, a halted CPU and a waking one take the plain turn.
 void Machine::run_frame() {
+  timers_catch_up(*this);
   frame_ready = false;
   while (!frame_ready) {
     if (halted && !(io_get16(*this, reg::ie) & io_get16(*this, reg::if_))) {
@@ -215,19 +267,20 @@ void Machine::run_frame() {
       continue;
     }
     if (halted || interrupt_due(*this)) {
-      plain_turn(*this);
+      plain_turn<true>(*this);
       continue;
     }
-    batch_budget = std::min({next_timer_event(*this), cycles_to_line_event(*this), cycles_to_sequencer_step(*this)});
+    batch_budget = std::min({timer_left, cycles_to_line_event(*this), cycles_to_sequencer_step(*this)});
     batch_cycles = 0;
     cpu_run(*this);
     const u32 last = cpu.step_cycles;
     const u32 before_last = batch_cycles - last;  // 0 when an I/O access already handed them over
     batch_cycles = 0;
     batch_budget = 0;
-    if (before_last != 0) advance_units(*this, before_last);
-    advance_units(*this, last);
+    if (before_last != 0) advance_units<true>(*this, before_last);
+    advance_units<true>(*this, last);
   }
+  timers_catch_up(*this);  // between frames the timer fields are exact (snapshots, tests)
   ++frame_count;
   battery_autosave_tick(*this);
 }

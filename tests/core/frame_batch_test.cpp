@@ -51,6 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BatchCase{"ThumbInRom", "bench_loop", 0, 2, false}, BatchCase{"ArmInIwram", "bench_loop", 1, 2, false},
                       BatchCase{"ArmInRom", "bench_loop", 2, 2, false}, BatchCase{"ThumbInIwram", "bench_loop", 3, 2, false},
                       BatchCase{"TimersDisplayDmaHaltAndMasking", "timing_mix", 0, 12, false},
+                      BatchCase{"TimerReadsRatesAndCascades", "timer_paths", 0, 6, false},
                       BatchCase{"IdleInVBlankIntrWait", "frames_idle", 0, 3, false},
                       BatchCase{"SoundWhileHaltedForGood", "halted_sound", 0, 8, false},
                       BatchCase{"BusyNeverHalting", "frames_busy", 0, 3, false},
@@ -71,6 +72,18 @@ TEST(BatchedFrames, TimingMixRaisesEveryInterruptItEnables) {
   for (u32 off = 0x1004; off < 0x2004; off += 4) seen |= get32(m->iwram + off) & 0xFFFF;
   EXPECT_EQ(seen, 0x082Fu) << "VBlank, HBlank, VCount, timers 0 and 2, DMA 3";
   EXPECT_GT(m->timer_overflows[1], 0u) << "the cascaded timer counted";
+}
+
+// The timer cartridge must really go through its paths: the cascaded timer interrupts, and both
+// FIFO timers overflow (each overflow a FIFO step, every sixteenth a DMA refill).
+TEST(BatchedFrames, TimerPathsInterruptAndFeedBothFifos) {
+  auto m = load_cart("timer_paths");
+  ASSERT_NE(m, nullptr) << "test cartridge timer_paths is missing";
+  for (int f = 0; f < 6; ++f) m->run_frame();
+  EXPECT_GT(get32(m->iwram), 0u) << "timer 3 interrupts";
+  EXPECT_GT(m->timer_overflows[0], 1000u);
+  EXPECT_GT(m->timer_overflows[1], 1000u);
+  EXPECT_GT(m->timer_overflows[3], 0u);
 }
 
 }  // namespace

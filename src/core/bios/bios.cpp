@@ -9,6 +9,7 @@
 #include "core/memory/bus.h"
 #include "core/cpu/cpu.h"
 #include "core/memory/io.h"
+#include "core/scheduler.h"
 #include "core/units.h"
 
 namespace quillmere {
@@ -69,7 +70,9 @@ void register_ram_reset(Machine& m) {
     io_set16(m, reg::bg3pa, 0x0100);
     io_set16(m, reg::bg3pd, 0x0100);
     std::memset(m.dma, 0, sizeof m.dma);
+    timers_catch_up(m);
     std::memset(m.timer, 0, sizeof m.timer);
+    timers_catch_up(m);
     decode_waitcnt(m);
   }
 }

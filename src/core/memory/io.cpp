@@ -27,13 +27,22 @@ bool is_dma_address_or_count(u32 off) {
   return (off - 0xB0) % 12 <= 8;
 }
 
+// Writes the picture unit alone reads, when it draws a line, and IF, which a write only clears:
+// nothing else sees them, and a batch never holds a line event nor makes an interrupt due, so they
+// need not meet the other units nor end the batch.
+bool write_needs_no_sync(u32 off) {
+  return (off < 0x60 && off != reg::dispstat && off != reg::vcount) || off == reg::if_;
+}
+
 }  // namespace
 
-// Every access first brings the units up to the current instruction (sync_units): the registers
-// show their state, and a write that changes their events ends the batch so the next one is
-// measured afresh.
+// Reads need no hand-over of the batch's cycles: inside a batch no line event, sequencer step or
+// timer overflow falls (its budget ends at the first), so the line counter, DISPSTAT, SOUNDCNT_X and
+// IF are as the units hold them, and a timer's counter is its counted value plus the cycles it has
+// not counted yet (timer_counter_now). Writes first bring the units up to the current instruction
+// (sync_units) and end the batch, so that its successor is measured afresh, except where nothing
+// but the written register can notice (write_needs_no_sync).
 u16 io_read16(Machine& m, u32 off) {
-  sync_units(m);
   switch (off) {
     case reg::dispstat: {
       const u32 stored = io_get16(m, reg::dispstat);
@@ -51,12 +60,12 @@ u16 io_read16(Machine& m, u32 off) {
   if (is_dma_address_or_count(off)) return 0;
   if (int ch = dma_control_channel(off); ch >= 0) return m.dma[ch].control;
   bool high = false;
-  if (int t = timer_index(off, high); t >= 0 && !high) return m.timer[t].counter;
+  if (int t = timer_index(off, high); t >= 0 && !high) return timer_counter_now(m, t);
   return io_get16(m, off);
 }
 
 void io_write16(Machine& m, u32 off, u32 v) {
-  sync_units(m);
+  if (!write_needs_no_sync(off)) sync_units(m);
   v &= 0xFFFF;
   if ((off >= 0x28 && off <= 0x2E) || (off >= 0x38 && off <= 0x3E)) {
     io_set16(m, off, v);
@@ -103,22 +112,29 @@ void io_write16(Machine& m, u32 off, u32 v) {
 }
 
 void io_write8(Machine& m, u32 off, u32 v) {
-  sync_units(m);
   v &= 0xFF;
-  if (off >= 0xA0 && off <= 0xA7) {
-    fifo_write(m, off >= 0xA4 ? 1 : 0, static_cast<u8>(v));
-    return;
-  }
   switch (off) {
     case reg::if_:
     case reg::if_ + 1: m.io[off] = static_cast<u8>(m.io[off] & ~v); return;
-    case reg::postflg: m.io[off] = static_cast<u8>(v); return;
-    case reg::haltcnt: m.halted = true; return;
+    case reg::postflg:
+      sync_units(m);
+      m.io[off] = static_cast<u8>(v);
+      return;
+    case reg::haltcnt:
+      sync_units(m);
+      m.halted = true;
+      return;
     default: break;
+  }
+  if (off >= 0xA0 && off <= 0xA7) {
+    sync_units(m);
+    fifo_write(m, off >= 0xA4 ? 1 : 0, static_cast<u8>(v));
+    return;
   }
   // Any other byte is merged into its halfword. For registers whose written value is not what reads
   // return (timer reload, DMA control) the merge uses the written value.
   const u32 even = off & ~1u;
+  if (!write_needs_no_sync(even)) sync_units(m);  // the units may change the other byte first
   const u32 shift = (off & 1) * 8;
   u32 half = io_get16(m, even);
   bool high = false;
@@ -129,8 +145,8 @@ void io_write8(Machine& m, u32 off, u32 v) {
 }
 
 void io_write32(Machine& m, u32 off, u32 v) {
-  sync_units(m);
   if (off == 0xA0 || off == 0xA4) {
+    sync_units(m);
     const int fifo = off == 0xA4 ? 1 : 0;
     for (int i = 0; i < 4; ++i) fifo_write(m, fifo, static_cast<u8>(v >> (8 * i)));
     return;

@@ -12,6 +12,7 @@
 #include "core/memory/bus.h"
 #include "core/snapshot/snapshot_internal.h"
 #include "core/sound/sound.h"
+#include "core/scheduler.h"
 #include "core/units.h"
 #include "core/picture/widescreen.h"
 
@@ -286,6 +287,8 @@ void commit(Machine& m, const Machine& s) {
   m.keys = s.keys;
   std::copy(std::begin(s.dma), std::end(s.dma), m.dma);
   std::copy(std::begin(s.timer), std::end(s.timer), m.timer);
+  m.timer_lag = 0;
+  m.timer_left = next_timer_event(m);
   m.line_cycle = s.line_cycle;
   m.vcount = s.vcount;
   m.in_hblank = s.in_hblank;
