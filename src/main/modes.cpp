@@ -76,8 +76,7 @@ int run_command_line(const std::vector<std::string>& args) {
         return 0;
     }
     if (options.show_licenses) {
-        for (const char* text : {licenses::program, licenses::third_party, licenses::fonts})
-            std::printf("%s\n\n", text);
+        print_licenses(stdout);
         return 0;
     }
     if (options.prepare) return run_prepare(options);

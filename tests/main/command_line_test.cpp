@@ -30,14 +30,29 @@ TEST(CommandLine, HelpPrintsTheUsageAndIgnoresTheRest) {
     EXPECT_EQ(run.err, "");
 }
 
-TEST(CommandLine, LicencesPrintThreeTexts) {
+TEST(CommandLine, LicencesPrintTheThreeTextsInFull) {
     const auto work = fresh_folder();
     const ProcessResult run = run_quillmere({"--licenses"}, work);
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("MIT License"), std::string::npos);
-    EXPECT_NE(run.out.find("Dear ImGui"), std::string::npos);
-    EXPECT_NE(run.out.find("SIL Open Font License"), std::string::npos);
-    EXPECT_EQ(run.out.substr(run.out.size() - 2), "\n\n");
+    EXPECT_EQ(run.err, "");
+    // Each file's whole content, in order, each followed by one blank line.
+    std::string expected;
+    for (const char* file : {"LICENSE", "assets/licenses/third-party.txt", "assets/licenses/fonts.txt"}) {
+        std::string text = read_text(std::filesystem::path(QUILLMERE_SOURCE_DIR) / file);
+        ASSERT_GT(text.size(), 1000u) << file;
+        while (text.ends_with('\n')) text.pop_back();
+        expected += text + "\n\n";
+    }
+    EXPECT_EQ(run.out, expected);
+}
+
+TEST(CommandLine, NoticesHaveASectionForEveryShippedComponent) {
+    const std::string notices =
+        read_text(std::filesystem::path(QUILLMERE_SOURCE_DIR) / "assets/licenses/third-party.txt");
+    EXPECT_TRUE(notices.starts_with("# Third-party notices\n"));
+    for (const char* section : {"SDL 3", "Dear ImGui", "rcheevos", "stb_image", "DM Sans font", "Lucide icons",
+                                "zlib", "libcurl", "libsecret"})
+        EXPECT_NE(notices.find(std::string("\n## ") + section + "\n"), std::string::npos) << section;
 }
 
 TEST(CommandLine, PrepareWithAMissingFile) {

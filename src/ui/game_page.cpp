@@ -1,0 +1,92 @@
+// The Game page: the chosen ROM, how the game starts, the battery saves, the BIOS and the shortcut.
+#include "ui/menu_look.h"
+#include "ui/menu_widgets.h"
+#include "ui/setting_controls.h"
+#include "ui/settings_panel.h"
+
+#include "rom/rom_image.h"
+#include "storage/config.h"
+
+#include <imgui.h>
+
+namespace quillmere {
+
+namespace {
+
+void colored_wrapped(const ImVec4& color, const std::string& text) {
+    ImGui::PushStyleColor(ImGuiCol_Text, color);
+    ImGui::TextWrapped("%s", text.c_str());
+    ImGui::PopStyleColor();
+}
+
+void small_dim(const std::string& text) {
+    if (ImFont* small = menu_look::small_font()) ImGui::PushFont(small);
+    colored_wrapped(menu_look::text_dim(), text);
+    if (menu_look::small_font()) ImGui::PopFont();
+}
+
+std::string utf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+}  // namespace
+
+void SettingsPanel::game_page() {
+    if (!host_.config) return;
+    Config& config = *host_.config;
+
+    menu_section("Game ROM");
+    const RomImage* rom = host_.chosen_rom ? host_.chosen_rom() : nullptr;
+    if (rom) {
+        const char* name = "Lanternvale: Ember Chronicle (USA)";
+        if (!rom->unpinned) colored_wrapped(menu_look::success(), std::string(name) + ", verified");
+        else colored_wrapped(menu_look::warning(), std::string(name) + ", header match (fingerprint not pinned yet)");
+        small_dim(rom->title + " [" + rom->game_code + "] rev " + std::to_string(rom->version));
+        small_dim("SHA-1 " + rom->sha1);
+        if (!rom->repairs.empty())
+            small_dim("Your file was a different dump of the same cartridge. " + rom->repairs + ".");
+        if (host_.rom_path) small_dim(utf8(host_.rom_path()));
+    } else {
+        colored_wrapped(menu_look::error(), "No ROM chosen");
+    }
+    if (menu_button("Change ROM...") && host_.open_rom_dialog) host_.open_rom_dialog();
+    if (host_.rom_message) {
+        const std::string message = host_.rom_message();
+        if (!message.empty()) colored_wrapped(menu_look::error(), message);
+    }
+
+    menu_section("Startup");
+    const SettingControl& autoload = setting_control("states.autoload");
+    bool on = shown_on(autoload, config);
+    if (menu_toggle(autoload.label.c_str(), &on)) store_on(autoload, config, on);
+    menu_note("Opening Quillmere goes straight back to where you left off (your most recent save state).");
+    menu_note("Hold Shift while opening Quillmere to see this menu instead.");
+
+    if (host_.draw_saves_section) host_.draw_saves_section();
+
+    menu_section("BIOS (optional)");
+    const BiosStatus& status = bios_.status(config);
+    switch (status.state) {
+    case BiosState::built_in: ImGui::TextWrapped("%s", status.text.c_str()); break;
+    case BiosState::verified: colored_wrapped(menu_look::success(), status.text); break;
+    case BiosState::refused:
+    case BiosState::unreadable: colored_wrapped(menu_look::error(), status.text); break;
+    }
+    if (config.get_path("bios.path").empty()) {
+        if (menu_button("Use a BIOS file...")) bios_.open_dialog(host_.window);
+    } else if (menu_button("Use the built-in BIOS")) {
+        config.erase("bios.path");
+    }
+    menu_note("Takes effect the next time the game starts.");
+    if (!bios_.notice.empty() && SDL_GetTicksNS() < bios_.notice_expires_ns)
+        colored_wrapped(menu_look::warning(), bios_.notice);
+
+    if (host_.draw_shortcut_section) {
+        menu_section("Shortcut");
+        ImGui::TextWrapped("A shortcut starts the game directly, skipping the launcher.");
+        host_.draw_shortcut_section();
+    }
+}
+
+}  // namespace quillmere

@@ -1,0 +1,245 @@
+#include "ui/setting_controls.h"
+
+#include "storage/config.h"
+
+#include <algorithm>
+#include <charconv>
+#include <stdexcept>
+
+namespace quillmere {
+
+namespace {
+
+SettingControl toggle(std::string label, std::string key, bool fallback, std::string help = {}) {
+    SettingControl c;
+    c.kind = ControlKind::toggle;
+    c.label = std::move(label);
+    c.key = std::move(key);
+    c.help = std::move(help);
+    c.choices = {{"on", "true", {}}, {"off", "false", {}}};
+    c.fallback = fallback ? "true" : "false";
+    c.bool_text = true;
+    return c;
+}
+
+// A toggle whose two states are stored as two fixed texts.
+SettingControl text_toggle(std::string label, std::string key, std::string on, std::string off, std::string help) {
+    SettingControl c;
+    c.kind = ControlKind::toggle;
+    c.label = std::move(label);
+    c.key = std::move(key);
+    c.help = std::move(help);
+    c.fallback = off;
+    c.choices = {{"on", std::move(on), {}}, {"off", std::move(off), {}}};
+    return c;
+}
+
+SettingControl combo(std::string label, std::string key, std::vector<ControlChoice> choices, std::string help) {
+    SettingControl c;
+    c.kind = ControlKind::combo;
+    c.label = std::move(label);
+    c.key = std::move(key);
+    c.help = std::move(help);
+    c.fallback = choices.front().value;
+    c.choices = std::move(choices);
+    return c;
+}
+
+SettingControl slider(std::string label, std::string key, int min, int max, int fallback, std::string help) {
+    SettingControl c;
+    c.kind = ControlKind::slider;
+    c.label = std::move(label);
+    c.key = std::move(key);
+    c.help = std::move(help);
+    c.min = min;
+    c.max = max;
+    c.fallback = std::to_string(fallback);
+    return c;
+}
+
+bool parse_int(const std::string& text, int& out) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (first != last && *first == '+') ++first;
+    const auto [end, error] = std::from_chars(first, last, out);
+    return error == std::errc() && end == last && first != last;
+}
+
+}  // namespace
+
+std::string shown_value(const SettingControl& control, const Config& config) {
+    switch (control.kind) {
+    case ControlKind::toggle:
+        return shown_on(control, config) ? control.choices[0].value : control.choices[1].value;
+    case ControlKind::slider:
+        return std::to_string(shown_int(control, config));
+    case ControlKind::radio:
+    case ControlKind::combo: {
+        std::string stored = config.get(control.key, control.fallback);
+        if (control.normalize) stored = control.normalize(stored);
+        for (const ControlChoice& choice : control.choices)
+            if (choice.value == stored) return stored;
+        return control.fallback;
+    }
+    }
+    return control.fallback;
+}
+
+int shown_int(const SettingControl& control, const Config& config) {
+    int fallback = 0;
+    parse_int(control.fallback, fallback);
+    int value = 0;
+    if (!parse_int(config.get(control.key, control.fallback), value)) return fallback;
+    // A value outside the range was not written by this program: show the default, not a clamp.
+    if (value < control.min || value > control.max) return fallback;
+    return value;
+}
+
+bool shown_on(const SettingControl& control, const Config& config) {
+    const bool fallback = control.fallback == control.choices[0].value;
+    if (control.bool_text) return config.get_bool(control.key, fallback);
+    const std::string stored = config.get(control.key, control.fallback);
+    if (stored == control.choices[0].value) return true;
+    if (stored == control.choices[1].value) return false;
+    return fallback;
+}
+
+bool store_value(const SettingControl& control, Config& config, const std::string& value) {
+    return config.set(control.key, value);
+}
+
+bool store_int(const SettingControl& control, Config& config, int value) {
+    return config.set_int(control.key, std::clamp(value, control.min, control.max));
+}
+
+bool store_on(const SettingControl& control, Config& config, bool on) {
+    return config.set(control.key, on ? control.choices[0].value : control.choices[1].value);
+}
+
+const std::vector<SettingControl>& game_page_controls() {
+    static const std::vector<SettingControl> controls = {
+        toggle("Auto-load save state on launch", "states.autoload", false),
+    };
+    return controls;
+}
+
+const std::vector<SettingControl>& display_page_controls() {
+    static const std::vector<SettingControl> controls = [] {
+        std::vector<SettingControl> list;
+        SettingControl scale;
+        scale.kind = ControlKind::radio;
+        scale.key = "display.scale";
+        scale.fallback = "Integer";
+        scale.choices = {
+            {"Pixel perfect (integer scaling)", "Integer",
+             "Every GBA pixel becomes an exact block of screen pixels, so nothing shimmers or blurs. Leaves a "
+             "small border when the window is not an exact multiple."},
+            {"Fit to window", "Fit",
+             "Fills as much of the window as possible. Pixel edges are softened very slightly so every pixel "
+             "stays the same size."},
+        };
+        list.push_back(scale);
+        SettingControl aspect = combo(
+            "Widescreen view", "display.aspect", {{"Off (original 3:2)", "3:2", {}}, {"16:10", "16:10", {}}, {"16:9", "16:9", {}}},
+            "Shows more of the room at the left and right instead of stretching the picture. Pixels always stay "
+            "square, and text boxes stay where they were. Screens without a scrolling room behind them, like menus "
+            "and the title screen, stay 3:2, and past the edge of a room the sides are black.");
+        aspect.normalize = [](const std::string& stored) {
+            return stored == "21:9" || stored == "32:9" ? std::string("16:9") : stored;
+        };
+        list.push_back(aspect);
+        list.push_back(text_toggle("Fullscreen", "display.fullscreen", "1", "0", "F11 also switches fullscreen."));
+        list.push_back(combo("Menu size", "display.ui_size",
+                             {{"Auto", "Auto", {}}, {"100%", "100%", {}}, {"125%", "125%", {}}, {"150%", "150%", {}},
+                              {"175%", "175%", {}}, {"200%", "200%", {}}},
+                             "Size of the launcher and these menus. Auto follows your system's display scaling and "
+                             "grows with the window, so the menus look the same in a small window and fullscreen on "
+                             "a large screen. The percentages are fixed sizes on top of your system's display "
+                             "scaling."));
+        list.push_back(text_toggle("Original GBA screen colors", "display.color", "GBA LCD", "Raw",
+                                   "Softer, less saturated colors like the original unlit GBA screen. The game's "
+                                   "colors were chosen for that screen, so this is how they were meant to look."));
+        list.push_back(combo("Frame blending", "display.blend",
+                             {{"Off", "Off", {}}, {"Blend two frames", "Mix", {}}, {"LCD ghosting", "Ghost", {}}},
+                             "GBA games flicker some sprites every other frame on purpose, counting on the slow GBA "
+                             "screen to smooth it out. Blending averages frames to match. LCD ghosting also leaves "
+                             "short trails like the real screen."));
+        list.push_back(combo("Screen overlay", "display.overlay",
+                             {{"None", "Off", {}}, {"Pixel grid", "Grid", {}}, {"LCD subpixels", "LCD", {}},
+                              {"Scanlines", "Scanlines", {}}},
+                             "Pixel grid draws thin lines between pixels like the GBA's visible pixel gaps. LCD "
+                             "subpixels adds red, green and blue stripes. Overlays need at least 2x scaling (3x for "
+                             "subpixels)."));
+        list.push_back(slider("Overlay strength", "display.overlay_strength", 0, 100, 40, {}));
+        return list;
+    }();
+    return controls;
+}
+
+const std::vector<SettingControl>& sound_page_controls() {
+    static const std::vector<SettingControl> controls = {
+        slider("Game volume", "audio.volume", 0, 100, 100,
+               "How loud the game is, from muted to full volume. Your system volume still applies on top. Select "
+               "the slider and press Enter or A, then Left and Right, to change it with the keyboard or a "
+               "controller."),
+    };
+    return controls;
+}
+
+const std::vector<SettingControl>& controls_page_controls() {
+    static const std::vector<SettingControl> controls = [] {
+        std::vector<SettingControl> list;
+        list.push_back(toggle("Controller rumble", "input.rumble", true,
+                              "Shakes your controller when Pell or Tamsel gets hit, harder for bigger hits, and when "
+                              "one of them is knocked out. Works with controllers that have rumble motors."));
+        list.push_back(slider("Rumble strength", "input.rumble_strength", 10, 100, 75,
+                              "How hard the controller shakes. Select the slider and press Enter or A, then Left and "
+                              "Right, to change it with the keyboard or a controller."));
+        list.push_back(toggle("Turbo buttons", "input.turbo", false,
+                              "While you hold a turbo button, the game sees it pressed over and over. Handy for rapid "
+                              "fire, but turn it off for a button you need to hold, such as B to inhale."));
+        list.push_back(slider("Turbo rate", "input.turbo.rate", 1, 5, 5, {}));
+        SettingControl speed = combo("Fast forward speed", "speed.fast_forward", {{"2x", "2", {}}, {"4x", "4", {}}}, {});
+        // The speed is read as a number: 4 or more means 4x, anything else 2x.
+        speed.normalize = [](const std::string& stored) {
+            int value = 0;
+            return parse_int(stored, value) && value >= 4 ? std::string("4") : std::string("2");
+        };
+        list.push_back(speed);
+        list.push_back(toggle("Sound while fast forwarding", "speed.fast_forward_sound", false,
+                              "Off: fast forward is silent. On: the game's sound plays faster along with the game."));
+        list.push_back(toggle("Rewind", "rewind.enabled", true,
+                              "Keeps the last 10 seconds of play so you can step back, at twice normal speed. Rewind "
+                              "is off in RetroAchievements hardcore mode, like save states and cheats."));
+        list.push_back(slider("Stick dead zone", "input.deadzone", 5, 95, 40,
+                              "How far a stick or trigger must move before it counts as a press."));
+        return list;
+    }();
+    return controls;
+}
+
+const std::vector<SettingControl>& cheats_page_controls() {
+    static const std::vector<SettingControl> controls = {
+        toggle("Infinite HP", "cheats.hp", false, "Both brothers' HP stays full, so damage never drains it."),
+        toggle("Infinite PP", "cheats.pp", false, "Pairo Points refill after every Pairo Attack."),
+        toggle("Max coins", "cheats.coins", false, "Your coins stay at 9999."),
+    };
+    return controls;
+}
+
+const SettingControl& setting_control(const std::string& key) {
+    for (const auto* table : {&game_page_controls(), &display_page_controls(), &sound_page_controls(),
+                              &controls_page_controls(), &cheats_page_controls()})
+        for (const SettingControl& control : *table)
+            if (control.key == key) return control;
+    throw std::logic_error("no settings control for " + key);
+}
+
+std::string slider_text(const SettingControl& control, int value) {
+    if (control.key == "audio.volume" && value == 0) return "Muted";
+    if (control.key == "input.turbo.rate")
+        return std::to_string(value) + (value == 1 ? " press per second" : " presses per second");
+    return std::to_string(value) + "%";
+}
+
+}  // namespace quillmere

@@ -1,0 +1,223 @@
+// The Display, Sound, Controls and Cheats pages: controls from the tables in setting_controls.cpp.
+#include "ui/menu_look.h"
+#include "ui/menu_widgets.h"
+#include "ui/setting_controls.h"
+#include "ui/settings_panel.h"
+#include "ui/turbo_buttons.h"
+
+#include "storage/config.h"
+
+#include <imgui.h>
+
+#include <cmath>
+#include <string>
+
+namespace quillmere {
+
+namespace {
+
+std::string escape_percent(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        out.push_back(c);
+        if (c == '%') out.push_back('%');
+    }
+    return out;
+}
+
+// Every display option written back after any change on the Display page, so damaged values the
+// page showed as defaults are stored as shown.
+void write_display_options(Config& config) {
+    for (const SettingControl& control : display_page_controls()) config.set(control.key, shown_value(control, config));
+}
+
+}  // namespace
+
+bool SettingsPanel::toggle_control(const char* key, bool disabled) {
+    const SettingControl& control = setting_control(key);
+    Config& config = *host_.config;
+    bool on = shown_on(control, config);
+    ImGui::BeginDisabled(disabled);
+    const bool changed = menu_toggle(control.label.c_str(), &on);
+    ImGui::EndDisabled();
+    menu_help(control.help);
+    if (changed) store_on(control, config, on);
+    return changed;
+}
+
+bool SettingsPanel::slider_control(const char* key, bool disabled) {
+    const SettingControl& control = setting_control(key);
+    Config& config = *host_.config;
+    int value = shown_int(control, config);
+    ImGui::BeginDisabled(disabled);
+    const std::string format = escape_percent(slider_text(control, value));
+    const bool changed =
+        ImGui::SliderInt(control.label.c_str(), &value, control.min, control.max, format.c_str(), ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoInput);
+    note_control(control.label.c_str());
+    ImGui::EndDisabled();
+    menu_help(control.help);
+    if (changed) store_int(control, config, value);
+    return changed;
+}
+
+bool SettingsPanel::combo_control(const char* key) {
+    const SettingControl& control = setting_control(key);
+    Config& config = *host_.config;
+    const std::string shown = shown_value(control, config);
+    std::string preview;
+    for (const ControlChoice& choice : control.choices)
+        if (choice.value == shown) preview = choice.label;
+    bool changed = false;
+    if (ImGui::BeginCombo(control.label.c_str(), preview.c_str())) {
+        for (const ControlChoice& choice : control.choices) {
+            const bool selected = choice.value == shown;
+            if (ImGui::Selectable(choice.label.c_str(), selected)) {
+                changed = store_value(control, config, choice.value) || changed;
+            }
+            if (selected) ImGui::SetItemDefaultFocus();
+        }
+        ImGui::EndCombo();
+    }
+    note_control(control.label.c_str());
+    menu_help(control.help);
+    return changed;
+}
+
+void SettingsPanel::display_page() {
+    if (!host_.config) return;
+    Config& config = *host_.config;
+    bool changed = false;
+
+    menu_section("Size and shape");
+    const SettingControl& scale = setting_control("display.scale");
+    const std::string shown_scale = shown_value(scale, config);
+    for (const ControlChoice& choice : scale.choices) {
+        if (menu_radio(choice.label.c_str(), shown_scale == choice.value)) changed = store_value(scale, config, choice.value) || changed;
+        menu_help(choice.help);
+    }
+    changed = combo_control("display.aspect") || changed;
+    if (toggle_control("display.fullscreen")) {
+        changed = true;
+        if (host_.set_fullscreen) host_.set_fullscreen(shown_on(setting_control("display.fullscreen"), config));
+    }
+
+    menu_section("Interface");
+    changed = combo_control("display.ui_size") || changed;
+
+    menu_section("Look");
+    changed = toggle_control("display.color") || changed;
+    changed = combo_control("display.blend") || changed;
+    changed = combo_control("display.overlay") || changed;
+    const bool no_overlay = shown_value(setting_control("display.overlay"), config) == "Off";
+    changed = slider_control("display.overlay_strength", no_overlay) || changed;
+
+    if (changed) write_display_options(config);
+}
+
+void SettingsPanel::sound_page() {
+    if (!host_.config) return;
+    menu_section("Volume");
+    slider_control("audio.volume");
+}
+
+void SettingsPanel::controls_page() {
+    if (!host_.config) return;
+    Config& config = *host_.config;
+    auto input_changed = [&] {
+        if (host_.input_settings_changed) host_.input_settings_changed();
+    };
+    const bool capturing = host_.capturing && host_.capturing();
+
+    menu_section("Buttons");
+    ImGui::TextWrapped(
+        "Select a binding and press Enter, A or click it, then press the new key or controller button. Keyboard and "
+        "controller bindings are kept apart, so both keep working. Delete (Backspace) or X on a controller clears one.");
+    ImGui::Text("Controllers connected: %d", host_.controllers_connected ? host_.controllers_connected() : 0);
+    menu_help("Any button your controller reports can be bound, including paddles, back buttons and extra buttons. "
+              "Mouse buttons 4 and 5 go in the keyboard column. Buttons remapped by Steam Input or another remapper "
+              "work as whatever they send.");
+    if (host_.draw_button_bindings) host_.draw_button_bindings();
+
+    menu_section("Rumble");
+    const SettingControl& rumble = setting_control("input.rumble");
+    if (toggle_control("input.rumble")) {
+        if (!shown_on(rumble, config) && host_.stop_rumble) host_.stop_rumble();
+        input_changed();
+    }
+    const bool rumble_off = !shown_on(rumble, config);
+    if (slider_control("input.rumble_strength", rumble_off)) input_changed();
+    ImGui::BeginDisabled(rumble_off);
+    if (menu_button("Test rumble") && host_.rumble) {
+        const double strength = shown_int(setting_control("input.rumble_strength"), config) / 100.0;
+        host_.rumble(static_cast<std::uint16_t>(std::lround(strength * 0.95 * 65535.0)),
+                     static_cast<std::uint16_t>(std::lround(strength * 0.55 * 65535.0)), 300);
+    }
+    ImGui::EndDisabled();
+    if (!host_.controllers_connected || host_.controllers_connected() == 0) {
+        ImGui::SameLine();
+        ImGui::TextDisabled("No controller connected");
+    }
+
+    menu_section("Turbo");
+    if (toggle_control("input.turbo")) input_changed();
+    const bool turbo_off = !shown_on(setting_control("input.turbo"), config);
+    if (slider_control("input.turbo.rate", turbo_off)) input_changed();
+    ImGui::BeginDisabled(turbo_off);
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted("Turbo on:");
+    std::uint16_t buttons = turbo_buttons_shown(config);
+    for (const TurboButton& button : turbo_buttons_offered()) {
+        ImGui::SameLine();
+        bool on = (buttons & button.bit) != 0;
+        if (menu_toggle(button.name, &on)) {
+            buttons = on ? static_cast<std::uint16_t>(buttons | button.bit) : static_cast<std::uint16_t>(buttons & ~button.bit);
+            config.set("input.turbo.buttons", format_turbo_buttons(buttons));
+            input_changed();
+        }
+    }
+    ImGui::EndDisabled();
+
+    menu_section("Fast forward and rewind");
+    ImGui::TextWrapped("Hold Tab (or click the right stick) to fast forward, and hold ` (the key above Tab, or click "
+                       "the left stick) to rewind. Change the buttons under Shortcuts below.");
+    if (combo_control("speed.fast_forward")) input_changed();
+    if (toggle_control("speed.fast_forward_sound")) input_changed();
+    if (toggle_control("rewind.enabled")) input_changed();
+
+    menu_section("Shortcuts");
+    ImGui::TextWrapped("For a controller shortcut, hold the buttons together (up to two) and let go. F1, F11 and Esc "
+                       "are kept for the menu and fullscreen.");
+    if (host_.draw_shortcut_bindings) host_.draw_shortcut_bindings();
+    if (host_.rebind_all && menu_button("Rebind all")) host_.rebind_all();
+    if (host_.reset_bindings) {
+        if (host_.rebind_all) ImGui::SameLine();
+        if (menu_button("Reset to defaults")) host_.reset_bindings();
+    }
+    if (capturing && host_.cancel_capture) {
+        ImGui::SameLine();
+        if (menu_button("Cancel")) host_.cancel_capture();
+    }
+    if (slider_control("input.deadzone")) input_changed();
+}
+
+void SettingsPanel::cheats_page() {
+    if (!host_.config) return;
+    const bool hardcore = host_.hardcore_active && host_.hardcore_active();
+    menu_section("Pell and Tamsel");
+    for (const SettingControl& control : cheats_page_controls()) {
+        bool on = shown_on(control, *host_.config);
+        ImGui::BeginDisabled(hardcore);
+        if (menu_toggle(control.label.c_str(), &on)) store_on(control, *host_.config, on);
+        ImGui::EndDisabled();
+        if (ImFont* small = menu_look::small_font()) ImGui::PushFont(small);
+        menu_note(control.help.c_str());
+        if (menu_look::small_font()) ImGui::PopFont();
+    }
+    if (ImFont* small = menu_look::small_font()) ImGui::PushFont(small);
+    ImGui::TextWrapped("%s", hardcore ? "Cheats are off while RetroAchievements hardcore mode is on."
+                                      : "HP and PP refill up to each brother's current maximum. Cheats stay on until "
+                                        "you turn them off.");
+    if (menu_look::small_font()) ImGui::PopFont();
+}
+
+}  // namespace quillmere

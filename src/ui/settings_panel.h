@@ -1,0 +1,98 @@
+// The settings menu: one window over the game or the launcher with the navigation column on the
+// left and the chosen page on the right. App owns one and tells it what the pages need through
+// MenuHost.
+#pragma once
+
+#include "ui/bios_setting.h"
+#include "ui/menu_model.h"
+
+#include <SDL3/SDL.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace quillmere {
+
+class Config;
+struct RomImage;
+
+// What the pages read from and ask of the application. Every member may be left empty.
+struct MenuHost {
+    Config* config = nullptr;
+    SDL_Window* window = nullptr;  // parent of the file dialogs
+    // Game page.
+    std::function<const RomImage*()> chosen_rom;  // null while no ROM is chosen
+    std::function<std::filesystem::path()> rom_path;
+    std::function<std::string()> rom_message;
+    std::function<void()> open_rom_dialog;
+    std::function<void(const std::string& text, double seconds)> set_timed_notice;
+    std::function<void()> draw_saves_section;     // the Saves section, when the storage pages exist
+    std::function<void()> draw_shortcut_section;  // the shortcut controls, when they exist
+    // Display page.
+    std::function<void(bool)> set_fullscreen;
+    // Controls and Cheats pages.
+    std::function<int()> controllers_connected;
+    // Low and high motor strength (0-65535) for a number of milliseconds.
+    std::function<void(std::uint16_t, std::uint16_t, std::uint32_t)> rumble;
+    std::function<void()> stop_rumble;
+    std::function<void()> input_settings_changed;  // turbo and the rest take effect at once
+    std::function<bool()> hardcore_active;
+    // Extra sections of the Controls page drawn by the input system (binding tables).
+    std::function<void()> draw_button_bindings;
+    std::function<void()> draw_shortcut_bindings;
+    std::function<void()> rebind_all;
+    std::function<void()> reset_bindings;
+    std::function<void()> cancel_capture;
+    std::function<bool()> capturing;
+};
+
+class SettingsPanel {
+public:
+    explicit SettingsPanel(MenuHost host);
+
+    // Registers the pages App adds at window creation: Game (placed first), Cheats and About.
+    void register_standard_pages();
+
+    void open(const std::string& page = {});
+    void close();
+    bool is_open() const { return state_.open; }
+
+    // While a game is open: "Resume game" and "Quit to launcher"; empty functions outside a game.
+    void set_game_actions(std::function<void()> resume, std::function<void()> quit);
+
+    // Builds the window; call between ImGui::NewFrame and ImGui::Render.
+    void draw();
+
+    PanelState& state() { return state_; }
+    const PanelState& state() const { return state_; }
+    MenuHost& host() { return host_; }
+    BiosSetting& bios() { return bios_; }
+
+    // Pages (public so tests can draw one alone).
+    void game_page();
+    void display_page();
+    void sound_page();
+    void controls_page();
+    void cheats_page();
+    void about_page();
+
+private:
+    std::vector<Page> pages();
+    void draw_navigation(const std::vector<Page>& pages, float width, float height);
+    void draw_page(const Page& page);
+    void handle_navigation_keys();
+    bool slider_control(const char* key, bool disabled = false);
+    bool combo_control(const char* key);
+    bool toggle_control(const char* key, bool disabled = false);
+
+    MenuHost host_;
+    PanelState state_;
+    BiosSetting bios_;
+    void* body_window_ = nullptr;  // the page body's ImGuiWindow this frame
+    std::uint32_t last_focus_ = 0;  // the focused item at the end of the previous frame
+    bool last_focus_in_page_ = false;
+};
+
+}  // namespace quillmere

@@ -1,0 +1,135 @@
+// Each control of the pages writes its own key, and damaged values show as defaults without being
+// written back.
+#include "ui/setting_controls.h"
+#include "ui/turbo_buttons.h"
+
+#include "storage/config.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace quillmere {
+namespace {
+
+using test::fresh_folder;
+using test::read_text;
+using test::write_text;
+
+std::vector<const SettingControl*> every_control() {
+    std::vector<const SettingControl*> all;
+    for (const auto* table : {&game_page_controls(), &display_page_controls(), &sound_page_controls(),
+                              &controls_page_controls(), &cheats_page_controls()})
+        for (const SettingControl& control : *table) all.push_back(&control);
+    return all;
+}
+
+// A value different from the default, as the control itself would store it.
+void change_away_from_default(const SettingControl& control, Config& config) {
+    switch (control.kind) {
+    case ControlKind::toggle: store_on(control, config, !shown_on(control, config)); break;
+    case ControlKind::slider: store_int(control, config, shown_int(control, config) == control.min ? control.max : control.min); break;
+    case ControlKind::radio:
+    case ControlKind::combo: store_value(control, config, control.choices.back().value); break;
+    }
+}
+
+TEST(SettingControls, EveryControlWritesOnlyItsOwnKeyAtOnce) {
+    const auto folder = fresh_folder();
+    std::set<std::string> keys;
+    for (const SettingControl* control : every_control()) {
+        EXPECT_TRUE(keys.insert(control->key).second) << "two controls edit " << control->key;
+        Config config(DataFolder{folder});
+        const std::string before = config.get(control->key, "<missing>");
+        const auto values_before = config.values().size();
+        change_away_from_default(*control, config);
+        Config reloaded(DataFolder{folder});  // what a restart reads
+        EXPECT_NE(reloaded.get(control->key, "<missing>"), before) << control->key;
+        EXPECT_NE(shown_value(*control, reloaded), control->fallback) << control->key;
+        EXPECT_EQ(reloaded.values().size(), values_before + 1) << control->key;
+    }
+    EXPECT_EQ(keys.size(), 1u + 8u + 1u + 8u + 3u);
+}
+
+TEST(SettingControls, StoredFormsAreTheOnesTheReadersExpect) {
+    const auto folder = fresh_folder();
+    Config config(DataFolder{folder});
+    store_on(setting_control("display.fullscreen"), config, true);
+    store_on(setting_control("display.color"), config, true);
+    store_on(setting_control("cheats.hp"), config, true);
+    store_value(setting_control("speed.fast_forward"), config, "4");
+    store_int(setting_control("input.deadzone"), config, 200);  // a slider never leaves its range
+    EXPECT_EQ(config.get("display.fullscreen", ""), "1");
+    EXPECT_EQ(config.get("display.color", ""), "GBA LCD");
+    EXPECT_EQ(config.get("cheats.hp", ""), "true");
+    EXPECT_EQ(config.get("speed.fast_forward", ""), "4");
+    EXPECT_EQ(config.get("input.deadzone", ""), "95");
+}
+
+TEST(SettingControls, DamagedValuesShowAsDefaultsAndAreNotWrittenBack) {
+    const auto folder = fresh_folder();
+    const std::string file =
+        "# Quillmere settings\r\n"
+        "audio.volume = 250\r\n"
+        "display.aspect = 4:3\r\n"
+        "display.blend = mix\r\n"
+        "display.color = sepia\r\n"
+        "display.fullscreen = yes\r\n"
+        "display.overlay_strength = 40%\r\n"
+        "input.deadzone = 2\r\n"
+        "input.rumble = maybe\r\n"
+        "input.turbo.rate = 0\r\n"
+        "speed.fast_forward = fast\r\n";
+    write_text(folder / "settings.ini", file);
+    Config config(DataFolder{folder});
+    struct Case {
+        const char* key;
+        std::string shown;
+    };
+    for (const Case& c : {Case{"audio.volume", "100"}, Case{"display.aspect", "3:2"}, Case{"display.blend", "Off"},
+                          Case{"display.color", "Raw"}, Case{"display.fullscreen", "0"},
+                          Case{"display.overlay_strength", "40"}, Case{"input.deadzone", "40"},
+                          Case{"input.rumble", "true"}, Case{"input.turbo.rate", "5"}, Case{"speed.fast_forward", "2"}})
+        EXPECT_EQ(shown_value(setting_control(c.key), config), c.shown) << c.key;
+    EXPECT_EQ(read_text(folder / "settings.ini"), file);
+}
+
+TEST(SettingControls, OtherSpellingsOfAChoiceShowAsThatChoice) {
+    const auto folder = fresh_folder();
+    Config config(DataFolder{folder});
+    config.set("display.aspect", "21:9");
+    config.set("speed.fast_forward", "8");
+    config.set("rewind.enabled", "off");
+    EXPECT_EQ(shown_value(setting_control("display.aspect"), config), "16:9");
+    EXPECT_EQ(shown_value(setting_control("speed.fast_forward"), config), "4");
+    EXPECT_FALSE(shown_on(setting_control("rewind.enabled"), config));
+}
+
+TEST(SettingControls, SliderTexts) {
+    EXPECT_EQ(slider_text(setting_control("audio.volume"), 0), "Muted");
+    EXPECT_EQ(slider_text(setting_control("audio.volume"), 55), "55%");
+    EXPECT_EQ(slider_text(setting_control("input.turbo.rate"), 1), "1 press per second");
+    EXPECT_EQ(slider_text(setting_control("input.turbo.rate"), 3), "3 presses per second");
+}
+
+TEST(TurboButtons, ReadWriteAndDefaults) {
+    std::uint16_t mask = 0;
+    EXPECT_TRUE(parse_turbo_buttons(" a ,r, Bogus", mask));
+    EXPECT_EQ(mask, (1u << 0) | (1u << 8));
+    EXPECT_EQ(format_turbo_buttons(mask), "A, R");
+    EXPECT_FALSE(parse_turbo_buttons("Bogus", mask));
+
+    const auto folder = fresh_folder();
+    Config config(DataFolder{folder});
+    EXPECT_EQ(turbo_buttons_shown(config), 0x3);  // missing: A and B
+    config.set("input.turbo.buttons", "nothing useful");
+    EXPECT_EQ(turbo_buttons_shown(config), 0x3);
+    config.set("input.turbo.buttons", "");
+    EXPECT_EQ(turbo_buttons_shown(config), 0);  // the player turned every one off
+    config.set("input.turbo.buttons", "L, R");
+    EXPECT_EQ(turbo_buttons_shown(config), (1u << 8) | (1u << 9));
+}
+
+}  // namespace
+}  // namespace quillmere
