@@ -140,11 +140,12 @@ bool App::init_window() {
             show_caption(text.empty() ? title : title + ": " + text, duration_ms / 1000.0);
         });
     achievements_->set_restart_callback([this] { restart_for_achievements(); });
+    connect_settings_menu();
+
     const int slot = config_.get_int("states.current_slot", 1);
     slot_setting_was_zero_ = slot == 0;
     current_slot_ = slot >= 1 && slot <= 10 ? slot : 1;
     create_input();
-    menu_.set_exit_action([this] { quit(); });
 
     updater_ = std::make_unique<update::Updater>(build::version);
     // Runs with a frame limit (tests, benchmarks) ask nobody, unless a test release server is set.
@@ -152,6 +153,21 @@ bool App::init_window() {
 
     SDL_ShowWindow(window_);
     return true;
+}
+
+// What the settings pages read from and ask of the application.
+void App::connect_settings_menu() {
+    MenuHost& host = menu_.panel().host();
+    host.config = &config_;
+    host.window = window_;
+    host.chosen_rom = [this]() -> const RomImage* { return rom_chosen_ ? &rom_ : nullptr; };
+    host.rom_path = [this] { return rom_path_; };
+    host.rom_message = [this] { return rom_message_; };
+    host.open_rom_dialog = [this] { open_rom_dialog(); };
+    host.set_timed_notice = [this](const std::string& text, double seconds) { set_timed_notice(text, seconds); };
+    host.set_fullscreen = [this](bool on) { SDL_SetWindowFullscreen(window_, on); };
+    host.hardcore_active = [this] { return achievements_ && achievements_->hardcore_active(); };
+    menu_.panel().register_standard_pages();
 }
 
 void App::add_controller_layouts() {

@@ -108,6 +108,7 @@ private:
     bool init_window();
     void add_controller_layouts();
     bool shift_held_at_start();
+    void connect_settings_menu();
     void main_loop();
     void take_dialog_results();
     bool handle_event(const SDL_Event& event);
