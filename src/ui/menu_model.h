@@ -24,10 +24,11 @@ struct RegisteredPage {
 };
 
 // One row of the navigation column as drawn this frame: its focus identifier and the page it opens
-// (empty for "Resume game", "Close" and "Quit to launcher").
+// (empty for "Resume game", "Close" and "Quit to launcher"; the first page for "Settings").
 struct NavRow {
     std::uint32_t focus_id = 0;
     std::string page;
+    bool page_row = false;  // one of the page rows under "Settings"
 };
 
 struct PendingLeft {

@@ -124,12 +124,12 @@ void SettingsPanel::draw_navigation(const std::vector<Page>& all, float width, f
         ImGui::Dummy(ImVec2(0, std::max(0.0f, logo_height - ImGui::GetTextLineHeight())));
     }
 
-    auto row = [&](const char* label, bool selected, const std::string& page) {
+    auto row = [&](const char* label, bool selected, const std::string& page, bool page_row) {
         const bool chosen = ImGui::Selectable(label, selected, 0, ImVec2(0, row_height));
         const ImGuiID id = ImGui::GetItemID();
-        state_.nav_rows.push_back({id, page});
-        const bool take_focus = (!state_.focus_row_request.empty() &&
-                                 (state_.focus_row_request == page && !page.empty())) ||
+        state_.nav_rows.push_back({id, page, page_row});
+        // A page's own row takes a focus request for that page, never the "Settings" row above.
+        const bool take_focus = (page_row && state_.focus_row_request == page) ||
                                 (state_.focus_row_request == "\x01first" && state_.nav_rows.size() == 1);
         if (take_focus) {
             state_.focus_row_request.clear();
@@ -140,19 +140,19 @@ void SettingsPanel::draw_navigation(const std::vector<Page>& all, float width, f
     };
 
     if (game_open) {
-        if (row("Resume game", false, {})) state_.resume_action();
-    } else if (row("Close", false, {})) {
+        if (row("Resume game", false, {}, false)) state_.resume_action();
+    } else if (row("Close", false, {}, false)) {
         close();
     }
     ImGui::Dummy(ImVec2(0, 8));
-    if (row("Settings", false, all.front().name)) state_.current_page = all.front().name;
+    if (row("Settings", false, all.front().name, false)) state_.current_page = all.front().name;
 
     const float indent = 14.0f;
     ImGui::Indent(indent);
     const float guide_top = ImGui::GetCursorScreenPos().y;
     for (const Page& page : all) {
         const std::string label = page.name + "##page";
-        if (row(label.c_str(), page.name == state_.current_page, page.name)) state_.current_page = page.name;
+        if (row(label.c_str(), page.name == state_.current_page, page.name, true)) state_.current_page = page.name;
     }
     const float guide_bottom = ImGui::GetCursorScreenPos().y;
     ImGui::Unindent(indent);
@@ -162,7 +162,7 @@ void SettingsPanel::draw_navigation(const std::vector<Page>& all, float width, f
 
     if (game_open) {
         ImGui::Dummy(ImVec2(0, 8));
-        if (row("Quit to launcher", false, {})) {
+        if (row("Quit to launcher", false, {}, false)) {
             auto quit = state_.quit_action;
             close();
             quit();

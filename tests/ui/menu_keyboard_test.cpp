@@ -64,7 +64,7 @@ struct MenuDriver {
     ImGuiID focus() const { return ImGui::GetCurrentContext()->NavId; }
     std::string focused_row() const {
         for (const NavRow& row : panel.state().nav_rows)
-            if (row.focus_id == focus()) return row.page.empty() ? "<action>" : row.page;
+            if (row.focus_id == focus()) return row.page_row ? row.page : row.page.empty() ? "<action>" : "Settings";
         return {};
     }
     std::string focused_control() const {
@@ -74,7 +74,7 @@ struct MenuDriver {
     }
     // From the first row, down to the row of the page.
     void go_to_row(const std::string& page) {
-        for (int i = 0; i < 20 && !(focused_row() == page && panel.state().nav_rows.size() > 0); ++i) down();
+        for (int i = 0; i < 20 && focused_row() != page; ++i) down();
     }
 
     Config config;
@@ -101,9 +101,8 @@ void every_control_is_reachable(Device device) {
     EXPECT_EQ(menu.focused_row(), "<action>");  // "Close" takes the default focus
 
     for (const std::string& page : page_order) {
-        // Page rows come after "Close" and "Settings" (which also names the first page).
+        // Page rows come after "Close" and "Settings".
         menu.go_to_row(page);
-        if (page == "Game") menu.down();  // past "Settings" to the page's own row
         ASSERT_EQ(menu.focused_row(), page);
         menu.right();
         ASSERT_EQ(menu.panel.state().current_page, page);
