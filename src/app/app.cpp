@@ -269,6 +269,7 @@ void App::take_dialog_results() {
 }
 
 bool App::handle_event(const SDL_Event& event) {
+    if (menu_.handle_event(event)) return true;
     switch (event.type) {
     case SDL_EVENT_QUIT:
         running_ = false;

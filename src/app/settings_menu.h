@@ -24,6 +24,8 @@ public:
     // Called with every key event while the menu is open, before the application's own F1/Esc rule
     // (key capture for remapping); returns true when the menu used the key.
     bool handle_key(const SDL_KeyboardEvent& key);
+    // Controller and device events while the menu is open (binding captures); true when used.
+    bool handle_event(const SDL_Event& event);
 
     // Builds the menu's Dear ImGui window; call between ImGui::NewFrame and ImGui::Render.
     void draw() { panel_.draw(); }

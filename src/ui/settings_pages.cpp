@@ -1,4 +1,7 @@
 // The Display, Sound, Controls and Cheats pages: controls from the tables in setting_controls.cpp.
+#include "input/binding.h"
+#include "input/input_system.h"
+#include "ui/binding_tables.h"
 #include "ui/menu_look.h"
 #include "ui/menu_widgets.h"
 #include "ui/setting_controls.h"
@@ -124,36 +127,41 @@ void SettingsPanel::controls_page() {
     if (!host_.config) return;
     Config& config = *host_.config;
     auto input_changed = [&] {
+        if (input_) input_->reload();
         if (host_.input_settings_changed) host_.input_settings_changed();
     };
-    const bool capturing = host_.capturing && host_.capturing();
+    const bool capturing = this->capturing();
+    const int controllers = input_ ? input_->device_count() : 0;
+    if (input_) {
+        std::string notice = input_->take_notice();
+        if (!notice.empty()) input_notice_ = std::move(notice);
+    }
 
     menu_section("Buttons");
     ImGui::TextWrapped(
         "Select a binding and press Enter, A or click it, then press the new key or controller button. Keyboard and "
         "controller bindings are kept apart, so both keep working. Delete (Backspace) or X on a controller clears one.");
-    ImGui::Text("Controllers connected: %d", host_.controllers_connected ? host_.controllers_connected() : 0);
+    ImGui::Text("Controllers connected: %d", controllers);
     menu_help("Any button your controller reports can be bound, including paddles, back buttons and extra buttons. "
               "Mouse buttons 4 and 5 go in the keyboard column. Buttons remapped by Steam Input or another remapper "
               "work as whatever they send.");
-    if (host_.draw_button_bindings) host_.draw_button_bindings();
+    if (input_ && button_binding_table(*input_)) back_used_ = true;
 
     menu_section("Rumble");
     const SettingControl& rumble = setting_control("input.rumble");
     if (toggle_control("input.rumble")) {
-        if (!shown_on(rumble, config) && host_.stop_rumble) host_.stop_rumble();
+        if (!shown_on(rumble, config) && input_) input_->rumble(0, 0, 0);
         input_changed();
     }
     const bool rumble_off = !shown_on(rumble, config);
     if (slider_control("input.rumble_strength", rumble_off)) input_changed();
     ImGui::BeginDisabled(rumble_off);
-    if (menu_button("Test rumble") && host_.rumble) {
-        const double strength = shown_int(setting_control("input.rumble_strength"), config) / 100.0;
-        host_.rumble(static_cast<std::uint16_t>(std::lround(strength * 0.95 * 65535.0)),
-                     static_cast<std::uint16_t>(std::lround(strength * 0.55 * 65535.0)), 300);
+    if (menu_button("Test rumble") && input_) {
+        const RumbleStrength strength = test_rumble_strength(shown_int(setting_control("input.rumble_strength"), config));
+        input_->rumble(strength.low, strength.high, 300);
     }
     ImGui::EndDisabled();
-    if (!host_.controllers_connected || host_.controllers_connected() == 0) {
+    if (controllers == 0) {
         ImGui::SameLine();
         ImGui::TextDisabled("No controller connected");
     }
@@ -187,15 +195,22 @@ void SettingsPanel::controls_page() {
     menu_section("Shortcuts");
     ImGui::TextWrapped("For a controller shortcut, hold the buttons together (up to two) and let go. F1, F11 and Esc "
                        "are kept for the menu and fullscreen.");
-    if (host_.draw_shortcut_bindings) host_.draw_shortcut_bindings();
-    if (host_.rebind_all && menu_button("Rebind all")) host_.rebind_all();
-    if (host_.reset_bindings) {
-        if (host_.rebind_all) ImGui::SameLine();
-        if (menu_button("Reset to defaults")) host_.reset_bindings();
-    }
-    if (capturing && host_.cancel_capture) {
+    if (input_) {
+        if (shortcut_binding_table(*input_)) back_used_ = true;
+        ImGui::BeginDisabled(capturing);
+        if (menu_button("Rebind all")) input_->start_rebind_all();
         ImGui::SameLine();
-        if (menu_button("Cancel")) host_.cancel_capture();
+        if (menu_button("Reset to defaults")) input_->reset_to_defaults();
+        ImGui::EndDisabled();
+        if (capturing) {
+            ImGui::SameLine();
+            if (menu_button("Cancel")) input_->cancel_remap();
+        }
+        if (!input_notice_.empty()) {
+            ImGui::PushStyleColor(ImGuiCol_Text, menu_look::text_dim());
+            ImGui::TextWrapped("%s", input_notice_.c_str());
+            ImGui::PopStyleColor();
+        }
     }
     if (slider_control("input.deadzone")) input_changed();
 }

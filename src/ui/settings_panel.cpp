@@ -1,5 +1,8 @@
 #include "ui/settings_panel.h"
 
+#include "input/input_system.h"
+#include "storage/config.h"
+
 #include "ui/menu_look.h"
 #include "ui/menu_navigation.h"
 #include "ui/menu_widgets.h"
@@ -29,6 +32,21 @@ bool key_pressed(std::initializer_list<ImGuiKey> keys) {
 
 SettingsPanel::SettingsPanel(MenuHost host) : host_(std::move(host)) {}
 
+SettingsPanel::~SettingsPanel() = default;
+
+bool SettingsPanel::capturing() const { return input_ && input_->remapping(); }
+
+void SettingsPanel::cancel_capture() {
+    if (capturing()) input_->cancel_remap();
+}
+
+bool SettingsPanel::handle_event(const SDL_Event& event) {
+    if (!state_.open || !input_) return false;
+    const bool was_capturing = capturing();
+    const bool used = input_->handle_event(event, false);
+    return used || was_capturing;
+}
+
 void SettingsPanel::register_standard_pages() {
     register_page(state_, "Game", [this] { game_page(); }, true);
     register_page(state_, "Cheats", [this] { cheats_page(); }, false);
@@ -38,12 +56,14 @@ void SettingsPanel::register_standard_pages() {
 void SettingsPanel::open(const std::string& page) {
     if (!state_.open) state_.focus_row_request = "\x01first";  // the first row takes the focus
     open_menu(state_, page);
+    if (!input_ && host_.config) input_ = std::make_unique<InputSystem>(settings_io(*host_.config), false);
+    else if (input_) input_->reload();
 }
 
 void SettingsPanel::close() {
     state_.open = false;
     state_.pending_left = {};
-    if (host_.cancel_capture && host_.capturing && host_.capturing()) host_.cancel_capture();
+    cancel_capture();
 }
 
 void SettingsPanel::set_game_actions(std::function<void()> resume, std::function<void()> quit) {
@@ -67,8 +87,8 @@ void SettingsPanel::draw() {
     const std::vector<Page> all = pages();
     const Page* current = resolve_current_page(state_, all);
     if (!current) return;
-    if (current->name != "Controls" && host_.capturing && host_.capturing() && host_.cancel_capture)
-        host_.cancel_capture();
+    if (current->name != "Controls") cancel_capture();
+    back_used_ = false;
 
     const ImGuiViewport* view = ImGui::GetMainViewport();
     ImGui::GetBackgroundDrawList()->AddRectFilled(view->Pos, ImVec2(view->Pos.x + view->Size.x, view->Pos.y + view->Size.y),
@@ -226,12 +246,12 @@ void SettingsPanel::handle_navigation_keys() {
     const std::uint32_t focus = g.NavId;
     const bool in_page = focus != 0 && window_within(g.NavWindow, body_window_);
     const bool blocked = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel) ||
-                         g.IO.WantTextInput || (host_.capturing && host_.capturing());
+                         g.IO.WantTextInput || capturing();
 
     NavKey key = NavKey::none;
     if (!blocked) {
         const bool editing = ImGui::IsAnyItemActive();  // a slider being changed uses Left and Right
-        if (key_pressed({ImGuiKey_Backspace, ImGuiKey_GamepadFaceRight}) && !editing) key = NavKey::back;
+        if (key_pressed({ImGuiKey_Backspace, ImGuiKey_GamepadFaceRight}) && !editing && !back_used_) key = NavKey::back;
         else if (key_pressed({ImGuiKey_RightArrow, ImGuiKey_GamepadDpadRight, ImGuiKey_GamepadLStickRight}) && !editing)
             key = NavKey::right;
         else if (key_pressed({ImGuiKey_LeftArrow, ImGuiKey_GamepadDpadLeft, ImGuiKey_GamepadLStickLeft}) && !editing)

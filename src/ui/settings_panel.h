@@ -11,11 +11,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace quillmere {
 
 class Config;
+class InputSystem;
 struct RomImage;
 
 // What the pages read from and ask of the application. Every member may be left empty.
@@ -33,24 +35,14 @@ struct MenuHost {
     // Display page.
     std::function<void(bool)> set_fullscreen;
     // Controls and Cheats pages.
-    std::function<int()> controllers_connected;
-    // Low and high motor strength (0-65535) for a number of milliseconds.
-    std::function<void(std::uint16_t, std::uint16_t, std::uint32_t)> rumble;
-    std::function<void()> stop_rumble;
-    std::function<void()> input_settings_changed;  // turbo and the rest take effect at once
+    std::function<void()> input_settings_changed;  // the game's input reads turbo and the rest again
     std::function<bool()> hardcore_active;
-    // Extra sections of the Controls page drawn by the input system (binding tables).
-    std::function<void()> draw_button_bindings;
-    std::function<void()> draw_shortcut_bindings;
-    std::function<void()> rebind_all;
-    std::function<void()> reset_bindings;
-    std::function<void()> cancel_capture;
-    std::function<bool()> capturing;
 };
 
 class SettingsPanel {
 public:
     explicit SettingsPanel(MenuHost host);
+    ~SettingsPanel();
 
     // Registers the pages App adds at window creation: Game (placed first), Cheats and About.
     void register_standard_pages();
@@ -64,6 +56,13 @@ public:
 
     // Builds the window; call between ImGui::NewFrame and ImGui::Render.
     void draw();
+
+    // Every SDL event while the menu is open: binding captures on the Controls page take keys and
+    // controller buttons here. True when the event was used.
+    bool handle_event(const SDL_Event& event);
+    bool capturing() const;
+    // The menu's own input system (hotkeys off), made when the menu first opens.
+    InputSystem* input() { return input_.get(); }
 
     PanelState& state() { return state_; }
     const PanelState& state() const { return state_; }
@@ -87,8 +86,13 @@ private:
     bool combo_control(const char* key);
     bool toggle_control(const char* key, bool disabled = false);
 
+    void cancel_capture();
+
     MenuHost host_;
     PanelState state_;
+    std::unique_ptr<InputSystem> input_;
+    std::string input_notice_;
+    bool back_used_ = false;  // a binding cell used Backspace this frame
     BiosSetting bios_;
     void* body_window_ = nullptr;  // the page body's ImGuiWindow this frame
     std::uint32_t last_focus_ = 0;  // the focused item at the end of the previous frame

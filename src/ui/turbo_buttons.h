@@ -1,4 +1,5 @@
-// The "input.turbo.buttons" setting: GBA button names joined by ", ", as a mask over the GBA key bits.
+// The turbo buttons the Controls page offers and the set it shows from "input.turbo.buttons"
+// (read and written with the input system's parse_turbo_buttons and format_turbo_buttons).
 #pragma once
 
 #include <cstdint>
@@ -16,11 +17,6 @@ struct TurboButton {
 
 // The buttons the Controls page offers for turbo: A, B, L and R.
 std::span<const TurboButton> turbo_buttons_offered();
-
-// Names are matched without regard to case, unknown ones skipped. Returns false when the text
-// names no button at all.
-bool parse_turbo_buttons(const std::string& text, std::uint16_t& mask);
-std::string format_turbo_buttons(std::uint16_t mask);
 
 // The set the page shows: the stored one (empty text: none), or A and B when the key is missing or
 // its text names no button.

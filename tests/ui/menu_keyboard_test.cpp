@@ -1,5 +1,6 @@
 // The whole menu driven by synthetic key and controller events through Dear ImGui, without a mouse:
 // every control of every page can be reached, and changing one writes settings.ini at once.
+#include "ui/binding_tables.h"
 #include "ui/settings_panel.h"
 
 #include "storage/config.h"
@@ -33,10 +34,6 @@ struct MenuDriver {
         int width = 0, height = 0;
         io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
         panel.host().config = &config;
-        panel.host().controllers_connected = [] { return 1; };
-        panel.host().rumble = [this](std::uint16_t low, std::uint16_t high, std::uint32_t ms) {
-            rumbles.push_back({low, high, ms});
-        };
         panel.register_standard_pages();
     }
     ~MenuDriver() { ImGui::DestroyContext(); }
@@ -80,11 +77,6 @@ struct MenuDriver {
     Config config;
     Device device;
     SettingsPanel panel;
-    struct Rumble {
-        std::uint16_t low, high;
-        std::uint32_t ms;
-    };
-    std::vector<Rumble> rumbles;
 };
 
 const std::vector<std::string> page_order = {"Game", "Display", "Sound", "Controls", "Cheats", "About"};
@@ -106,25 +98,47 @@ void every_control_is_reachable(Device device) {
         ASSERT_EQ(menu.focused_row(), page);
         menu.right();
         ASSERT_EQ(menu.panel.state().current_page, page);
+        // Every line the Down key reaches, swept to the right and to the left. A Left that cannot
+        // move returns to the page's row, so each sweep starts again from the page's first control.
         std::set<std::string> reached;
-        reached.insert(menu.focused_control());
         EXPECT_NE(menu.focused_control(), "") << page << ": the first control takes the focus";
-        for (int step = 0; step < 40; ++step) {
-            for (int across = 0; across < 6; ++across) {  // along a line, then down to the next
+        // Left until the focus is back on the page's row (Backspace would clear a binding cell).
+        auto to_row = [&] {
+            for (int i = 0; i < 8 && menu.focused_row() != page; ++i) menu.left();
+        };
+        auto enter_at_line = [&](int line) {
+            to_row();
+            menu.right();
+            for (int i = 0; i < line; ++i) {
                 const ImGuiID before = menu.focus();
-                menu.right();
-                if (menu.focus() == before) break;
-                reached.insert(menu.focused_control());
+                menu.down();
+                if (menu.focus() == before) return false;
             }
-            menu.down();
+            return true;
+        };
+        for (int line = 0; line < 60; ++line) {
+            if (!enter_at_line(line)) break;
             reached.insert(menu.focused_control());
+            for (ImGuiKey towards : {ImGuiKey_RightArrow, ImGuiKey_LeftArrow}) {
+                if (towards == ImGuiKey_LeftArrow && !enter_at_line(line)) break;
+                for (int across = 0; across < 6; ++across) {
+                    const ImGuiID before = menu.focus();
+                    if (towards == ImGuiKey_RightArrow) menu.right();
+                    else menu.left();
+                    if (menu.focus() == before || menu.focused_control().empty()) break;
+                    reached.insert(menu.focused_control());
+                }
+            }
         }
+        enter_at_line(0);
+        // Back returns to the row, except that a keyboard's Backspace clears a binding cell.
+        if (page == "Controls" && device == Device::keyboard) to_row();
+        else menu.back();
         std::set<std::string> all;
         for (const NavRow& control : menu.panel.state().page_controls) all.insert(control.page);
         reached.erase("");
         EXPECT_EQ(reached, all) << page;
         EXPECT_GE(all.size(), 1u) << page;
-        menu.back();
         EXPECT_EQ(menu.focused_row(), page) << "Back inside a page returns to its row";
         EXPECT_TRUE(menu.panel.is_open());
     }
@@ -174,21 +188,30 @@ TEST(MenuKeyboard, ChangingControlsWritesSettingsAtOnce) {
     EXPECT_EQ(menu.focused_control(), "Game volume");  // Left changed the value, not the focus
 }
 
-TEST(MenuKeyboard, TestRumbleUsesTheStrength) {
+TEST(MenuKeyboard, BackspaceOnABindingCellClearsItInsteadOfLeavingThePage) {
     const auto folder = fresh_folder();
     MenuDriver menu(folder);
-    menu.config.set_int("input.rumble_strength", 100);
     menu.panel.open("Controls");
     menu.frame();
     menu.go_to_row("Controls");
     menu.right();
-    for (int i = 0; i < 20 && menu.focused_control() != "Test rumble"; ++i) menu.down();
-    ASSERT_EQ(menu.focused_control(), "Test rumble");
-    menu.activate();
-    ASSERT_EQ(menu.rumbles.size(), 1u);
-    EXPECT_EQ(menu.rumbles[0].low, 62258);
-    EXPECT_EQ(menu.rumbles[0].high, 36044);
-    EXPECT_EQ(menu.rumbles[0].ms, 300u);
+    ASSERT_EQ(menu.focused_control(), "Up keyboard");  // the first control of the page
+    ASSERT_EQ(menu.focused_control(), "Up keyboard");
+    menu.back();
+    EXPECT_EQ(menu.focused_control(), "Up keyboard");
+    // Only the keyboard column's binding goes.
+    EXPECT_EQ(Config(DataFolder{folder}).get("input.Up", ""), "pad:dpup | axis:lefty-");
+    menu.activate();  // Enter starts a capture: the cell asks for a key
+    EXPECT_TRUE(menu.panel.capturing());
+    menu.panel.close();  // closing the menu cancels it
+    EXPECT_FALSE(menu.panel.capturing());
+}
+
+TEST(BindingTables, TestRumbleStrength) {
+    EXPECT_EQ(test_rumble_strength(100).low, 62258);
+    EXPECT_EQ(test_rumble_strength(100).high, 36044);
+    EXPECT_EQ(test_rumble_strength(75).low, 46694);  // 0.75 x 0.95 x 65535 rounded to nearest
+    EXPECT_EQ(test_rumble_strength(75).high, 27033);
 }
 
 }  // namespace

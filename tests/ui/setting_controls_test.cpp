@@ -113,13 +113,7 @@ TEST(SettingControls, SliderTexts) {
     EXPECT_EQ(slider_text(setting_control("input.turbo.rate"), 3), "3 presses per second");
 }
 
-TEST(TurboButtons, ReadWriteAndDefaults) {
-    std::uint16_t mask = 0;
-    EXPECT_TRUE(parse_turbo_buttons(" a ,r, Bogus", mask));
-    EXPECT_EQ(mask, (1u << 0) | (1u << 8));
-    EXPECT_EQ(format_turbo_buttons(mask), "A, R");
-    EXPECT_FALSE(parse_turbo_buttons("Bogus", mask));
-
+TEST(TurboButtons, ShownSetAndDefaults) {
     const auto folder = fresh_folder();
     Config config(DataFolder{folder});
     EXPECT_EQ(turbo_buttons_shown(config), 0x3);  // missing: A and B

@@ -1,0 +1,126 @@
+#include "ui/binding_tables.h"
+
+#include "input/input_system.h"
+#include "ui/menu_look.h"
+#include "ui/menu_widgets.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace quillmere {
+
+namespace {
+
+constexpr GbaButton table_order[] = {GbaButton::Up, GbaButton::Down, GbaButton::Left, GbaButton::Right,
+                                     GbaButton::A,  GbaButton::B,    GbaButton::L,    GbaButton::R,
+                                     GbaButton::Start, GbaButton::Select};
+
+bool clear_key_pressed() {
+    return ImGui::IsKeyPressed(ImGuiKey_Delete, false) || ImGui::IsKeyPressed(ImGuiKey_Backspace, false) ||
+           ImGui::IsKeyPressed(ImGuiKey_GamepadFaceLeft, false);
+}
+
+struct CellResult {
+    bool activated = false;
+    bool cleared = false;
+};
+
+// One binding cell: a full-width button with the binding text, or the capture prompt.
+CellResult binding_cell(const std::string& text, bool capturing_here, bool any_capture, const std::string& label) {
+    CellResult result;
+    ImGui::BeginDisabled(any_capture && !capturing_here);
+    // "###": the id stays the same while the text changes, so the focus stays on the cell.
+    const std::string shown = (capturing_here ? std::string("Press any key...") : text) + "###" + label;
+    result.activated = ImGui::Button(shown.c_str(), ImVec2(-1, 0));
+    note_control(label.c_str());
+    if (!any_capture) {
+        if (ImGui::IsItemClicked(ImGuiMouseButton_Right)) result.cleared = true;
+        if (ImGui::IsItemFocused() && clear_key_pressed()) result.cleared = true;
+    }
+    ImGui::EndDisabled();
+    if (result.cleared) result.activated = false;
+    return result;
+}
+
+void begin_table(const char* id, const char* first_header) {
+    const float first_width = std::max(110.0f, ImGui::CalcTextSize(first_header).x + 8.0f);
+    ImGui::BeginTable(id, 3, ImGuiTableFlags_SizingStretchSame);
+    ImGui::TableSetupColumn(first_header, ImGuiTableColumnFlags_WidthFixed, first_width);
+    ImGui::TableSetupColumn("Keyboard / Mouse");
+    ImGui::TableSetupColumn("Controller");
+    ImGui::TableNextRow(ImGuiTableRowFlags_Headers);
+    ImGui::PushStyleColor(ImGuiCol_Text, menu_look::text_dim());
+    for (const char* header : {first_header, "Keyboard / Mouse", "Controller"}) {
+        ImGui::TableNextColumn();
+        ImGui::TextUnformatted(header);
+    }
+    ImGui::PopStyleColor();
+}
+
+}  // namespace
+
+bool button_binding_table(InputSystem& input) {
+    bool used_key = false;
+    const bool any_capture = input.remapping();
+    const std::optional<GbaButton> capturing = input.capturing_button();
+    begin_table("bindings", "GBA button");
+    for (GbaButton button : table_order) {
+        ImGui::TableNextRow();
+        ImGui::TableNextColumn();
+        ImGui::AlignTextToFramePadding();
+        ImGui::TextUnformatted(button_name(button));
+        for (int column : {column_keyboard, column_controller}) {
+            ImGui::TableNextColumn();
+            const CaptureClass cls = column == column_keyboard ? CaptureClass::keyboard : CaptureClass::controller;
+            const bool here = capturing && *capturing == button && input.capture_class() == cls;
+            const std::string label = std::string(button_name(button)) + (column == column_keyboard ? " keyboard" : " controller");
+            const CellResult cell = binding_cell(input.button_text(button, column), here, any_capture, label);
+            if (cell.activated && !any_capture) input.start_remap_button(button, cls);
+            if (cell.cleared) {
+                input.clear_button(button, column);
+                used_key = true;
+            }
+        }
+    }
+    ImGui::EndTable();
+    return used_key;
+}
+
+bool shortcut_binding_table(InputSystem& input) {
+    bool used_key = false;
+    const bool any_capture = input.remapping();
+    const std::optional<HotkeyAction> capturing = input.capturing_hotkey();
+    begin_table("shortcuts", "Action");
+    for (int index = 0; index < hotkey_action_count; ++index) {
+        const auto action = static_cast<HotkeyAction>(index);
+        ImGui::TableNextRow();
+        ImGui::TableNextColumn();
+        ImGui::AlignTextToFramePadding();
+        ImGui::TextUnformatted(action_display_name(action));
+        for (int column : {column_keyboard, column_controller}) {
+            ImGui::TableNextColumn();
+            const CaptureClass cls = column == column_keyboard ? CaptureClass::keyboard : CaptureClass::controller;
+            const bool here = capturing && *capturing == action && input.capture_class() == cls;
+            const std::string label = std::string(action_display_name(action)) + (column == column_keyboard ? " keyboard" : " controller");
+            const CellResult cell = binding_cell(input.hotkey_text(action, column), here, any_capture, label);
+            if (cell.activated && !any_capture) input.start_capture_hotkey(action, cls);
+            if (cell.cleared) {
+                input.clear_hotkey(action, column);
+                used_key = true;
+            }
+        }
+    }
+    ImGui::EndTable();
+    return used_key;
+}
+
+RumbleStrength test_rumble_strength(int percent) {
+    const double strength = std::clamp(percent, 0, 100) / 100.0;
+    return {static_cast<std::uint16_t>(std::lround(strength * 0.95 * 65535.0)),
+            static_cast<std::uint16_t>(std::lround(strength * 0.55 * 65535.0))};
+}
+
+}  // namespace quillmere

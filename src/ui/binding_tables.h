@@ -1,0 +1,22 @@
+// The Controls page's binding tables: one row per GBA button or shortcut, one cell per device
+// family. A cell starts a capture in the input system; right-click, Delete, Backspace or the
+// controller's X clears it.
+#pragma once
+
+#include "ui/menu_model.h"
+
+namespace quillmere {
+
+class InputSystem;
+
+// Both return true when a key of the cell was used (so it does not also act as Back).
+bool button_binding_table(InputSystem& input);
+bool shortcut_binding_table(InputSystem& input);
+
+// Low and high motor strength of "Test rumble" for a strength in percent (full power 65535).
+struct RumbleStrength {
+    std::uint16_t low, high;
+};
+RumbleStrength test_rumble_strength(int percent);
+
+}  // namespace quillmere
