@@ -55,6 +55,8 @@ TEST_F(Keys, KeyboardPlaysAndMenuStopsTheGame) {
     pause(4000);
     x.press("Escape");  // the settings menu: the game stops
     pause(500);
+    x.press("Down");  // from "Resume game" to "Settings"
+    pause(500);
     x.press("Right");  // into the first page, where Backspace returns to the page list, not closing
     pause(500);
     x.press("BackSpace");  // Select would save the game if it ran
