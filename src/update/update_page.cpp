@@ -126,6 +126,20 @@ void phase_line(const UpdateStatus& s) {
 
 void set_exit_hook(std::function<void()> hook) { page().exit_hook = std::move(hook); }
 
+bool restart_and_update(Updater& updater) {
+  PageState& ui = page();
+  std::string error;
+  if (!updater.install(error)) {
+    ui.install_error = "Couldn't install the update: " + error + " Nothing was changed.";
+    return false;
+  }
+  ui.install_error.clear();
+  if (ui.exit_hook) ui.exit_hook();
+  return true;
+}
+
+const std::string& last_install_error() { return page().install_error; }
+
 bool launcher_notice_wanted(const UpdateStatus& s, const std::string& skipped) {
   if (s.phase == Phase::available) return skipped != s.latest_version;
   return s.phase == Phase::downloading || s.phase == Phase::verifying || s.phase == Phase::ready;
@@ -196,15 +210,8 @@ void update_panel(Updater& updater, Config& config, bool in_popup) {
       if (theme_button("Cancel", auto_width("Cancel"), ButtonStyle::secondary)) updater.request_cancel();
       break;
     case Phase::ready:
-      if (theme_button("Restart and update", auto_width("Restart and update"), ButtonStyle::primary)) {
-        std::string error;
-        if (updater.install(error)) {
-          ui.install_error.clear();
-          if (ui.exit_hook) ui.exit_hook();
-        } else {
-          ui.install_error = "Couldn't install the update: " + error + " Nothing was changed.";
-        }
-      }
+      if (theme_button("Restart and update", auto_width("Restart and update"), ButtonStyle::primary))
+        restart_and_update(updater);
       break;
     case Phase::failed:
       if (theme_button("Try again", auto_width("Try again"), ButtonStyle::primary)) {

@@ -17,6 +17,11 @@ struct UpdateStatus;
 
 // What `App` does to finish an install: save the game and quit, after which the new version starts.
 void set_exit_hook(std::function<void()> hook);
+// "Restart and update": installs the verified download and then runs the exit hook; when the
+// install fails, the panel shows why until the next button press. Returns whether it installed.
+bool restart_and_update(Updater& updater);
+// The install error the panel shows (empty when none).
+const std::string& last_install_error();
 
 void updates_tab(Updater& updater, Config& config);
 void update_panel(Updater& updater, Config& config, bool in_popup);

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "release_server.h"
 #include "update/updater.h"
 
 namespace quillmere::update {
@@ -24,44 +25,6 @@ namespace fs = std::filesystem;
 std::string read_all(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// The release server runs for the whole suite; it serves the marker program as every download.
-class ReleaseServer {
- public:
-  ReleaseServer() {
-    int out[2];
-    if (pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], 1);
-      close(out[0]);
-      execlp("python3", "python3", QUILLMERE_RELEASE_SERVER, QUILLMERE_MARKER_PROGRAM, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    FILE* f = fdopen(out[0], "r");
-    if (f && std::fscanf(f, "%d", &port_) != 1) port_ = 0;
-  }
-  ~ReleaseServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  std::string url(const std::string& scenario) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/" + scenario + "/latest";
-  }
-  int port() const { return port_; }
-
- private:
-  pid_t pid_ = -1;
-  int port_ = 0;
-};
-
-ReleaseServer& server() {
-  static ReleaseServer instance;
-  return instance;
 }
 
 class UpdaterFlow : public ::testing::Test {
