@@ -1,6 +1,7 @@
 // App's start-up, main loop, event dispatch, per-frame game step, drawing and shutdown.
 #include "app/app.h"
 
+#include "app/service_hooks.h"
 #include "app/test_pattern.h"
 #include "base/media_files.h"
 #include "build_config.h"
@@ -10,6 +11,7 @@
 #include "ui/launcher.h"
 #include "ui/toasts.h"
 #include "ui/widgets.h"
+#include "update/update_page.h"
 
 #include <imgui.h>
 #include <imgui_impl_sdl3.h>
@@ -133,12 +135,7 @@ bool App::init_window() {
     add_controller_layouts();
     // The updater is created here beside the input system, then the settings pages and hotkey
     // handlers are registered.
-    // Achievement notices show as the caption over the game until the notification queue lands.
-    achievements_ = std::make_unique<Achievements>(
-        config_, [this](const std::string& title, const std::string& text, const std::uint8_t*, int, int,
-                        int duration_ms, int) {
-            show_caption(text.empty() ? title : title + ": " + text, duration_ms / 1000.0);
-        });
+    achievements_ = std::make_unique<Achievements>(config_, achievement_toasts());
     achievements_->set_restart_callback([this] { restart_for_achievements(); });
     connect_settings_menu();
 
@@ -148,6 +145,8 @@ bool App::init_window() {
     create_input();
 
     updater_ = std::make_unique<update::Updater>(build::version);
+    // "Restart and update": the game is saved and the program quits; the new version starts last.
+    update::set_exit_hook([this] { save_and_quit_for_update(game_.get(), {}, [this] { quit(); }); });
     // Runs with a frame limit (tests, benchmarks) ask nobody, unless a test release server is set.
     if (options_.frames < 0 || std::getenv("QUILLMERE_UPDATE_URL")) updater_->start(config_);
 
@@ -223,7 +222,7 @@ void App::main_loop() {
             input_->handle_event(event, handled || menu_.is_open());
         }
         if (std::string notice = input_->take_notice(); !notice.empty()) show_caption(notice, input_notice_seconds);
-        // The updater shows its notices here.
+        if (updater_) update::update_toast(*updater_, config_);
         take_dialog_results();
         update_speed();
 

@@ -2,6 +2,7 @@
 #include "app/app.h"
 
 #include "ui/launcher.h"
+#include "update/update_page.h"
 
 #include <imgui.h>
 
@@ -29,6 +30,7 @@ void App::draw_launcher() {
     view.rom_message = rom_message_;
     if (SDL_GetTicksNS() < timed_notice_.expires_ns) view.timed_notice = timed_notice_.text;
     view.popup_open = ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId);
+    if (updater_) view.update_notice = [this] { update::launcher_update_notice(*updater_, config_); };
     switch (draw_launcher_window(view)) {
     case LauncherAction::resume:
     case LauncherAction::play: start_game(); break;

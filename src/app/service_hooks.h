@@ -1,0 +1,28 @@
+// How the achievements client and the updater reach the player and the game: achievement notices
+// become notifications with their badge pictures, and finishing an update saves the game before the
+// program quits and the new version starts.
+#pragma once
+
+#include "achievements/achievements.h"
+#include "ui/toasts.h"
+
+#include <functional>
+
+namespace quillmere {
+
+struct Machine;
+
+// The achievements client's kinds: 0 information, 1 success, 2 warning, 3 celebration.
+ToastKind achievement_toast_kind(int kind);
+
+// Posts every achievement notice (unlocks, progress, leaderboards, sign-in, hardcore notices) to
+// the notification queue, with the badge's RGBA pixels when it has one.
+Achievements::ToastSink achievement_toasts();
+
+// The updater's exit after an install: the game's battery file is written at once, then the
+// automatic save state (may be empty), then the program quits in its usual order, after which the
+// installed version starts. `game` may be null (no game open).
+void save_and_quit_for_update(Machine* game, const std::function<void()>& save_automatic_state,
+                              const std::function<void()>& quit);
+
+}  // namespace quillmere
