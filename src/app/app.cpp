@@ -1,6 +1,7 @@
 // App's start-up, main loop, event dispatch, per-frame game step, drawing and shutdown.
 #include "app/app.h"
 
+#include "achievements/achievements_page.h"
 #include "app/service_hooks.h"
 #include "app/test_pattern.h"
 #include "base/media_files.h"
@@ -166,7 +167,11 @@ void App::connect_settings_menu() {
     host.set_timed_notice = [this](const std::string& text, double seconds) { set_timed_notice(text, seconds); };
     host.set_fullscreen = [this](bool on) { SDL_SetWindowFullscreen(window_, on); };
     host.hardcore_active = [this] { return achievements_ && achievements_->hardcore_active(); };
-    menu_.panel().register_standard_pages();
+    // The services' pages sit between Cheats and About.
+    menu_.panel().register_standard_pages({
+        {"Achievements", [this] { if (achievements_) achievements_page(*achievements_, renderer_); }},
+        {"Updates", [this] { if (updater_) update::updates_tab(*updater_, config_); }},
+    });
 }
 
 void App::add_controller_layouts() {

@@ -47,9 +47,10 @@ bool SettingsPanel::handle_event(const SDL_Event& event) {
     return used || was_capturing;
 }
 
-void SettingsPanel::register_standard_pages() {
+void SettingsPanel::register_standard_pages(const std::vector<RegisteredPage>& more) {
     register_page(state_, "Game", [this] { game_page(); }, true);
     register_page(state_, "Cheats", [this] { cheats_page(); }, false);
+    for (const RegisteredPage& page : more) register_page(state_, page.name, page.body, page.placed_first);
     register_page(state_, "About", [this] { about_page(); }, false);
 }
 

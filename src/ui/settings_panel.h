@@ -44,8 +44,9 @@ public:
     explicit SettingsPanel(MenuHost host);
     ~SettingsPanel();
 
-    // Registers the pages App adds at window creation: Game (placed first), Cheats and About.
-    void register_standard_pages();
+    // Registers the pages App adds at window creation: Game (placed first), Cheats, then `more` in
+    // their order (the services' pages: Achievements, Updates), and About last.
+    void register_standard_pages(const std::vector<RegisteredPage>& more = {});
 
     void open(const std::string& page = {});
     void close();

@@ -207,6 +207,16 @@ TEST(MenuKeyboard, BackspaceOnABindingCellClearsItInsteadOfLeavingThePage) {
     EXPECT_FALSE(menu.panel.capturing());
 }
 
+TEST(MenuPages, TheServicesPagesComeBetweenCheatsAndAbout) {
+    SettingsPanel panel{MenuHost{}};
+    register_page(panel.state(), "States", [] {}, false);  // registered before the standard pages
+    panel.register_standard_pages({{"Achievements", [] {}}, {"Updates", [] {}}});
+    std::vector<std::string> names;
+    for (const Page& page : collect_pages(panel.state(), {})) names.push_back(page.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Game", "Display", "Sound", "Controls", "States", "Cheats",
+                                               "Achievements", "Updates", "About"}));
+}
+
 TEST(BindingTables, TestRumbleStrength) {
     EXPECT_EQ(test_rumble_strength(100).low, 62258);
     EXPECT_EQ(test_rumble_strength(100).high, 36044);
