@@ -1,6 +1,8 @@
 // A quick save (snapshot, thumbnail PNG, compression, atomic writes) and a quick load (read, inflate,
 // battery backup check, restore) of a state slot, on the stand-in game in the middle of play. Both run
 // on the main thread when a hotkey is pressed, so both should stay well under a frame (goal 10 ms).
+// The "hotkey" cases add what App does around them: the slot check, the notice's picture, and the
+// slot list read again (ten full slots) that the next notice or the launcher asks for.
 // Wall-clock milliseconds, median of repeated runs; the files go to the system's temporary folder.
 #include <benchmark/benchmark.h>
 
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/slot_rules.h"
 #include "base/input_script.h"
 #include "core/machine.h"
 #include "storage/state_slots.h"
@@ -65,8 +68,49 @@ void BM_QuickLoad(benchmark::State& state) {
     }
 }
 
+// Every slot holds a state, so the slot list parses ten files.
+void fill_slots(StateSlots& slots, const Machine& m) {
+    std::string message;
+    for (int slot = 1; slot <= state_slot_count; ++slot) slots.save_slot(slot, m, &message);
+}
+
+void BM_HotkeyQuickSave(benchmark::State& state) {
+    const auto folder = bench_folder();
+    auto m = playing_standin(folder / "game.sav");
+    if (!m) return state.SkipWithError("stand-in cartridge missing");
+    StateSlots slots(folder / "states", sha, folder / "game.sav");
+    fill_slots(slots, *m);
+    std::string message;
+    for (auto _ : state) {
+        const bool had_file = slots.slot_has_file(1);
+        if (!slots.save_slot(1, *m, &message)) state.SkipWithError(message.c_str());
+        auto picture = thumbnail_rgba(std::span<const std::uint16_t>(m->frame_buffer, thumbnail_pixels));
+        benchmark::DoNotOptimize(had_file);
+        benchmark::DoNotOptimize(picture.data());
+        benchmark::DoNotOptimize(slots.slot_info(1).saved_at);  // the list read again
+    }
+}
+
+void BM_HotkeyQuickLoad(benchmark::State& state) {
+    const auto folder = bench_folder();
+    auto m = playing_standin(folder / "game.sav");
+    if (!m) return state.SkipWithError("stand-in cartridge missing");
+    StateSlots slots(folder / "states", sha, folder / "game.sav");
+    fill_slots(slots, *m);
+    std::string message;
+    for (auto _ : state) {
+        const SlotInfo& info = slots.slot_info(1);
+        const std::vector<std::uint16_t> thumbnail = info.thumbnail;
+        if (!slots.load_slot(1, *m, &message)) state.SkipWithError(message.c_str());
+        auto picture = thumbnail_rgba(thumbnail);
+        benchmark::DoNotOptimize(picture.data());
+    }
+}
+
 BENCHMARK(BM_QuickSave)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_QuickLoad)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_HotkeyQuickSave)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_HotkeyQuickLoad)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -187,18 +187,7 @@ void App::create_input() {
     // ImGui opens no controller itself: it navigates with the ones the input system holds.
     input_->set_on_devices_changed([this] { share_gamepads_with_imgui(*input_); });
     share_gamepads_with_imgui(*input_);
-    // The save-state hotkeys get their handlers from the slot store when it is registered.
-    HotkeyHandlers handlers;
-    handlers.change_slot = [this](int delta) { change_slot(delta); };
-    input_->set_handlers(std::move(handlers));
-}
-
-// Slots wrap from 1 to 10 and back; only while a game is being played.
-void App::change_slot(int delta) {
-    if (mode_ != ScreenMode::game || !game_ || menu_.is_open()) return;
-    current_slot_ = (current_slot_ - 1 + delta + 10) % 10 + 1;
-    config_.set_int("states.current_slot", current_slot_);
-    show_caption("Save state slot: " + std::to_string(current_slot_), input_notice_seconds);
+    input_->set_handlers(state_hotkeys());
 }
 
 void App::choose_pacing() {
@@ -388,6 +377,7 @@ void App::game_frame() {
         apply_game_memory();
         if (achievements_) achievements_->emulated_frame(game_.get());
         ++game_frames_;
+        ++emulated_frames_;
         run_state_script();
         take_samples(*game_, frame_samples_);
         if (!hardcore_active() && config_.get_bool("rewind.enabled", true)) rewind_.capture(*game_);
@@ -448,13 +438,6 @@ void App::show_machine_picture(const Machine& machine) {
     current_picture_width_ = width;
 }
 
-void App::run_state_script() {
-    while (state_script_next_ < state_script_.size() && state_script_[state_script_next_].frame <= game_frames_) {
-        // Saving to and loading from slots come with the save-state store; until then the item passes.
-        ++state_script_next_;
-    }
-}
-
 void App::queue_frame_audio() {
     if (frame_samples_.empty()) return;
     AudioLevelInputs levels;
@@ -507,8 +490,9 @@ void App::write_frame_dump() {
 }
 
 void App::shutdown() {
-    // The automatic save state is written here first; then the achievements client is destroyed (it
+    // The automatic save state is written first; then the achievements client is destroyed (it
     // waits briefly for queued requests) and the notification and slot thumbnail textures released.
+    auto_save_state();
     achievements_.reset();
     if (game_) {
         game_->flush_save();

@@ -19,6 +19,7 @@
 #include "main/options.h"
 #include "rom/rom_image.h"
 #include "storage/config.h"
+#include "storage/state_slots.h"
 #include "ui/ui_frame.h"
 #include "update/updater.h"
 
@@ -104,6 +105,37 @@ public:
     // Hardcore rules apply: no state loads, no rewind, no cheats.
     bool hardcore_active() const { return achievements_ && achievements_->hardcore_active(); }
 
+    // Save states (state_flows.cpp), for the hotkeys, the launcher and the States page. Slot numbers
+    // outside 1 to 10 are clamped. Each action posts its notice, sets the status line and returns
+    // whether it succeeded; without a chosen ROM (or, for saving, without a game) nothing happens.
+    //
+    // The chosen ROM's slots, created on first use (null while no ROM is chosen).
+    StateSlots* state_slots();
+    int current_slot() const { return current_slot_; }
+    void set_current_slot(int slot);  // also stored as "states.current_slot"
+    // The game (playing or paused) to the slot: "State saved to slot N" or "Slot N overwritten".
+    bool save_state_to_slot(int slot);
+    // To the first slot without a file after the current one, which becomes current ("No empty slot").
+    bool save_state_to_new_slot();
+    // The quick-save hotkey: a new slot when "states.quick_save" is "new", else the current slot.
+    bool quick_save_state();
+    // Loads the slot, starting a game if none exists, and switches to playing. Refused in hardcore.
+    // The battery save is backed up first and the rewind history cleared.
+    bool load_state_from_slot(int slot);
+    // Back to just before the last load (one level); the States page's "Undo last load".
+    bool can_undo_state_load();
+    bool undo_state_load();
+    // The States page's slot operations; only their failures (and export, import and delete
+    // successes) change the status line.
+    bool rename_state_slot(int slot, const std::string& label);
+    bool delete_state_slot(int slot);
+    bool export_state_slot(int slot, const std::filesystem::path& destination);
+    bool import_state_slot(int slot, const std::filesystem::path& source);
+    // The result of the last state action, shown by the States page.
+    const std::string& state_status() const { return state_status_; }
+    bool state_status_error() const { return state_status_error_; }
+    void set_state_status(std::string text, bool error);
+
 private:
     bool init_window();
     void add_controller_layouts();
@@ -132,9 +164,21 @@ private:
     // (screens.cpp).
     void draw_first_run();
     void draw_launcher();
-    void run_state_script();
     void create_input();
+    // Save states (state_flows.cpp).
+    struct StateLoad {
+        bool ok = false;
+        bool refused = false;  // refused before reading the file: the message is the notice's title
+        std::string message;   // why not; empty when nothing was tried (no ROM chosen)
+    };
+    StateLoad load_state_quietly(int slot);  // a load without the failure notice (autoload reports its own)
+    void auto_save_state();                  // when the running game is left
+    bool playing_game() const;               // the hotkeys act only then
+    HotkeyHandlers state_hotkeys();
     void change_slot(int delta);
+    void run_state_script();
+    // Makes a newly created machine the game, with the scripts counted from its first frame.
+    void adopt_game(std::unique_ptr<Machine> machine);
     void write_frame_dump();
     void shutdown();
 
@@ -185,7 +229,11 @@ private:
     std::vector<std::int16_t> frame_samples_;
     std::vector<std::uint16_t> pattern_;  // the test pattern's picture
     int current_slot_ = 1;
-    bool slot_setting_was_zero_ = false;
+    bool slot_setting_was_zero_ = false;  // "states.current_slot" named the legacy automatic state
+    std::unique_ptr<StateSlots> slots_;   // of the chosen ROM; replaced when another is chosen
+    std::string state_status_;
+    bool state_status_error_ = false;
+    long long emulated_frames_ = 0;  // game frames emulated since the program started
 
     // Pacing and sound output.
     bool vsync_ = false;        // the renderer accepted vsync interval 1

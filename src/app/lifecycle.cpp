@@ -2,6 +2,8 @@
 // program shows right after it opens.
 #include "app/app.h"
 
+#include "app/slot_rules.h"
+
 #include "core/save.h"
 #include "rom/bios_choice.h"
 #include "rom/rom_check.h"
@@ -46,14 +48,7 @@ std::unique_ptr<Machine> App::create_machine(bool for_game) {
 
 void App::start_game() {
     if (!rom_chosen_ && !options_.test_pattern) return;
-    if (!game_ && rom_chosen_) {
-        game_ = create_machine(true);
-        game_frames_ = 0;
-        input_script_.reset();
-        if (!options_.input_script.empty()) input_script_.emplace(parse_input_script(options_.input_script));
-        script_mask_ = 0;
-        state_script_next_ = 0;
-    }
+    if (!game_ && rom_chosen_) adopt_game(create_machine(true));
     attract_machine_.reset();
     paused_ = false;
     stop_rumble();
@@ -66,9 +61,19 @@ void App::start_game() {
     menu_.set_quit_action([this] { quit_to_launcher(); });
 }
 
+void App::adopt_game(std::unique_ptr<Machine> machine) {
+    game_ = std::move(machine);
+    game_frames_ = 0;
+    input_script_.reset();
+    if (!options_.input_script.empty()) input_script_.emplace(parse_input_script(options_.input_script));
+    script_mask_ = 0;
+    state_script_next_ = 0;
+}
+
 void App::quit_to_launcher() {
     stop_rumble();
-    // Fast forward's toggle is turned off and the automatic state saved here.
+    // Fast forward's toggle is turned off here.
+    auto_save_state();
     menu_.close();
     paused_ = true;
     if (game_) game_->flush_save();
@@ -135,13 +140,15 @@ bool App::apply_rom_choice(const std::filesystem::path& path) {
         return false;
     }
     rom_message_.clear();
+    // The game being left is saved among the old ROM's slots, which then make way for the new ROM's.
+    auto_save_state();
+    slots_.reset();
     const std::u8string absolute = verdict.path.u8string();
     config_.set_path("rom.path", std::string(absolute.begin(), absolute.end()));
     config_.set("rom.sha1", verdict.image.sha1);
     rom_chosen_ = true;
     rom_ = verdict.image;
     rom_path_ = verdict.path;
-    // The save-state slots of the old ROM are dropped here; the next store is built for this one.
     rom_chosen();
     return true;
 }
@@ -165,8 +172,14 @@ void App::launch() {
     facts.shift_held = shift_held_at_start();
     facts.play = options_.play;
     facts.autoload = config_.get_bool("states.autoload", false);
-    // With the save-state store, the slots are refreshed here: the latest usable slot, or else the
-    // first slot that exists but cannot be used ("<label>: <reason>").
+    // The latest usable slot, or else the first slot that exists but cannot be used.
+    int latest = -1;
+    if (StateSlots* slots = state_slots()) {
+        latest = slots->latest_slot();
+        facts.usable_state = latest >= 1;
+        for (int slot = 1; slot <= state_slot_count && facts.unusable_state_text.empty(); ++slot)
+            facts.unusable_state_text = unusable_slot_text(slots->slot_info(slot));
+    }
     const LaunchDecision decision = decide_launch(facts);
     switch (decision.action) {
     case LaunchAction::stay:
@@ -175,7 +188,8 @@ void App::launch() {
         start_game();
         break;
     case LaunchAction::load_latest_state:
-        // Loading the latest slot (which starts the game) comes with the save-state store.
+        if (const StateLoad load = load_state_quietly(latest); !load.ok)
+            report("Couldn't auto-load the save state", load.message);
         break;
     case LaunchAction::report:
         report(decision.title, decision.detail);

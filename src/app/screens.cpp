@@ -24,8 +24,10 @@ void App::draw_first_run() {
 void App::draw_launcher() {
     LauncherView view;
     view.game_paused = game_paused();
-    // The latest usable save state comes from the save-state store; until it is built there is none.
-    view.latest_slot = 0;
+    if (StateSlots* slots = state_slots(); slots && slots->latest_slot() >= 1) {
+        view.latest_slot = slots->latest_slot();
+        view.latest_saved_at = std::int64_t(slots->slot_info(view.latest_slot).saved_at);
+    }
     view.now = std::int64_t(std::time(nullptr));
     view.rom_message = rom_message_;
     if (SDL_GetTicksNS() < timed_notice_.expires_ns) view.timed_notice = timed_notice_.text;
@@ -36,7 +38,7 @@ void App::draw_launcher() {
     case LauncherAction::play: start_game(); break;
     case LauncherAction::restart:
     case LauncherAction::play_from_title: restart_game(); break;
-    case LauncherAction::continue_latest: break;  // offered only once save states exist
+    case LauncherAction::continue_latest: load_state_from_slot(view.latest_slot); break;
     case LauncherAction::settings: menu_.open(); break;
     case LauncherAction::quit: quit(); break;
     default: break;

@@ -104,6 +104,7 @@ void StateSlots::rebuild() {
                 info.error = message;
             } else if (file.rom_sha1 != rom_sha1_) {
                 info.error = "Made with a different ROM.";
+                info.label = std::move(file.label);  // start-up names the slot when it refuses it
             } else {
                 info.saved_at = file.saved_at;
                 info.play_frames = file.play_frames;
