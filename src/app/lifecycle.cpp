@@ -3,7 +3,6 @@
 #include "app/app.h"
 
 #include "app/slot_rules.h"
-
 #include "core/save.h"
 #include "rom/bios_choice.h"
 #include "rom/rom_check.h"

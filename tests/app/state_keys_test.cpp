@@ -1,0 +1,87 @@
+// The save-state hotkeys pressed as a player presses them, on a private X server: quick save, save to
+// a new slot, slot selection and quick load, seen in the slot files they leave.
+#include "build_config.h"
+#include "run_quillmere.h"
+#include "storage/state_file.h"
+#include "temp_folder.h"
+#include "x_session.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+namespace quillmere::test {
+namespace {
+
+const std::string standin = QUILLMERE_CART_DIR "/standin.gba";
+using std::chrono::milliseconds;
+
+class StateKeys : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (build::pinned_sha1[0] != '\0') GTEST_SKIP() << "this build pins the ROM fingerprint";
+        if (!x.ready()) GTEST_SKIP() << "needs Xvfb and xdotool";
+        work = fresh_folder();
+    }
+    pid_t start(const std::string& arguments) {
+        return start_command("cd " + quoted(work.string()) + " && " + x.environment() + " XDG_DATA_HOME=" +
+                             quoted((work / "xdg").string()) + " exec " + quoted(QUILLMERE_EXECUTABLE) +
+                             " --pref-dir prefs --mute " + arguments + " 2>err.txt");
+    }
+    std::filesystem::path slot_file(int n) const {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(work / "prefs" / "states", error))
+            return entry.path() / ("slot-" + std::to_string(n) + ".qmst");
+        return {};
+    }
+    // The slot's play time in frames, once its file is there and readable.
+    std::optional<std::uint64_t> play_frames(int n) const {
+        const std::string bytes = read_text(slot_file(n));
+        StateFile file;
+        const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        if (bytes.empty() || !parse_state_file(data, false, file)) return std::nullopt;
+        return file.play_frames;
+    }
+    std::optional<std::uint64_t> wait_for_slot(int n) const {
+        for (int i = 0; i < 100; ++i) {
+            if (auto frames = play_frames(n)) return frames;
+            std::this_thread::sleep_for(milliseconds(100));
+        }
+        return std::nullopt;
+    }
+    static void pause(int ms) { std::this_thread::sleep_for(milliseconds(ms)); }
+
+    XSession x;
+    std::filesystem::path work;
+};
+
+TEST_F(StateKeys, SaveNewSlotSelectAndLoad) {
+    const pid_t game = start(quoted(standin));
+    ASSERT_TRUE(x.focus_window("Quillmere"));
+    pause(3000);
+    x.press("Prior");  // Page Up: quick save into the current slot, 1
+    const std::optional<std::uint64_t> first = wait_for_slot(1);
+    ASSERT_TRUE(first) << "Page Up saved nothing";
+    pause(4000);
+    x.press("F9");  // to a new slot: 2, which becomes current
+    const std::optional<std::uint64_t> second = wait_for_slot(2);
+    ASSERT_TRUE(second) << "F9 saved nothing";
+    EXPECT_GT(*second, *first);
+    x.press("F6");  // back to slot 1
+    pause(300);
+    x.press("Next");  // Page Down: load slot 1, then quit at once
+    pause(300);
+    kill(game, SIGTERM);
+    EXPECT_EQ(wait_for(game), 0) << read_text(work / "err.txt");
+    // Quitting saved the game into the current slot, 1: it went on from slot 1's moment, not slot 2's.
+    const std::optional<std::uint64_t> automatic = play_frames(1);
+    ASSERT_TRUE(automatic);
+    EXPECT_GE(*automatic, *first);
+    EXPECT_LT(*automatic, *second) << "Page Down did not load slot 1";
+    EXPECT_NE(read_text(work / "prefs" / "settings.ini").find("states.current_slot = 1\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quillmere::test
