@@ -1,5 +1,6 @@
 // The save-state hotkeys pressed as a player presses them, on a private X server: quick save, save to
-// a new slot, slot selection and quick load, seen in the slot files they leave.
+// a new slot, slot selection and quick load, and the launcher's Continue, seen in the slot files they
+// leave.
 #include "build_config.h"
 #include "run_quillmere.h"
 #include "storage/state_file.h"
@@ -81,6 +82,26 @@ TEST_F(StateKeys, SaveNewSlotSelectAndLoad) {
     EXPECT_GE(*automatic, *first);
     EXPECT_LT(*automatic, *second) << "Page Down did not load slot 1";
     EXPECT_NE(read_text(work / "prefs" / "settings.ini").find("states.current_slot = 1\r\n"), std::string::npos);
+}
+
+TEST_F(StateKeys, LauncherContinuesFromTheLatestState) {
+    // 400 frames played and quit: the automatic state in slot 1 is the latest; then the ROM is
+    // remembered, so the next start shows the launcher with Continue first.
+    ASSERT_EQ(run_quillmere({"--pref-dir", "prefs", standin, "--frames", "400", "--mute"}, work).status, 0);
+    ASSERT_EQ(run_quillmere({"--pref-dir", "prefs", "--select-rom", standin, "--frames", "1", "--mute"}, work).status, 0);
+    const std::optional<std::uint64_t> saved = play_frames(1);
+    ASSERT_TRUE(saved);
+    const pid_t launcher = start("");
+    ASSERT_TRUE(x.focus_window("Quillmere"));
+    pause(2000);
+    x.press("Return");  // Continue
+    pause(5000);  // at least the 60 frames after which leaving writes the automatic state
+    kill(launcher, SIGTERM);
+    EXPECT_EQ(wait_for(launcher), 0) << read_text(work / "err.txt");
+    // Play from power-on would have left a few seconds of frames; Continue went on from frame 400.
+    const std::optional<std::uint64_t> automatic = play_frames(1);
+    ASSERT_TRUE(automatic) << "no game was played";
+    EXPECT_GT(*automatic, *saved) << "Continue did not load the latest state";
 }
 
 }  // namespace
