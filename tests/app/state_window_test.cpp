@@ -114,5 +114,16 @@ TEST_F(StateWindow, AutoloadNamesAStateOfAnotherRom) {
         << started.err;
 }
 
+TEST_F(StateWindow, LegacyAutomaticStateBecomesSlotOneAndTheCurrentSlotFollows) {
+    ASSERT_EQ(run({standin, "--frames", "70", "--mute"}).status, 0);  // slot 1: the automatic state
+    std::filesystem::copy_file(slot_file("slot-1.qmst"), slot_file("auto.qmst"));
+    write_text(work / "prefs" / "settings.ini", read_text(work / "prefs" / "settings.ini") + "states.current_slot = 1\n");
+    // The launcher lists the slots, which moves the legacy state in.
+    ASSERT_EQ(run({"--select-rom", standin, "--frames", "2", "--mute"}).status, 0);
+    EXPECT_FALSE(std::filesystem::exists(slot_file("auto.qmst")));
+    EXPECT_TRUE(slot(1) && slot(2)) << "slot 1 moved to 2 and the automatic state took slot 1";
+    EXPECT_NE(read_text(work / "prefs" / "settings.ini").find("states.current_slot = 2\r\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quillmere::test
