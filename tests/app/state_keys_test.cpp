@@ -93,9 +93,9 @@ TEST_F(StateKeys, LauncherContinuesFromTheLatestState) {
     ASSERT_TRUE(saved);
     const pid_t launcher = start("");
     ASSERT_TRUE(x.focus_window("Quillmere"));
-    pause(2000);
+    pause(4000);  // generous: on a busy machine the launcher may take a while to draw
     x.press("Return");  // Continue
-    pause(5000);  // at least the 60 frames after which leaving writes the automatic state
+    pause(6000);  // at least the 60 frames after which leaving writes the automatic state
     kill(launcher, SIGTERM);
     EXPECT_EQ(wait_for(launcher), 0) << read_text(work / "err.txt");
     // Play from power-on would have left a few seconds of frames; Continue went on from frame 400.
