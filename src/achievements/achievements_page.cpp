@@ -5,6 +5,7 @@
 #include "net/http.h"
 #include "platform/credential_store.h"
 #include "storage/config.h"
+#include "ui/widgets.h"
 
 #include <SDL3/SDL.h>
 #include <imgui.h>
@@ -31,9 +32,16 @@ bool confirm_hardcore_requested = false;
 
 bool setting_switch(const char* label, Config& config, const char* key, bool fallback) {
     bool value = config.get_bool(key, fallback);
-    if (!ImGui::Checkbox(label, &value)) return false;
+    if (!toggle_switch(label, &value)) return false;
     config.set_bool(key, value);
     return true;
+}
+
+// The theme's button, as wide as its label and a frame high.
+float button_width(const char* label) { return ImGui::CalcTextSize(label, nullptr, true).x + 32.0f; }
+
+bool button(const char* label, ButtonStyle style = ButtonStyle::secondary) {
+    return theme_button(label, ImVec2(button_width(label), ImGui::GetFrameHeight()), style);
 }
 
 void status_line(const Achievements& achievements) {
@@ -48,7 +56,7 @@ void options_popup(Achievements& achievements) {
     Config& config = achievements.config();
     rc_client_t* client = achievements.client();
     bool hardcore = config.get_bool("ra.hardcore", false);
-    if (ImGui::Checkbox("Hardcore mode", &hardcore)) {
+    if (toggle_switch("Hardcore mode", &hardcore)) {
         if (hardcore && rc_client_is_game_loaded(client)) {
             // Turning it on restarts the game: ask first.
             confirm_hardcore_requested = true;
@@ -79,13 +87,13 @@ void hardcore_confirmation(Achievements& achievements) {
     }
     if (!ImGui::BeginPopupModal("Turn on hardcore?", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
     ImGui::TextUnformatted("The game restarts from the beginning. Your battery save is kept.");
-    if (ImGui::Button("Restart in hardcore")) {
+    if (button("Restart in hardcore", ButtonStyle::primary)) {
         achievements.config().set_bool("ra.hardcore", true);
         rc_client_set_hardcore_enabled(achievements.client(), 1);  // rcheevos answers with its reset event
         ImGui::CloseCurrentPopup();
     }
     ImGui::SameLine();
-    if (ImGui::Button("Cancel")) ImGui::CloseCurrentPopup();
+    if (button("Cancel")) ImGui::CloseCurrentPopup();
     ImGui::EndPopup();
 }
 
@@ -100,17 +108,16 @@ void signed_in_section(Achievements& achievements, SDL_Renderer* renderer) {
     std::snprintf(short_form, sizeof short_form, "%s, %u points", name, score);
 
     ImGuiStyle& style = ImGui::GetStyle();
-    float buttons = ImGui::CalcTextSize("Options").x + ImGui::CalcTextSize("Sign out").x +
-                    style.FramePadding.x * 4 + style.ItemSpacing.x;
+    float buttons = button_width("Options") + button_width("Sign out") + style.ItemSpacing.x;
     float room = ImGui::GetContentRegionAvail().x - buttons - style.ItemSpacing.x;
     bool long_fits = ImGui::CalcTextSize(long_form).x <= room;
     bool short_fits = ImGui::CalcTextSize(short_form).x <= room;
     if (long_fits || short_fits) ImGui::AlignTextToFramePadding(), ImGui::TextUnformatted(long_fits ? long_form : short_form);
     if (long_fits || short_fits) ImGui::SameLine();
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, ImGui::GetContentRegionAvail().x - buttons));
-    if (ImGui::Button("Options")) ImGui::OpenPopup("##ra_options");
+    if (button("Options")) ImGui::OpenPopup("##ra_options");
     ImGui::SameLine();
-    if (ImGui::Button("Sign out")) achievements.sign_out();
+    if (button("Sign out")) achievements.sign_out();
     if (!long_fits && !short_fits) ImGui::TextWrapped("%s", long_form);
     status_line(achievements);
     options_popup(achievements);
@@ -126,9 +133,9 @@ void sign_in_form(Achievements& achievements) {
     bool signing_in = achievements.sign_in_state() == SignInState::signing_in;
     if (signing_in && !saved_user.empty() && credentials::load_token(config, saved_user)) {
         ImGui::Text("Saved account: %s", saved_user.c_str());
-        if (ImGui::Button("Try again")) achievements.sign_in_with_token();
+        if (button("Try again")) achievements.sign_in_with_token();
         ImGui::SameLine();
-        if (ImGui::Button("Use another account")) achievements.sign_out();
+        if (button("Use another account")) achievements.sign_out();
         return;
     }
     char* user = achievements.user_input();
@@ -144,11 +151,11 @@ void sign_in_form(Achievements& achievements) {
     ImGui::SetNextItemWidth(320);
     submit |= ImGui::InputText("Password", achievements.password_input(), Achievements::password_input_size,
                                ImGuiInputTextFlags_Password | ImGuiInputTextFlags_EnterReturnsTrue);
-    submit |= ImGui::Button(signing_in ? "Signing in..." : "Sign in");
+    submit |= button(signing_in ? "Signing in...###sign_in" : "Sign in###sign_in", ButtonStyle::primary);
     ImGui::EndDisabled();
     if (submit && !signing_in) achievements.sign_in();
     ImGui::SameLine();
-    if (ImGui::Button("Create an account")) SDL_OpenURL(retroachievements_signup_url);
+    if (button("Create an account")) SDL_OpenURL(retroachievements_signup_url);
     ImGui::PushStyleColor(ImGuiCol_Text, muted_colour);
     ImGui::Text("Your password goes only to %s and is never saved. Quillmere keeps", retroachievements_domain);
     ImGui::Text("just the sign-in token, in %s.", credentials::store_name());
@@ -226,7 +233,7 @@ void achievement_list(Achievements& achievements, SDL_Renderer* renderer) {
         }
     }
     if (achievements.load_failed() && !achievements.load_requested() &&
-        achievements.sign_in_state() == SignInState::signed_in && ImGui::Button("Try again")) {
+        achievements.sign_in_state() == SignInState::signed_in && button("Try again")) {
         achievements.retry_load();
     }
     if (!rc_client_is_game_loaded(client)) return;
@@ -273,7 +280,9 @@ void achievements_page(Achievements& achievements, SDL_Renderer* renderer) {
     }
     bool signed_in = achievements.sign_in_state() == SignInState::signed_in;
     bool enabled = config.get_bool("ra.enabled", false);
-    if (ImGui::Checkbox(signed_in && enabled ? "Achievements on" : "Earn achievements while playing", &enabled)) {
+    // One id for both labels, so the switch keeps the keyboard focus when its label changes.
+    if (toggle_switch(signed_in && enabled ? "Achievements on###ra_enabled" : "Earn achievements while playing###ra_enabled",
+                      &enabled)) {
         config.set_bool("ra.enabled", enabled);
         if (enabled) {
             achievements.sign_in_with_token();

@@ -46,6 +46,9 @@ void coloured(const ImVec4& colour, const std::string& text) {
   ImGui::PopStyleColor();
 }
 
+// A button as wide as its label and a frame high.
+ImVec2 button_size(const char* label) { return ImVec2(ImGui::CalcTextSize(label).x + 40.0f, ImGui::GetFrameHeight()); }
+
 bool in_progress(const UpdateStatus& s) {
   switch (s.phase) {
     case Phase::available:
@@ -183,7 +186,7 @@ void update_panel(Updater& updater, Config& config, bool in_popup) {
   if (!ui.install_error.empty()) coloured(error_colour, ui.install_error);
   if (in_progress(s) && !s.can_install_here) muted(s.install_problem.c_str());
 
-  auto auto_width = [](const char* label) { return ImVec2(ImGui::CalcTextSize(label).x + 40.0f, 0); };
+  auto auto_width = [](const char* label) { return button_size(label); };
   switch (s.phase) {
     case Phase::available: {
       if (installable(s)) {
@@ -239,10 +242,11 @@ void update_panel(Updater& updater, Config& config, bool in_popup) {
 void updates_tab(Updater& updater, Config& config) {
   const UpdateStatus s = updater.snapshot();
   section_heading("Version");
+  ImGui::AlignTextToFramePadding();  // level with the button beside it
   ImGui::Text("Quillmere %s", s.current_version.c_str());
   ImGui::SameLine();
   ImGui::BeginDisabled(updater.busy());
-  if (theme_button("Check for updates", ImVec2(ImGui::CalcTextSize("Check for updates").x + 40.0f, 0),
+  if (theme_button("Check for updates", button_size("Check for updates"),
                    ButtonStyle::secondary)) {
     page().install_error.clear();
     updater.check(true);
@@ -276,7 +280,7 @@ void launcher_update_notice(Updater& updater, Config& config) {
     ImGui::PushTextWrapPos(ImGui::GetFontSize() * 32.0f);
     update_panel(updater, config, true);
     ImGui::PopTextWrapPos();
-    if (theme_button("Close", ImVec2(120, 0), ButtonStyle::secondary)) ImGui::CloseCurrentPopup();
+    if (theme_button("Close", ImVec2(120, ImGui::GetFrameHeight()), ButtonStyle::secondary)) ImGui::CloseCurrentPopup();
     ImGui::EndPopup();
   }
 }
