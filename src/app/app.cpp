@@ -147,7 +147,7 @@ bool App::init_window() {
 
     updater_ = std::make_unique<update::Updater>(build::version);
     // "Restart and update": the game is saved and the program quits; the new version starts last.
-    update::set_exit_hook([this] { save_and_quit_for_update(game_.get(), {}, [this] { quit(); }); });
+    update::set_exit_hook([this] { save_and_quit_for_update(game_.get(), [this] { quit(); }); });
     // Runs with a frame limit (tests, benchmarks) ask nobody, unless a test release server is set.
     if (options_.frames < 0 || std::getenv("QUILLMERE_UPDATE_URL")) updater_->start(config_);
 

@@ -20,11 +20,10 @@ Achievements::ToastSink achievement_toasts() {
     };
 }
 
-void save_and_quit_for_update(Machine* game, const std::function<void()>& save_automatic_state,
-                              const std::function<void()>& quit) {
-    // The battery first: it is the player's real progress and costs one small file write.
+void save_and_quit_for_update(Machine* game, const std::function<void()>& quit) {
+    // The battery first: it is the player's real progress and costs one small file write. The
+    // automatic state is left to the quit, so the slot is written once and keeps its backup.
     if (game) game->flush_save();
-    if (save_automatic_state) save_automatic_state();
     if (quit) quit();
 }
 

@@ -20,9 +20,8 @@ ToastKind achievement_toast_kind(int kind);
 Achievements::ToastSink achievement_toasts();
 
 // The updater's exit after an install: the game's battery file is written at once, then the
-// automatic save state (may be empty), then the program quits in its usual order, after which the
+// program quits in its usual order (which writes the automatic save state once), after which the
 // installed version starts. `game` may be null (no game open).
-void save_and_quit_for_update(Machine* game, const std::function<void()>& save_automatic_state,
-                              const std::function<void()>& quit);
+void save_and_quit_for_update(Machine* game, const std::function<void()>& quit);
 
 }  // namespace quillmere

@@ -48,24 +48,21 @@ TEST(AchievementNotices, EachKindBecomesItsNotificationWithTheBadge) {
     toast_detail::clear();
 }
 
-TEST(UpdateExit, TheBatteryIsOnDiskBeforeTheAutomaticStateAndTheQuit) {
+TEST(UpdateExit, TheBatteryIsOnDiskBeforeTheProgramQuits) {
     const std::filesystem::path battery = test::fresh_folder() / "game.sav";
     auto machine = test::idle_machine(battery);
     machine->save_mem[0] = 0x5A;  // the game just saved
     machine->save_dirty = true;
     ASSERT_FALSE(std::filesystem::exists(battery));
 
-    std::vector<std::string> steps;
-    auto battery_written = [&] { return test::read_text(battery).substr(0, 1) == "\x5A"; };
-    save_and_quit_for_update(
-        machine.get(), [&] { steps.push_back(battery_written() ? "state after battery" : "state before battery"); },
-        [&] { steps.push_back(battery_written() ? "quit after battery" : "quit before battery"); });
-    EXPECT_EQ(steps, (std::vector<std::string>{"state after battery", "quit after battery"}));
+    bool battery_at_quit = false;
+    save_and_quit_for_update(machine.get(), [&] { battery_at_quit = test::read_text(battery).substr(0, 1) == "\x5A"; });
+    EXPECT_TRUE(battery_at_quit);
     EXPECT_FALSE(machine->save_dirty);
 
     // Without a game the program still quits.
     bool quit = false;
-    save_and_quit_for_update(nullptr, {}, [&] { quit = true; });
+    save_and_quit_for_update(nullptr, [&] { quit = true; });
     EXPECT_TRUE(quit);
 }
 
