@@ -173,7 +173,8 @@ LauncherAction draw_launcher_window(const LauncherView& view) {
   const std::vector<LauncherButton> buttons = launcher_buttons(view.game_paused, view.latest_slot);
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     const bool primary = i == 0;
-    if (primary) launcher_focus.before_primary(focus_quit);
+    // An open popup (the update popup) keeps the focus: taking it back would close the popup.
+    if (primary) launcher_focus.before_primary(focus_quit || view.popup_open);
     if (theme_button(buttons[i].label, ImVec2(0.0f, primary ? primary_height : secondary_height),
                      primary ? ButtonStyle::primary : ButtonStyle::secondary, buttons[i].icon)) {
       chosen = buttons[i].action;
@@ -192,11 +193,14 @@ LauncherAction draw_launcher_window(const LauncherView& view) {
     chosen = LauncherAction::quit;
   }
   launcher_focus.after_button();
-  launcher_focus.end_frame();
 
   if (!view.rom_message.empty()) wrapped_text(view.rom_message, palette.error);
   if (!view.timed_notice.empty()) wrapped_text(view.timed_notice, palette.warning);
-  if (view.update_notice) view.update_notice();
+  if (view.update_notice) {
+    view.update_notice();
+    launcher_focus.after_button();  // the notice's button keeps the focus it was given
+  }
+  launcher_focus.end_frame();
 
   footer(footer_right_text(view.game_paused, view.latest_slot, view.latest_saved_at, view.now));
   ImGui::End();

@@ -160,6 +160,39 @@ TEST_F(InterfaceFrame, ArrowsReachTheSecondButton) {
   EXPECT_EQ(press(ImGuiKey_Enter, paused), LauncherAction::restart);
 }
 
+TEST_F(InterfaceFrame, TheUpdateNoticeIsReachedByKeyboardAndItsPopupStaysOpen) {
+  // As the updater's notice does: a small button under the launcher's buttons that opens a modal.
+  LauncherView view;
+  bool notice_focused = false, popup_shown = false;
+  view.update_notice = [&] {
+    if (ImGui::SmallButton("Update...")) ImGui::OpenPopup("Update Quillmere");
+    notice_focused = ImGui::IsItemFocused();
+    popup_shown = ImGui::BeginPopupModal("Update Quillmere", nullptr, ImGuiWindowFlags_AlwaysAutoResize);
+    if (popup_shown) {
+      ImGui::Button("Download and install");
+      ImGui::EndPopup();
+    }
+  };
+  // Tells the launcher about open popups each frame, as App does.
+  auto step = [&](ImGuiKey k, int frames) {
+    for (int i = 0; i < frames; ++i) {
+      if (k != ImGuiKey_None && i == 1) key(k, true);
+      if (k != ImGuiKey_None && i == 3) key(k, false);
+      frame([&] {
+        view.popup_open = ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId);
+        draw_launcher_window(view);
+      });
+    }
+  };
+  step(ImGuiKey_None, 3);
+  step(ImGuiKey_DownArrow, 6);  // Play -> Settings
+  step(ImGuiKey_DownArrow, 6);  // Settings -> the notice
+  EXPECT_TRUE(notice_focused) << "the launcher took the focus back to its first button";
+  step(ImGuiKey_Enter, 6);
+  step(ImGuiKey_None, 4);
+  EXPECT_TRUE(popup_shown) << "the launcher took the focus back and closed the popup";
+}
+
 TEST_F(InterfaceFrame, FirstRunWindowChoosesOrQuits) {
   FirstRunView view;
   view.rom_message = "That file is not a Game Boy Advance ROM.";
