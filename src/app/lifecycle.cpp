@@ -48,6 +48,9 @@ std::unique_ptr<Machine> App::create_machine(bool for_game) {
 void App::start_game() {
     if (!rom_chosen_ && !options_.test_pattern) return;
     if (!game_ && rom_chosen_) adopt_game(create_machine(true));
+    // The slots exist while a game is played, so a legacy state has moved in and the current slot is
+    // settled before a hotkey uses it.
+    state_slots();
     attract_machine_.reset();
     paused_ = false;
     stop_rumble();

@@ -219,9 +219,9 @@ bool App::playing_game() const {
 
 void App::change_slot(int delta) {
     if (!playing_game()) return;
-    set_current_slot(wrap_slot(current_slot_, delta));
     StateSlots* slots = state_slots();
     if (!slots) return;
+    set_current_slot(wrap_slot(current_slot_, delta));
     const SlotInfo& info = slots->slot_info(current_slot_);
     post_notice(slot_notice_text(current_slot_, slots->slot_has_file(current_slot_)), {}, ToastKind::info,
                 info.usable() ? std::span<const std::uint16_t>(info.thumbnail) : std::span<const std::uint16_t>());
