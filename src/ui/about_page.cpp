@@ -1,7 +1,7 @@
 // The About page: name and version, the project's address and the three licence texts.
-#include "ui/menu_look.h"
 #include "ui/menu_widgets.h"
 #include "ui/settings_panel.h"
+#include "ui/theme.h"
 
 #include "build_config.h"
 #include "main/licenses.h"
@@ -14,33 +14,41 @@ namespace quillmere {
 
 namespace {
 
-constexpr const char* project_address = "https://github.com/quillmere/Quillmere";
-
 void licence_section(const char* title, const char* embedded) {
     const bool open = ImGui::CollapsingHeader(title);
     note_control(title);
     if (!open) return;
     const std::string_view text = licenses::text(embedded);
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, palette.surface);
     ImGui::BeginChild(title, ImVec2(0, ImGui::GetFontSize() * 16.0f), ImGuiChildFlags_Borders,
                       ImGuiWindowFlags_HorizontalScrollbar);
-    if (ImFont* small = menu_look::small_font()) ImGui::PushFont(small);
+    push_font(small_font());
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    if (menu_look::small_font()) ImGui::PopFont();
+    ImGui::PopFont();
     ImGui::EndChild();
+    ImGui::PopStyleColor();
 }
 
 }  // namespace
 
+std::string project_page_address() {
+    return std::string("https://") + build::github_web_host + "/" + build::github_owner + "/" +
+           build::github_repository;
+}
+
 void SettingsPanel::about_page() {
+    push_font(semibold_font());
     ImGui::Text("Quillmere %s", build::version);
-    if (ImFont* small = menu_look::small_font()) ImGui::PushFont(small);
-    ImGui::PushStyleColor(ImGuiCol_Text, menu_look::text_dim());
-    ImGui::TextWrapped("An unofficial project. Quillmere is made by fans and is not affiliated with, endorsed by "
-                       "or connected to the makers or publishers of the game.");
-    ImGui::PopStyleColor();
-    if (menu_look::small_font()) ImGui::PopFont();
-    ImGui::TextLinkOpenURL(project_address);
-    note_control(project_address);
+    ImGui::PopFont();
+    menu_small_text("An unofficial project. Quillmere is made by fans and is not affiliated with, endorsed by or "
+                    "connected to the makers or publishers of the game.",
+                    palette.text_dim);
+    const std::string address = project_page_address();
+    if (ImGui::TextLink(address.c_str())) {
+        if (host_.open_url) host_.open_url(address);
+        else SDL_OpenURL(address.c_str());
+    }
+    note_control(address.c_str());
     ImGui::SetItemTooltip("Open in your browser");
     ImGui::Spacing();
     licence_section("Quillmere license (MIT)", licenses::program);

@@ -1,7 +1,7 @@
 #include "ui/binding_tables.h"
 
 #include "input/input_system.h"
-#include "ui/menu_look.h"
+#include "ui/theme.h"
 #include "ui/menu_widgets.h"
 
 #include <imgui.h>
@@ -45,19 +45,21 @@ CellResult binding_cell(const std::string& text, bool capturing_here, bool any_c
     return result;
 }
 
-void begin_table(const char* id, const char* first_header) {
+// False when the table is not drawn this frame (its card lies outside the page's view).
+bool begin_table(const char* id, const char* first_header) {
     const float first_width = std::max(110.0f, ImGui::CalcTextSize(first_header).x + 8.0f);
-    ImGui::BeginTable(id, 3, ImGuiTableFlags_SizingStretchSame);
+    if (!ImGui::BeginTable(id, 3, ImGuiTableFlags_SizingStretchSame)) return false;
     ImGui::TableSetupColumn(first_header, ImGuiTableColumnFlags_WidthFixed, first_width);
     ImGui::TableSetupColumn("Keyboard / Mouse");
     ImGui::TableSetupColumn("Controller");
     ImGui::TableNextRow(ImGuiTableRowFlags_Headers);
-    ImGui::PushStyleColor(ImGuiCol_Text, menu_look::text_dim());
+    ImGui::PushStyleColor(ImGuiCol_Text, palette.text_dim);
     for (const char* header : {first_header, "Keyboard / Mouse", "Controller"}) {
         ImGui::TableNextColumn();
         ImGui::TextUnformatted(header);
     }
     ImGui::PopStyleColor();
+    return true;
 }
 
 }  // namespace
@@ -66,7 +68,7 @@ bool button_binding_table(InputSystem& input) {
     bool used_key = false;
     const bool any_capture = input.remapping();
     const std::optional<GbaButton> capturing = input.capturing_button();
-    begin_table("bindings", "GBA button");
+    if (!begin_table("bindings", "GBA button")) return false;
     for (GbaButton button : table_order) {
         ImGui::TableNextRow();
         ImGui::TableNextColumn();
@@ -93,7 +95,7 @@ bool shortcut_binding_table(InputSystem& input) {
     bool used_key = false;
     const bool any_capture = input.remapping();
     const std::optional<HotkeyAction> capturing = input.capturing_hotkey();
-    begin_table("shortcuts", "Action");
+    if (!begin_table("shortcuts", "Action")) return false;
     for (int index = 0; index < hotkey_action_count; ++index) {
         const auto action = static_cast<HotkeyAction>(index);
         ImGui::TableNextRow();

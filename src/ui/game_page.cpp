@@ -1,8 +1,8 @@
 // The Game page: the chosen ROM, how the game starts, the battery saves, the BIOS and the shortcut.
-#include "ui/menu_look.h"
 #include "ui/menu_widgets.h"
 #include "ui/setting_controls.h"
 #include "ui/settings_panel.h"
+#include "ui/theme.h"
 
 #include "rom/rom_image.h"
 #include "storage/config.h"
@@ -13,17 +13,7 @@ namespace quillmere {
 
 namespace {
 
-void colored_wrapped(const ImVec4& color, const std::string& text) {
-    ImGui::PushStyleColor(ImGuiCol_Text, color);
-    ImGui::TextWrapped("%s", text.c_str());
-    ImGui::PopStyleColor();
-}
-
-void small_dim(const std::string& text) {
-    if (ImFont* small = menu_look::small_font()) ImGui::PushFont(small);
-    colored_wrapped(menu_look::text_dim(), text);
-    if (menu_look::small_font()) ImGui::PopFont();
-}
+void small_dim(const std::string& text) { menu_small_text(text, palette.text_dim); }
 
 std::string utf8(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
@@ -40,20 +30,20 @@ void SettingsPanel::game_page() {
     const RomImage* rom = host_.chosen_rom ? host_.chosen_rom() : nullptr;
     if (rom) {
         const char* name = "Lanternvale: Ember Chronicle (USA)";
-        if (!rom->unpinned) colored_wrapped(menu_look::success(), std::string(name) + ", verified");
-        else colored_wrapped(menu_look::warning(), std::string(name) + ", header match (fingerprint not pinned yet)");
+        if (!rom->unpinned) menu_coloured_text(palette.success, std::string(name) + ", verified");
+        else menu_coloured_text(palette.warning, std::string(name) + ", header match (fingerprint not pinned yet)");
         small_dim(rom->title + " [" + rom->game_code + "] rev " + std::to_string(rom->version));
         small_dim("SHA-1 " + rom->sha1);
         if (!rom->repairs.empty())
             small_dim("Your file was a different dump of the same cartridge. " + rom->repairs + ".");
         if (host_.rom_path) small_dim(utf8(host_.rom_path()));
     } else {
-        colored_wrapped(menu_look::error(), "No ROM chosen");
+        menu_coloured_text(palette.error, "No ROM chosen");
     }
     if (menu_button("Change ROM...") && host_.open_rom_dialog) host_.open_rom_dialog();
     if (host_.rom_message) {
         const std::string message = host_.rom_message();
-        if (!message.empty()) colored_wrapped(menu_look::error(), message);
+        if (!message.empty()) menu_coloured_text(palette.error, message);
     }
 
     menu_section("Startup");
@@ -69,9 +59,9 @@ void SettingsPanel::game_page() {
     const BiosStatus& status = bios_.status(config);
     switch (status.state) {
     case BiosState::built_in: ImGui::TextWrapped("%s", status.text.c_str()); break;
-    case BiosState::verified: colored_wrapped(menu_look::success(), status.text); break;
+    case BiosState::verified: menu_coloured_text(palette.success, status.text); break;
     case BiosState::refused:
-    case BiosState::unreadable: colored_wrapped(menu_look::error(), status.text); break;
+    case BiosState::unreadable: menu_coloured_text(palette.error, status.text); break;
     }
     if (config.get_path("bios.path").empty()) {
         if (menu_button("Use a BIOS file...")) bios_.open_dialog(host_.window);
@@ -80,7 +70,7 @@ void SettingsPanel::game_page() {
     }
     menu_note("Takes effect the next time the game starts.");
     if (!bios_.notice.empty() && SDL_GetTicksNS() < bios_.notice_expires_ns)
-        colored_wrapped(menu_look::warning(), bios_.notice);
+        menu_coloured_text(palette.warning, bios_.notice);
 
     if (host_.draw_shortcut_section) {
         menu_section("Shortcut");

@@ -1,19 +1,19 @@
 #include "ui/menu_widgets.h"
 
-#include <imgui.h>
+#include "ui/theme.h"
+#include "ui/widgets.h"
+
 #include <imgui_internal.h>
 
 namespace quillmere {
 
 namespace {
 PanelState* recording = nullptr;
-bool section_open = false;
 }  // namespace
 
 void begin_page_controls(PanelState& state) {
     recording = &state;
     state.page_controls.clear();
-    section_open = false;
 }
 
 void end_page_controls() {
@@ -22,7 +22,8 @@ void end_page_controls() {
 }
 
 void note_control(const char* label) {
-    if (!recording) return;
+    // A card outside the page's view submits nothing, so the last item is another control's.
+    if (!recording || ImGui::GetCurrentWindow()->SkipItems) return;
     const ImGuiID id = ImGui::GetItemID();
     if (id == 0) return;
     recording->page_controls.push_back({id, label});
@@ -34,13 +35,16 @@ void note_control(const char* label) {
 }
 
 bool menu_toggle(const char* label, bool* value) {
-    const bool changed = ImGui::Checkbox(label, value);
+    const bool changed = toggle_switch(label, value);
     note_control(label);
     return changed;
 }
 
 bool menu_button(const char* label) {
-    const bool pressed = ImGui::Button(label);
+    push_font(semibold_font());
+    const float width = ImGui::CalcTextSize(label, nullptr, true).x + 2.0f * 20.0f;
+    ImGui::PopFont();
+    const bool pressed = theme_button(label, ImVec2(width, ImGui::GetFrameHeight() + 6.0f), ButtonStyle::secondary);
     note_control(label);
     return pressed;
 }
@@ -51,34 +55,30 @@ bool menu_radio(const char* label, bool active) {
     return pressed;
 }
 
-void menu_section(const char* title) {
-    end_menu_sections();
-    ImGui::SeparatorText(title);
-    section_open = true;
-}
+void menu_section(const char* title) { section_heading(title); }
 
-void end_menu_sections() {
-    if (!section_open) return;
-    section_open = false;
-    ImGui::Dummy(ImVec2(0, 4));
-}
+void end_menu_sections() { end_section(); }
 
 void menu_help(const std::string& text) {
-    if (text.empty()) return;
-    ImGui::SameLine();
-    ImGui::TextDisabled("(?)");
-    if (ImGui::BeginItemTooltip()) {
-        ImGui::PushTextWrapPos(ImGui::GetFontSize() * 28.0f);
-        ImGui::TextUnformatted(text.c_str());
-        ImGui::PopTextWrapPos();
-        ImGui::EndTooltip();
-    }
+    if (!text.empty()) help_marker(text.c_str());
 }
 
 void menu_note(const char* text) {
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
     ImGui::TextWrapped("%s", text);
     ImGui::PopStyleColor();
+}
+
+void menu_coloured_text(const ImVec4& colour, const std::string& text) {
+    ImGui::PushStyleColor(ImGuiCol_Text, colour);
+    ImGui::TextWrapped("%s", text.c_str());
+    ImGui::PopStyleColor();
+}
+
+void menu_small_text(const std::string& text, const ImVec4& colour) {
+    push_font(small_font());
+    menu_coloured_text(colour, text);
+    ImGui::PopFont();
 }
 
 }  // namespace quillmere

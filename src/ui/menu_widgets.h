@@ -1,9 +1,12 @@
-// The controls the settings pages are built from. Each one notes its focus identifier and label for
-// the frame, so keyboard and controller navigation can find a page's first control, and tests can
-// see which control has the focus.
+// The controls the settings pages are built from: the theme's widgets (toggle switches, section
+// cards, help markers, buttons) that also note their focus identifier and label for the frame, so
+// keyboard and controller navigation can find a page's first control, and tests can see which
+// control has the focus.
 #pragma once
 
 #include "ui/menu_model.h"
+
+#include <imgui.h>
 
 #include <string>
 
@@ -17,6 +20,7 @@ void end_page_controls();
 void note_control(const char* label);
 
 bool menu_toggle(const char* label, bool* value);
+// A secondary theme button as wide as its label needs.
 bool menu_button(const char* label);
 bool menu_radio(const char* label, bool active);
 // A card with a title; the previous card, if one is open, ends first.
@@ -27,5 +31,8 @@ void end_menu_sections();
 void menu_help(const std::string& text);
 // A line in the disabled text style, wrapped to the page.
 void menu_note(const char* text);
+// Wrapped text in a colour, and in the small font with the dim colour (secondary lines).
+void menu_coloured_text(const ImVec4& colour, const std::string& text);
+void menu_small_text(const std::string& text, const ImVec4& colour);
 
 }  // namespace quillmere

@@ -2,10 +2,10 @@
 #include "input/binding.h"
 #include "input/input_system.h"
 #include "ui/binding_tables.h"
-#include "ui/menu_look.h"
 #include "ui/menu_widgets.h"
 #include "ui/setting_controls.h"
 #include "ui/settings_panel.h"
+#include "ui/theme.h"
 #include "ui/turbo_buttons.h"
 
 #include "storage/config.h"
@@ -207,9 +207,7 @@ void SettingsPanel::controls_page() {
             if (menu_button("Cancel")) input_->cancel_remap();
         }
         if (!input_notice_.empty()) {
-            ImGui::PushStyleColor(ImGuiCol_Text, menu_look::text_dim());
-            ImGui::TextWrapped("%s", input_notice_.c_str());
-            ImGui::PopStyleColor();
+            menu_coloured_text(palette.text_dim, input_notice_);
         }
     }
     if (slider_control("input.deadzone")) input_changed();
@@ -224,15 +222,14 @@ void SettingsPanel::cheats_page() {
         ImGui::BeginDisabled(hardcore);
         if (menu_toggle(control.label.c_str(), &on)) store_on(control, *host_.config, on);
         ImGui::EndDisabled();
-        if (ImFont* small = menu_look::small_font()) ImGui::PushFont(small);
+        push_font(small_font());
         menu_note(control.help.c_str());
-        if (menu_look::small_font()) ImGui::PopFont();
+        ImGui::PopFont();
     }
-    if (ImFont* small = menu_look::small_font()) ImGui::PushFont(small);
-    ImGui::TextWrapped("%s", hardcore ? "Cheats are off while RetroAchievements hardcore mode is on."
-                                      : "HP and PP refill up to each brother's current maximum. Cheats stay on until "
-                                        "you turn them off.");
-    if (menu_look::small_font()) ImGui::PopFont();
+    menu_small_text(hardcore ? "Cheats are off while RetroAchievements hardcore mode is on."
+                             : "HP and PP refill up to each brother's current maximum. Cheats stay on until you turn "
+                               "them off.",
+                    palette.text);
 }
 
 }  // namespace quillmere

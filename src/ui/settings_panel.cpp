@@ -3,9 +3,10 @@
 #include "input/input_system.h"
 #include "storage/config.h"
 
-#include "ui/menu_look.h"
 #include "ui/menu_navigation.h"
 #include "ui/menu_widgets.h"
+#include "ui/theme.h"
+#include "ui/widgets.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -93,12 +94,12 @@ void SettingsPanel::draw() {
 
     const ImGuiViewport* view = ImGui::GetMainViewport();
     ImGui::GetBackgroundDrawList()->AddRectFilled(view->Pos, ImVec2(view->Pos.x + view->Size.x, view->Pos.y + view->Size.y),
-                                                  ImGui::GetColorU32(menu_look::modal_dim()));
+                                                  ImGui::GetColorU32(ImGuiCol_ModalWindowDimBg));
     const MenuSize size = menu_window_size(view->Size.x, view->Size.y);
     ImGui::SetNextWindowPos(view->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     ImGui::SetNextWindowSize(ImVec2(size.width, size.height), ImGuiCond_Always);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, menu_look::background());
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, palette.background);
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
                                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse;
@@ -128,22 +129,18 @@ void SettingsPanel::draw_navigation(const std::vector<Page>& all, float width, f
 
     // Row heights shrink to fit: logo, the first row, "Settings", the pages, "Quit to launcher" and
     // the footer share what the column has.
-    const float footer = ImGui::GetTextLineHeightWithSpacing() + 8.0f;
+    const char* footer_text = "F1 or Esc closes this menu";
+    push_font(small_font());
+    const float footer_height = ImGui::CalcTextSize(footer_text, nullptr, false, ImGui::GetContentRegionAvail().x).y;
+    ImGui::PopFont();
+    const float footer = footer_height + 10.0f;
     const int rows = static_cast<int>(all.size()) + 2 + (game_open ? 1 : 0);
     const float logo_height = 26.0f;
     const float room = height - 28.0f - logo_height - 12.0f - 8.0f - footer - rows * 2.0f;
     const float row_height = std::clamp(room / static_cast<float>(rows), ImGui::GetTextLineHeight(), 30.0f);
 
-    // The logo, or the name where no logo texture exists.
-    {
-        const char* name = "Quillmere";
-        const float text_width = ImGui::CalcTextSize(name).x;
-        ImGui::SetCursorPosX(std::max(14.0f, (width - text_width) * 0.5f));
-        ImGui::PushStyleColor(ImGuiCol_Text, menu_look::warning());
-        ImGui::TextUnformatted(name);
-        ImGui::PopStyleColor();
-        ImGui::Dummy(ImVec2(0, std::max(0.0f, logo_height - ImGui::GetTextLineHeight())));
-    }
+    draw_logo(logo_height);
+    ImGui::Dummy(ImVec2(0, 4));
 
     auto row = [&](const char* label, bool selected, const std::string& page, bool page_row) {
         const bool chosen = ImGui::Selectable(label, selected, 0, ImVec2(0, row_height));
@@ -179,7 +176,7 @@ void SettingsPanel::draw_navigation(const std::vector<Page>& all, float width, f
     ImGui::Unindent(indent);
     const float guide_x = ImGui::GetCursorScreenPos().x + indent * 0.5f;
     ImGui::GetWindowDrawList()->AddLine(ImVec2(guide_x, guide_top), ImVec2(guide_x, guide_bottom),
-                                        ImGui::GetColorU32(menu_look::border()));
+                                        ImGui::GetColorU32(palette.border));
 
     if (game_open) {
         ImGui::Dummy(ImVec2(0, 8));
@@ -190,14 +187,10 @@ void SettingsPanel::draw_navigation(const std::vector<Page>& all, float width, f
         }
     }
 
-    const float footer_y = height - 14.0f - ImGui::GetTextLineHeight();
+    const float footer_y = height - 14.0f - footer_height;
     if (ImGui::GetCursorPosY() + 4.0f <= footer_y) {
         ImGui::SetCursorPosY(footer_y);
-        if (ImFont* small = menu_look::small_font()) ImGui::PushFont(small);
-        ImGui::PushStyleColor(ImGuiCol_Text, menu_look::text_muted());
-        ImGui::TextWrapped("F1 or Esc closes this menu");
-        ImGui::PopStyleColor();
-        if (menu_look::small_font()) ImGui::PopFont();
+        menu_small_text(footer_text, palette.text_muted);
     }
     ImGui::EndChild();
     ImGui::PopStyleVar(3);
@@ -206,7 +199,7 @@ void SettingsPanel::draw_navigation(const std::vector<Page>& all, float width, f
     const ImVec2 window_pos = ImGui::GetWindowPos();
     ImGui::GetWindowDrawList()->AddLine(ImVec2(window_pos.x + width, window_pos.y),
                                         ImVec2(window_pos.x + width, window_pos.y + height),
-                                        ImGui::GetColorU32(menu_look::border()));
+                                        ImGui::GetColorU32(palette.border));
 }
 
 void SettingsPanel::draw_page(const Page& page) {
@@ -214,10 +207,10 @@ void SettingsPanel::draw_page(const Page& page) {
     const float left = ImGui::GetCursorPosX() + 32.0f;
     ImGui::SetCursorPos(ImVec2(left, 26.0f));
     ImGui::BeginGroup();
-    if (ImFont* title = menu_look::title_font()) ImGui::PushFont(title);
+    push_font(title_font());
     ImGui::Text("%s Settings", page.name.c_str());
-    if (menu_look::title_font()) ImGui::PopFont();
-    ImGui::PushStyleColor(ImGuiCol_Text, menu_look::text_dim());
+    ImGui::PopFont();
+    ImGui::PushStyleColor(ImGuiCol_Text, palette.text_dim);
     ImGui::TextUnformatted(page.description.c_str());
     ImGui::PopStyleColor();
     ImGui::Dummy(ImVec2(0, 6));
@@ -225,6 +218,9 @@ void SettingsPanel::draw_page(const Page& page) {
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     const ImVec2 body_size(std::max(avail.x - 14.0f, 50.0f), std::max(avail.y - 16.0f, 50.0f));
     ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
+    // A page entered from the navigation starts at its top, where its first control is: cards out of
+    // view draw nothing, so a page left scrolled down would hand the focus to a later control.
+    if (state_.focus_page_request) ImGui::SetNextWindowScroll(ImVec2(0.0f, 0.0f));
     ImGui::BeginChild("body", body_size, ImGuiChildFlags_None, ImGuiWindowFlags_None);
     body_window_ = ImGui::GetCurrentWindow();
     ImGui::PushItemWidth(std::min(ImGui::GetFontSize() * 14.0f, body_size.x * 0.5f));

@@ -37,7 +37,12 @@ struct MenuHost {
     // Controls and Cheats pages.
     std::function<void()> input_settings_changed;  // the game's input reads turbo and the rest again
     std::function<bool()> hardcore_active;
+    // About page: opens an address in the system browser (SDL's when empty).
+    std::function<void(const std::string& address)> open_url;
 };
+
+// The address of the project's source repository, which the About page links to.
+std::string project_page_address();
 
 class SettingsPanel {
 public:

@@ -95,6 +95,7 @@ void make_backdrop(int w, int h) {
 
 bool theme_button(const char* label, ImVec2 size, ButtonStyle style, const char* icon) {
   if (size.x <= 0.0f) size.x = ImGui::GetContentRegionAvail().x;
+  if (size.y <= 0.0f) size.y = ImGui::GetFrameHeight();
   const ImVec2 min = ImGui::GetCursorScreenPos();
   const ImVec2 max = add(min, size);
   const bool pressed = ImGui::InvisibleButton(label, size, ImGuiButtonFlags_EnableNav);
@@ -182,8 +183,10 @@ void section_heading(const char* title) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(20.0f, 16.0f));
   ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 12.0f);
   const float width = ImGui::GetContentRegionAvail().x - 6.0f;
+  // Flattened: keyboard and controller moves pass between the cards of a page as if they were one.
   ImGui::BeginChild(title, ImVec2(width, 0.0f),
-                    ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_AlwaysUseWindowPadding);
+                    ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_AlwaysUseWindowPadding |
+                        ImGuiChildFlags_NavFlattened);
   ImGui::PopStyleVar(2);
   ImGui::PopStyleColor();
   section_open = true;

@@ -3,6 +3,7 @@
 #include "ui/binding_tables.h"
 #include "ui/settings_panel.h"
 
+#include "build_config.h"
 #include "storage/config.h"
 #include "temp_folder.h"
 
@@ -10,6 +11,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <cfloat>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -42,6 +46,7 @@ struct MenuDriver {
         ImGui::NewFrame();
         panel.draw();
         ImGui::Render();
+        for (const NavRow& control : panel.state().page_controls) seen_controls.insert(control.page);
     }
     void press(ImGuiKey key) {
         ImGui::GetIO().AddKeyEvent(key, true);
@@ -74,9 +79,28 @@ struct MenuDriver {
         for (int i = 0; i < 20 && focused_row() != page; ++i) down();
     }
 
+    // Every control of the current page: cards outside the page's view draw nothing, so the page is
+    // scrolled from top to bottom with the mouse wheel, which leaves the keyboard focus alone.
+    std::set<std::string> controls_of_page() {
+        seen_controls.clear();
+        ImGuiIO& io = ImGui::GetIO();
+        io.AddMousePosEvent(io.DisplaySize.x * 0.6f, io.DisplaySize.y * 0.5f);  // over the page body
+        frame();
+        for (float wheel : {-1.0f, 1.0f}) {
+            for (int step = 0; step < 40; ++step) {
+                io.AddMouseWheelEvent(0.0f, wheel);
+                frame();
+            }
+        }
+        io.AddMousePosEvent(-FLT_MAX, -FLT_MAX);
+        frame();
+        return seen_controls;
+    }
+
     Config config;
     Device device;
     SettingsPanel panel;
+    std::set<std::string> seen_controls;  // the controls recorded by the frames since the last clear
 };
 
 const std::vector<std::string> page_order = {"Game", "Display", "Sound", "Controls", "Cheats", "About"};
@@ -98,6 +122,7 @@ void every_control_is_reachable(Device device) {
         ASSERT_EQ(menu.focused_row(), page);
         menu.right();
         ASSERT_EQ(menu.panel.state().current_page, page);
+        const std::set<std::string> all = menu.controls_of_page();
         // Every line the Down key reaches, swept to the right and to the left. A Left that cannot
         // move returns to the page's row, so each sweep starts again from the page's first control.
         std::set<std::string> reached;
@@ -134,10 +159,11 @@ void every_control_is_reachable(Device device) {
         // Back returns to the row, except that a keyboard's Backspace clears a binding cell.
         if (page == "Controls" && device == Device::keyboard) to_row();
         else menu.back();
-        std::set<std::string> all;
-        for (const NavRow& control : menu.panel.state().page_controls) all.insert(control.page);
         reached.erase("");
-        EXPECT_EQ(reached, all) << page;
+        std::vector<std::string> missed;
+        std::set_difference(all.begin(), all.end(), reached.begin(), reached.end(), std::back_inserter(missed));
+        EXPECT_EQ(missed, std::vector<std::string>{}) << page << ": controls the keys never reached";
+        EXPECT_TRUE(std::includes(all.begin(), all.end(), reached.begin(), reached.end())) << page;
         EXPECT_GE(all.size(), 1u) << page;
         EXPECT_EQ(menu.focused_row(), page) << "Back inside a page returns to its row";
         EXPECT_TRUE(menu.panel.is_open());
@@ -160,6 +186,34 @@ TEST(MenuKeyboard, LeftAtTheLeftEdgeOfAPageReturnsToItsRow) {
     menu.left();
     for (int i = 0; i < 3; ++i) menu.frame();
     EXPECT_EQ(menu.focused_row(), "Sound");
+}
+
+TEST(MenuKeyboard, APageLeftScrolledDownIsEnteredAtItsFirstControl) {
+    const auto folder = fresh_folder();
+    MenuDriver menu(folder);
+    menu.panel.open("Controls");
+    menu.frame();
+    menu.go_to_row("Controls");
+    menu.right();
+    for (int i = 0; i < 22; ++i) menu.down();  // into the Shortcuts table: the Buttons card scrolls away
+    ASSERT_NE(menu.focused_control(), "Up keyboard");
+    for (int i = 0; i < 8 && menu.focused_row() != "Controls"; ++i) menu.left();
+    menu.right();
+    EXPECT_EQ(menu.focused_control(), "Up keyboard");
+}
+
+TEST(MenuKeyboard, TheAboutLinkOpensTheProjectsPage) {
+    const auto folder = fresh_folder();
+    MenuDriver menu(folder);
+    std::vector<std::string> opened;
+    menu.panel.host().open_url = [&](const std::string& address) { opened.push_back(address); };
+    menu.panel.open("About");
+    menu.frame();
+    menu.go_to_row("About");
+    menu.right();
+    ASSERT_EQ(menu.focused_control(), project_page_address());
+    menu.activate();
+    EXPECT_EQ(opened, std::vector<std::string>{"https://github.com/" + std::string(build::github_owner) + "/Quillmere"});
 }
 
 TEST(MenuKeyboard, ChangingControlsWritesSettingsAtOnce) {
