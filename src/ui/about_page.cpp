@@ -20,12 +20,15 @@ void licence_section(const char* title, const char* embedded) {
     if (!open) return;
     const std::string_view text = licenses::text(embedded);
     ImGui::PushStyleColor(ImGuiCol_ChildBg, palette.surface);
-    ImGui::BeginChild(title, ImVec2(0, ImGui::GetFontSize() * 16.0f), ImGuiChildFlags_Borders,
+    // Its own id: the header already uses the title's, and two items sharing one confuse the focus.
+    ImGui::PushID(title);
+    ImGui::BeginChild("text", ImVec2(0, ImGui::GetFontSize() * 16.0f), ImGuiChildFlags_Borders,
                       ImGuiWindowFlags_HorizontalScrollbar);
     push_font(small_font());
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::PopFont();
     ImGui::EndChild();
+    ImGui::PopID();
     ImGui::PopStyleColor();
 }
 

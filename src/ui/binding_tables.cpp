@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace quillmere {
 
@@ -46,8 +47,10 @@ CellResult binding_cell(const std::string& text, bool capturing_here, bool any_c
 }
 
 // False when the table is not drawn this frame (its card lies outside the page's view).
-bool begin_table(const char* id, const char* first_header) {
-    const float first_width = std::max(110.0f, ImGui::CalcTextSize(first_header).x + 8.0f);
+// The first column is at least 110 pixels and as wide as its header and its widest row name.
+bool begin_table(const char* id, const char* first_header, const std::vector<const char*>& row_names) {
+    float first_width = std::max(110.0f, ImGui::CalcTextSize(first_header).x + 8.0f);
+    for (const char* name : row_names) first_width = std::max(first_width, ImGui::CalcTextSize(name).x + 8.0f);
     if (!ImGui::BeginTable(id, 3, ImGuiTableFlags_SizingStretchSame)) return false;
     ImGui::TableSetupColumn(first_header, ImGuiTableColumnFlags_WidthFixed, first_width);
     ImGui::TableSetupColumn("Keyboard / Mouse");
@@ -68,7 +71,9 @@ bool button_binding_table(InputSystem& input) {
     bool used_key = false;
     const bool any_capture = input.remapping();
     const std::optional<GbaButton> capturing = input.capturing_button();
-    if (!begin_table("bindings", "GBA button")) return false;
+    std::vector<const char*> names;
+    for (GbaButton button : table_order) names.push_back(button_name(button));
+    if (!begin_table("bindings", "GBA button", names)) return false;
     for (GbaButton button : table_order) {
         ImGui::TableNextRow();
         ImGui::TableNextColumn();
@@ -95,7 +100,9 @@ bool shortcut_binding_table(InputSystem& input) {
     bool used_key = false;
     const bool any_capture = input.remapping();
     const std::optional<HotkeyAction> capturing = input.capturing_hotkey();
-    if (!begin_table("shortcuts", "Action")) return false;
+    std::vector<const char*> names;
+    for (int index = 0; index < hotkey_action_count; ++index) names.push_back(action_display_name(static_cast<HotkeyAction>(index)));
+    if (!begin_table("shortcuts", "Action", names)) return false;
     for (int index = 0; index < hotkey_action_count; ++index) {
         const auto action = static_cast<HotkeyAction>(index);
         ImGui::TableNextRow();

@@ -32,11 +32,15 @@ void SettingsPanel::game_page() {
         const char* name = "Lanternvale: Ember Chronicle (USA)";
         if (!rom->unpinned) menu_coloured_text(palette.success, std::string(name) + ", verified");
         else menu_coloured_text(palette.warning, std::string(name) + ", header match (fingerprint not pinned yet)");
+        // The ROM's details read as one block of secondary lines.
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 3.0f));
         small_dim(rom->title + " [" + rom->game_code + "] rev " + std::to_string(rom->version));
         small_dim("SHA-1 " + rom->sha1);
         if (!rom->repairs.empty())
             small_dim("Your file was a different dump of the same cartridge. " + rom->repairs + ".");
         if (host_.rom_path) small_dim(utf8(host_.rom_path()));
+        ImGui::PopStyleVar();
+        ImGui::Dummy(ImVec2(0, 4));
     } else {
         menu_coloured_text(palette.error, "No ROM chosen");
     }

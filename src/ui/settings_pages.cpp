@@ -162,7 +162,10 @@ void SettingsPanel::controls_page() {
     }
     ImGui::EndDisabled();
     if (controllers == 0) {
+        // Centred on the button beside it.
+        const float button_height = ImGui::GetItemRectSize().y;
         ImGui::SameLine();
+        ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (button_height - ImGui::GetTextLineHeight()) * 0.5f);
         ImGui::TextDisabled("No controller connected");
     }
 
@@ -171,8 +174,7 @@ void SettingsPanel::controls_page() {
     const bool turbo_off = !shown_on(setting_control("input.turbo"), config);
     if (slider_control("input.turbo.rate", turbo_off)) input_changed();
     ImGui::BeginDisabled(turbo_off);
-    ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted("Turbo on:");
+    ImGui::TextUnformatted("Turbo on:");  // as tall as the switches after it
     std::uint16_t buttons = turbo_buttons_shown(config);
     for (const TurboButton& button : turbo_buttons_offered()) {
         ImGui::SameLine();
@@ -222,9 +224,14 @@ void SettingsPanel::cheats_page() {
         ImGui::BeginDisabled(hardcore);
         if (menu_toggle(control.label.c_str(), &on)) store_on(control, *host_.config, on);
         ImGui::EndDisabled();
+        // The description sits under the switch's label, close to it.
+        const float label_indent = 40.0f + ImGui::GetStyle().ItemInnerSpacing.x;
+        ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y * 0.5f);
+        ImGui::Indent(label_indent);
         push_font(small_font());
         menu_note(control.help.c_str());
         ImGui::PopFont();
+        ImGui::Unindent(label_indent);
     }
     menu_small_text(hardcore ? "Cheats are off while RetroAchievements hardcore mode is on."
                              : "HP and PP refill up to each brother's current maximum. Cheats stay on until you turn "

@@ -91,6 +91,15 @@ void make_backdrop(int w, int h) {
   backdrop.height = h;
 }
 
+// A keyboard-reachable invisible button whose focus outline the widget draws itself, so Dear ImGui's
+// own square one is left out.
+bool invisible_button_without_nav_cursor(const char* label, ImVec2 size) {
+  ImGui::PushStyleColor(ImGuiCol_NavCursor, ImVec4(0, 0, 0, 0));
+  const bool pressed = ImGui::InvisibleButton(label, size, ImGuiButtonFlags_EnableNav);
+  ImGui::PopStyleColor();
+  return pressed;
+}
+
 }  // namespace
 
 bool theme_button(const char* label, ImVec2 size, ButtonStyle style, const char* icon) {
@@ -98,7 +107,7 @@ bool theme_button(const char* label, ImVec2 size, ButtonStyle style, const char*
   if (size.y <= 0.0f) size.y = ImGui::GetFrameHeight();
   const ImVec2 min = ImGui::GetCursorScreenPos();
   const ImVec2 max = add(min, size);
-  const bool pressed = ImGui::InvisibleButton(label, size, ImGuiButtonFlags_EnableNav);
+  const bool pressed = invisible_button_without_nav_cursor(label, size);
   const bool hovered = ImGui::IsItemHovered();
   const bool held = ImGui::IsItemActive();
 
@@ -145,8 +154,7 @@ bool toggle_switch(const char* label, bool* value) {
   const float gap = ImGui::GetStyle().ItemInnerSpacing.x;
   const float height = std::max(track.y, text.y);
   const ImVec2 min = ImGui::GetCursorScreenPos();
-  const bool pressed =
-      ImGui::InvisibleButton(label, ImVec2(track.x + (text.x > 0 ? gap + text.x : 0.0f), height), ImGuiButtonFlags_EnableNav);
+  const bool pressed = invisible_button_without_nav_cursor(label, ImVec2(track.x + (text.x > 0 ? gap + text.x : 0.0f), height));
   if (pressed) *value = !*value;
   const bool hovered = ImGui::IsItemHovered();
 

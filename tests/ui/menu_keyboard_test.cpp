@@ -216,6 +216,38 @@ TEST(MenuKeyboard, TheAboutLinkOpensTheProjectsPage) {
     EXPECT_EQ(opened, std::vector<std::string>{"https://github.com/" + std::string(build::github_owner) + "/Quillmere"});
 }
 
+TEST(MenuKeyboard, DamagedSettingsAreShownButNotWrittenUntilTheyAreChanged) {
+    const auto folder = fresh_folder();
+    const std::string damaged =
+        "audio.volume = loud\r\ndisplay.aspect = 4:3\r\ndisplay.overlay = Grid\r\ndisplay.overlay_strength = 250\r\n"
+        "display.scale = Huge\r\ninput.deadzone = -3\r\ninput.turbo = 1\r\ninput.turbo.rate = 99\r\n"
+        "input.turbo.buttons = Q\r\ncheats.hp = sometimes\r\nstates.autoload = 2\r\nbios.path = \r\n";
+    test::write_text(folder / "settings.ini", damaged);
+    MenuDriver menu(folder);
+    menu.panel.open();
+    menu.frame();
+    for (const std::string& page : page_order) {
+        menu.go_to_row(page);
+        menu.right();
+        ASSERT_EQ(menu.panel.state().current_page, page);
+        menu.controls_of_page();  // every card of the page drawn
+        for (int i = 0; i < 8 && menu.focused_row() != page; ++i) menu.left();  // Backspace would clear a binding
+        ASSERT_EQ(menu.focused_row(), page);
+    }
+    EXPECT_EQ(test::read_text(folder / "settings.ini"), damaged);
+
+    // A change on the Display page stores the page's options as they were shown.
+    for (int i = 0; i < 20 && menu.focused_row() != "Display"; ++i) menu.up();
+    menu.right();
+    ASSERT_EQ(menu.focused_control(), "Pixel perfect (integer scaling)");
+    menu.activate();
+    const Config stored(DataFolder{folder});
+    EXPECT_EQ(stored.get("display.scale", ""), "Integer");
+    EXPECT_EQ(stored.get("display.aspect", ""), "3:2");
+    EXPECT_EQ(stored.get("display.overlay_strength", ""), "40");
+    EXPECT_EQ(stored.get("audio.volume", ""), "loud") << "other pages' values stay as they were";
+}
+
 TEST(MenuKeyboard, ChangingControlsWritesSettingsAtOnce) {
     const auto folder = fresh_folder();
     MenuDriver menu(folder, Device::gamepad);
