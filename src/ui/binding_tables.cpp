@@ -37,6 +37,10 @@ CellResult binding_cell(const std::string& text, bool capturing_here, bool any_c
     const std::string shown = (capturing_here ? std::string("Press any key...") : text) + "###" + label;
     result.activated = ImGui::Button(shown.c_str(), ImVec2(-1, 0));
     note_control(label.c_str());
+    // A binding wider than its cell is cut off; the whole text shows while the cell is hovered or focused.
+    const float text_width = ImGui::CalcTextSize(shown.c_str(), nullptr, true).x;
+    if (!capturing_here && text_width + 2.0f * ImGui::GetStyle().FramePadding.x > ImGui::GetItemRectSize().x)
+        ImGui::SetItemTooltip("%s", text.c_str());
     if (!any_capture) {
         if (ImGui::IsItemClicked(ImGuiMouseButton_Right)) result.cleared = true;
         if (ImGui::IsItemFocused() && clear_key_pressed()) result.cleared = true;

@@ -210,9 +210,13 @@ void SettingsPanel::draw_page(const Page& page) {
     push_font(title_font());
     ImGui::Text("%s Settings", page.name.c_str());
     ImGui::PopFont();
+    // Wrapped at the page's right margin, so a narrow window keeps the whole description.
+    const float right_edge = ImGui::GetWindowWidth() - 14.0f;
+    ImGui::PushTextWrapPos(right_edge);
     ImGui::PushStyleColor(ImGuiCol_Text, palette.text_dim);
-    ImGui::TextUnformatted(page.description.c_str());
+    ImGui::TextWrapped("%s", page.description.c_str());
     ImGui::PopStyleColor();
+    ImGui::PopTextWrapPos();
     ImGui::Dummy(ImVec2(0, 6));
 
     const ImVec2 avail = ImGui::GetContentRegionAvail();
