@@ -80,6 +80,19 @@ struct Cpu {
   CpuFlags flags;
 };
 
+// A short Thumb loop watched for spinning inside a batch (cpu/spin.cpp): where it was last seen.
+struct SpinWatch {
+  u32 branch_pc;    // its backward branch; odd: none is watched
+  bool pure;        // its body only computes and loads
+  bool clock_read;  // a timer's counter was read since the last pass
+  u8 c;
+  u8 v;
+  u32 n;
+  u32 z;
+  u32 cycles_at;  // batch_cycles at the last pass
+  u32 r[15];
+};
+
 struct DmaChannel {
   u32 src;
   u32 dst;
@@ -167,6 +180,9 @@ struct Machine {
   s16 sample_buffer[sample_buffer_capacity];
   u32 sample_start;
   u32 sample_count;
+  // Samples due while the master enable is off, made together by sound_settle before anything they
+  // depend on changes and before anyone looks (sound_generate.cpp). 0 between frames.
+  u32 silent_samples;
   bool frame_ready;
   u64 frame_count;
   // Scheduler, DMA and built-in BIOS.
@@ -183,6 +199,7 @@ struct Machine {
   // between batches.
   u32 batch_cycles;
   u32 batch_budget;
+  SpinWatch spin;
 
   // Picture unit: widescreen picture, line buffers and the room view of the side columns.
   s32 wide_margin;              // extra columns per side, 0..max_wide_margin

@@ -224,6 +224,7 @@ u64 run_frame_stepwise(Machine& m) {
   timers_catch_up(m);
   m.frame_ready = false;
   while (!m.frame_ready) steps += plain_turn<false>(m);
+  sound_settle(m);
   ++m.frame_count;
   battery_autosave_tick(m);
   return steps;
@@ -281,6 +282,7 @@ void Machine::run_frame() {
     advance_units<true>(*this, last);
   }
   timers_catch_up(*this);  // between frames the timer fields are exact (snapshots, tests)
+  sound_settle(*this);     // and every sample due is made
   ++frame_count;
   battery_autosave_tick(*this);
 }

@@ -30,6 +30,9 @@ void fifo_write(Machine& m, int fifo, u8 value);
 u32 sound_active_bits(const Machine& m);
 void sound_advance(Machine& m, u32 cycles);
 u32 cycles_to_next_sample(const Machine& m);
+// Makes the samples still owed while the master enable is off; before a write to a sound register,
+// at the end of a frame and before the output is taken.
+void sound_settle(Machine& m);
 // Cycles until the frame sequencer's next step (length, sweep, envelope).
 u32 cycles_to_sequencer_step(const Machine& m);
 void fifo_tick(Machine& m, int timer);

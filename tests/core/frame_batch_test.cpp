@@ -52,6 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BatchCase{"ArmInRom", "bench_loop", 2, 2, false}, BatchCase{"ThumbInIwram", "bench_loop", 3, 2, false},
                       BatchCase{"TimersDisplayDmaHaltAndMasking", "timing_mix", 0, 12, false},
                       BatchCase{"TimerReadsRatesAndCascades", "timer_paths", 0, 6, false},
+                      BatchCase{"WaitLoopsOnLineCounterTimerAndInterruptFlag", "spin_loops", 0, 5, false},
                       BatchCase{"IdleInVBlankIntrWait", "frames_idle", 0, 3, false},
                       BatchCase{"SoundWhileHaltedForGood", "halted_sound", 0, 8, false},
                       BatchCase{"BusyNeverHalting", "frames_busy", 0, 3, false},
@@ -84,6 +85,16 @@ TEST(BatchedFrames, TimerPathsInterruptAndFeedBothFifos) {
   EXPECT_GT(m->timer_overflows[0], 1000u);
   EXPECT_GT(m->timer_overflows[1], 1000u);
   EXPECT_GT(m->timer_overflows[3], 0u);
+}
+
+// The wait loops must really be waited through: each frame passes all of them once.
+TEST(BatchedFrames, SpinLoopsCompleteAFrameOfWaitsPerFrame) {
+  auto m = load_cart("spin_loops");
+  ASSERT_NE(m, nullptr) << "test cartridge spin_loops is missing";
+  for (int f = 0; f < 5; ++f) m->run_frame();
+  const u32 frames = get32(m->iwram + 8);
+  EXPECT_GE(frames, 3u);
+  EXPECT_LE(frames, 5u);
 }
 
 }  // namespace

@@ -184,6 +184,7 @@ TEST_F(Sound, NoiseRegisterPeriods) {
     u32 mask;  // in 7-bit mode the bits above 6 only echo the feedback
     u32 period;
   };
+  write(soundcnt_x, 0x80);  // master on: each sample clocks the register as it is made
   for (Case c : {Case{0x0008, 0x7F, 0x7F, 127}, Case{0x0000, 0x7FFF, 0x7FFF, 32767}}) {
     write(sound4cnt_l, 0xF000);
     write(sound4cnt_h, 0x8000 | c.control);
@@ -315,6 +316,54 @@ TEST_F(Sound, MasterOffDisablesChannelsButKeepsRegisters) {
   write(soundcnt_x, 0);
   EXPECT_EQ(io_read16(*m, soundcnt_x), 0u);
   EXPECT_EQ(io_get16(*m, sound2cnt_h), 1000u);
+}
+
+// With the master enable off samples are owed and made together; the channels must still move on as
+// they do in samples made one at a time (the reference: master on, no channel started, so its
+// samples are the bias level too), so that sound switched on later starts where it would have.
+TEST(SoundMasterOff, ManySamplesAtOnceMoveTheChannelsAsSamplesOneByOne) {
+  struct Case {
+    const char* name;
+    u32 noise_control;   // before the run
+    u32 noise_switch;    // written after the first 100 samples (a backlog of clocks meets a short period)
+    u32 wave_mode;
+  };
+  for (Case c : {Case{"long noise, 32-sample wave", 0x0000, 0x0000, 0x0080},
+                 Case{"short noise, 64-sample wave", 0x0035, 0x0035, 0x00A0},
+                 Case{"slow noise, then fast", 0x00F7, 0x0001, 0x00E0},
+                 Case{"slow short noise, then fast short", 0x00FF, 0x0008, 0x00C0}}) {
+    std::unique_ptr<Machine> one_by_one = Machine::create({}, {});
+    std::unique_ptr<Machine> at_once = Machine::create({}, {});
+    for (Machine* m : {one_by_one.get(), at_once.get()}) {
+      io_write16(*m, soundbias, 0x1C0);
+      io_write16(*m, sound1cnt_x, 1234);
+      io_write16(*m, sound2cnt_h, 77);
+      io_write16(*m, sound3cnt_l, c.wave_mode);
+      io_write16(*m, sound3cnt_x, 1999);
+      io_write16(*m, sound4cnt_h, c.noise_control);
+    }
+    io_write16(*one_by_one, soundcnt_x, 0x80);
+    io_write16(*at_once, soundcnt_x, 0);
+    for (int i = 0; i < 100; ++i) sound_advance(*one_by_one, cycles_per_sample);
+    sound_advance(*at_once, 100 * cycles_per_sample);
+    for (Machine* m : {one_by_one.get(), at_once.get()}) io_write16(*m, sound4cnt_h, c.noise_switch);
+    for (int i = 0; i < 1500; ++i) sound_advance(*one_by_one, cycles_per_sample);
+    sound_advance(*at_once, 1500 * cycles_per_sample - 7);
+    sound_advance(*at_once, 7);
+    std::vector<s16> out_a;
+    std::vector<s16> out_b;
+    EXPECT_EQ(take_samples(*one_by_one, out_a), 1600u) << c.name;
+    take_samples(*at_once, out_b);  // makes the samples still owed
+    EXPECT_EQ(out_a, out_b) << c.name;
+    EXPECT_EQ(out_b.front(), (0x1C0 - 512) * 48) << c.name;
+    const SoundState& a = one_by_one->sound;
+    const SoundState& b = at_once->sound;
+    EXPECT_EQ(a.square[0].phase, b.square[0].phase) << c.name;
+    EXPECT_EQ(a.square[1].phase, b.square[1].phase) << c.name;
+    EXPECT_EQ(a.wave.phase, b.wave.phase) << c.name;
+    EXPECT_EQ(a.noise.lfsr, b.noise.lfsr) << c.name;
+    EXPECT_EQ(a.noise.cycles, b.noise.cycles) << c.name;
+  }
 }
 
 TEST_F(Sound, UndrainedBufferKeepsTheNewestHalfSecond) {

@@ -6,6 +6,7 @@
 
 #include "core/bios/bios.h"
 #include "core/cpu/cpu_internal.h"
+#include "core/cpu/spin.h"
 #include "core/memory/io.h"
 #include "core/scheduler.h"
 
@@ -218,6 +219,7 @@ struct CodeWindow {
 [[gnu::noinline]] u32 run_thumb(Machine& m, u32 pc) {
   Cpu& c = m.cpu;
   CodeWindow window;
+  m.spin.branch_pc = 1;
   do {
     c.exec_pc = pc;
     c.branched = false;
@@ -243,6 +245,12 @@ struct CodeWindow {
     }
     pc = c.next_pc;
     if (!(c.cpsr & flag_t)) break;
+    // A branch back over at most five instructions may close a loop that spins.
+    if (c.exec_pc - pc <= 10) {
+      watch_spin(m, c.exec_pc, pc);
+    } else {
+      m.spin.branch_pc = 1;
+    }
   } while (m.batch_cycles < m.batch_budget);
   return pc;
 }

@@ -60,7 +60,10 @@ u16 io_read16(Machine& m, u32 off) {
   if (is_dma_address_or_count(off)) return 0;
   if (int ch = dma_control_channel(off); ch >= 0) return m.dma[ch].control;
   bool high = false;
-  if (int t = timer_index(off, high); t >= 0 && !high) return timer_counter_now(m, t);
+  if (int t = timer_index(off, high); t >= 0 && !high) {
+    m.spin.clock_read = true;  // a loop that reads it may see it move
+    return timer_counter_now(m, t);
+  }
   return io_get16(m, off);
 }
 
@@ -73,6 +76,7 @@ void io_write16(Machine& m, u32 off, u32 v) {
     return;
   }
   if (off >= 0x60 && off <= 0x9E) {
+    sound_settle(m);  // samples owed were due under the old value
     io_set16(m, off, v);
     sound_write(m, off, v);
     return;

@@ -312,6 +312,7 @@ void commit(Machine& m, const Machine& s) {
   // Sound from before the load must not play after it.
   m.sample_start = 0;
   m.sample_count = 0;
+  m.silent_samples = 0;
   // The restored save memory is what the battery file should get only once the game writes again.
   m.save_dirty = false;
   m.dirty_frames = 0;

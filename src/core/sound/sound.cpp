@@ -70,6 +70,7 @@ void sound_reset(Machine& m) {
   m.sound.noise.lfsr = 0x7FFF;
   m.sample_start = 0;
   m.sample_count = 0;
+  m.silent_samples = 0;  // dropped with the samples already made
 }
 
 void sound_write(Machine& m, u32 off, u32 v) {
@@ -145,6 +146,7 @@ u32 sound_active_bits(const Machine& m) {
 }
 
 u32 take_samples(Machine& m, std::vector<s16>& out) {
+  sound_settle(m);
   const u32 n = m.sample_count;
   const u32 first = std::min(n, sample_buffer_capacity - m.sample_start);
   out.insert(out.end(), m.sample_buffer + m.sample_start, m.sample_buffer + m.sample_start + first);

@@ -68,20 +68,25 @@ void sequencer_step(Machine& m) {
   }
 }
 
+u32 square_step(u32 frequency_reg) { return 0x200000 / (2048 - (frequency_reg & 0x7FF)); }
+
 s32 square_output(SquareChannel& c, u32 frequency_reg, u32 duty_reg) {
-  c.phase = (c.phase + 0x200000 / (2048 - (frequency_reg & 0x7FF))) % 0x80000;
+  c.phase = (c.phase + square_step(frequency_reg)) % 0x80000;
   if (!c.enabled) return 0;
   const s32 v = static_cast<s32>(c.volume);
   return (c.phase >> 16) < duty_steps[(duty_reg >> 6) & 3] ? v : -v;
 }
+
+u32 wave_step(const Machine& m) { return 0x400000 / (2048 - (io_get16(m, sound3cnt_x) & 0x7FF)); }
+
+u32 wave_wrap(u32 mode) { return (mode & 0x20) ? 0x400000 : 0x200000; }
 
 s32 wave_output(Machine& m) {
   WaveChannel& c = m.sound.wave;
   const u32 mode = io_get16(m, sound3cnt_l);
   const bool long_wave = (mode >> 5) & 1;  // 64 samples over both banks
   const u32 bank = (mode >> 6) & 1;
-  const u32 wrap = long_wave ? 0x400000 : 0x200000;
-  c.phase = (c.phase + 0x400000 / (2048 - (io_get16(m, sound3cnt_x) & 0x7FF))) % wrap;
+  c.phase = (c.phase + wave_step(m)) % wave_wrap(mode);
   if (!c.enabled) return 0;
   u32 i = c.phase >> 16;
   u32 byte;
@@ -123,11 +128,15 @@ void clock_lfsr(u32& lfsr, u32 n, bool short_mode) {
   }
 }
 
+u32 noise_period(u32 control) {
+  const u32 divisor = control & 7;
+  return (divisor == 0 ? 16u : 32u * divisor) << (((control >> 4) & 15) + 1);
+}
+
 s32 noise_output(Machine& m) {
   NoiseChannel& c = m.sound.noise;
   const u32 control = io_get16(m, sound4cnt_h);
-  const u32 divisor = control & 7;
-  const u32 period = (divisor == 0 ? 16u : 32u * divisor) << (((control >> 4) & 15) + 1);
+  const u32 period = noise_period(control);
   const bool short_mode = (control >> 3) & 1;
   c.cycles += cycles_per_sample;
   // At most 512 clocks a sample; a backlog beyond that is dropped.
@@ -189,6 +198,31 @@ void generate_sample(Machine& m) {
   push_frame(m, to_sample(bias, left), to_sample(bias, right));
 }
 
+// n samples with the master enable off: each is the bias level alone, and the channels move on as
+// generate_sample moves them. Nothing a sample reads changed while they were owed (sound_settle runs
+// before it could), so the phases take n steps at once. The noise register is clocked by one sample first, which drops any backlog of more
+// than 512 clocks; after it fewer than 512 fall in a sample, so the clocks of the rest add up.
+void generate_silent_samples(Machine& m, u32 n) {
+  SoundState& s = m.sound;
+  s.square[0].phase = static_cast<u32>((s.square[0].phase + u64{n} * square_step(io_get16(m, sound1cnt_x))) % 0x80000);
+  s.square[1].phase = static_cast<u32>((s.square[1].phase + u64{n} * square_step(io_get16(m, sound2cnt_h))) % 0x80000);
+  s.wave.phase = static_cast<u32>((s.wave.phase + u64{n} * wave_step(m)) % wave_wrap(io_get16(m, sound3cnt_l)));
+  noise_output(m);
+  const u32 control = io_get16(m, sound4cnt_h);
+  const u64 total = s.noise.cycles + u64{n - 1} * cycles_per_sample;
+  const u32 period = noise_period(control);
+  s.noise.cycles = static_cast<u32>(total % period);
+  u64 clocks = total / period;
+  const bool short_mode = (control >> 3) & 1;
+  while (clocks > 0) {
+    const u32 k = static_cast<u32>(std::min<u64>(clocks, 0x10000000));
+    clock_lfsr(s.noise.lfsr, k, short_mode);
+    clocks -= k;
+  }
+  const s16 level = to_sample(io_get16(m, soundbias) & 0x3FE, 0);
+  for (u32 i = 0; i < n; ++i) push_frame(m, level, level);
+}
+
 }  // namespace
 
 void sound_advance(Machine& m, u32 cycles) {
@@ -196,13 +230,29 @@ void sound_advance(Machine& m, u32 cycles) {
   s.frame_sequencer_cycles += cycles;
   while (s.frame_sequencer_cycles >= sequencer_period) {
     s.frame_sequencer_cycles -= sequencer_period;
+    sound_settle(m);  // a sweep step changes a frequency
     sequencer_step(m);
   }
   s.sample_cycles += cycles;
+  if (s.sample_cycles < cycles_per_sample) return;
+  // With the master enable off a sample is the bias level whatever the channels do: they are owed
+  // and made in one go when something they depend on changes or the frame ends.
+  if (!(io_get16(m, soundcnt_x) & 0x80)) {
+    const u32 n = s.sample_cycles / cycles_per_sample;
+    s.sample_cycles -= n * cycles_per_sample;
+    m.silent_samples += n;
+    return;
+  }
   while (s.sample_cycles >= cycles_per_sample) {
     s.sample_cycles -= cycles_per_sample;
     generate_sample(m);
   }
+}
+
+void sound_settle(Machine& m) {
+  if (m.silent_samples == 0) return;
+  generate_silent_samples(m, m.silent_samples);
+  m.silent_samples = 0;
 }
 
 u32 cycles_to_next_sample(const Machine& m) { return cycles_per_sample - m.sound.sample_cycles; }
