@@ -1,0 +1,37 @@
+// The system's file dialogs for the save pages. SDL answers on its own thread; the answers wait here
+// until the main thread takes them and hands each chosen path to the function the caller gave.
+#pragma once
+
+#include <SDL3/SDL.h>
+
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace quillmere {
+
+class FileDialogs {
+public:
+    using Chosen = std::function<void(const std::filesystem::path&)>;
+
+    // `filters` must outlive the dialog (static tables). A cancelled dialog calls nothing.
+    void open_file(SDL_Window* parent, std::span<const SDL_DialogFileFilter> filters,
+                   const std::filesystem::path& start, Chosen chosen);
+    void save_file(SDL_Window* parent, std::span<const SDL_DialogFileFilter> filters,
+                   const std::filesystem::path& suggested, Chosen chosen);
+
+    // Main thread: runs the handlers of the dialogs answered since the last call.
+    void take_answers();
+
+    // Any thread: what a dialog answered (public for the dialog callback and for tests).
+    void post_answer(Chosen chosen, std::filesystem::path path);
+
+private:
+    std::mutex mutex_;
+    std::vector<std::pair<Chosen, std::filesystem::path>> answers_;
+};
+
+}  // namespace quillmere

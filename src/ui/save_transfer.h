@@ -1,0 +1,70 @@
+// What the Saves section does with the files the player picks: a battery save from another emulator
+// or a backup becomes a pending import that waits for "Replace save", and the current save is
+// exported as a raw .sav. The file dialogs hand their paths to these functions.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quillmere {
+
+// A battery image chosen but not yet confirmed.
+struct PendingImport {
+    std::vector<std::uint8_t> image;  // exactly 8192 bytes
+    std::string display_name;         // the file's name, or "the backup from <date>"
+    std::string description;
+    std::string note;
+};
+
+struct SaveTransferHost {
+    std::function<std::filesystem::path()> battery_path;  // empty while no ROM is chosen
+    std::function<bool()> game_running;                   // a game machine exists (playing or paused)
+    std::function<void()> flush_game_save;                // the running game's cartridge memory to disk
+    // Drops the running game without writing its save (the imported file is the save now) and starts
+    // it again from power-on.
+    std::function<void()> restart_game_fresh;
+    std::function<void(const std::string& text, bool error)> set_status;
+};
+
+class SaveTransfer {
+public:
+    explicit SaveTransfer(SaveTransferHost host) : host_(std::move(host)) {}
+
+    // A file picked in "Import save...": converted, then pending until confirmed; a refusal only sets
+    // the status line.
+    void import_file(const std::filesystem::path& file);
+    // A backup picked in "Restore a backup": pending as it is, without the conversion checks.
+    void restore_backup(const std::filesystem::path& backup);
+    // "Replace save": backs up the current save, writes the pending image, restarts a running game.
+    void confirm();
+    // "Cancel": forgets the pending import; no file is touched.
+    void cancel() { pending_.reset(); }
+    // A path picked in "Export save...".
+    void export_to(const std::filesystem::path& destination);
+
+    // The backups of the current battery file, newest first.
+    std::vector<std::filesystem::path> backups() const;
+
+    const std::optional<PendingImport>& pending() const { return pending_; }
+    // True once after a pending import was made: the confirmation popup opens on that frame.
+    bool take_confirm_request() { return std::exchange(confirm_request_, false); }
+    bool has_rom() const;
+    bool game_running() const { return host_.game_running && host_.game_running(); }
+
+private:
+    void status(const std::string& text, bool error) const {
+        if (host_.set_status) host_.set_status(text, error);
+    }
+    std::filesystem::path battery_path() const { return host_.battery_path ? host_.battery_path() : std::filesystem::path(); }
+
+    SaveTransferHost host_;
+    std::optional<PendingImport> pending_;
+    bool confirm_request_ = false;
+};
+
+}  // namespace quillmere

@@ -1,0 +1,49 @@
+#include "ui/save_widgets.h"
+
+#include "platform/trash.h"
+#include "ui/menu_widgets.h"
+#include "ui/theme.h"
+
+#include <SDL3/SDL.h>
+
+#include <system_error>
+
+namespace quillmere {
+
+void draw_status_line(const StatusLine& status) {
+    if (status.text.empty()) return;
+    colored_text(status.error ? palette.error : palette.success, status.text);
+}
+
+void colored_text(const ImVec4& colour, const std::string& text, bool small) {
+    if (small) push_font(small_font());
+    ImGui::PushStyleColor(ImGuiCol_Text, colour);
+    ImGui::TextWrapped("%s", text.c_str());
+    ImGui::PopStyleColor();
+    if (small) ImGui::PopFont();
+}
+
+bool page_button(const char* label, ImVec2 size, ButtonStyle style) {
+    if (size.x <= 0.0f) {
+        // Wide enough for the label, like Dear ImGui's own buttons.
+        push_font(semibold_font());
+        size.x = ImGui::CalcTextSize(label, nullptr, true).x + 36.0f;
+        ImGui::PopFont();
+    }
+    const bool pressed = theme_button(label, size, style);
+    note_control(label);
+    return pressed;
+}
+
+void show_folder(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    SDL_OpenURL(folder_url(folder).c_str());
+}
+
+std::string utf8_path(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+}  // namespace quillmere

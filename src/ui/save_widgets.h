@@ -1,0 +1,33 @@
+// Small pieces the States page, the Saves section and the Shortcut section share: their status line,
+// coloured text, and theme buttons that the menu's keyboard and controller navigation knows about.
+#pragma once
+
+#include "ui/widgets.h"
+
+#include <imgui.h>
+
+#include <filesystem>
+#include <string>
+
+namespace quillmere {
+
+// The result of the last state or save action; shown in the success or the error colour.
+struct StatusLine {
+    std::string text;
+    bool error = false;
+};
+
+void draw_status_line(const StatusLine& status);
+
+// Wrapped text in a colour; in the small font when `small` is set.
+void colored_text(const ImVec4& colour, const std::string& text, bool small = false);
+
+// A theme button that the page's navigation records (its label up to "##" names it).
+bool page_button(const char* label, ImVec2 size, ButtonStyle style = ButtonStyle::secondary);
+
+// Creates the folder when needed and opens it in the system's file manager.
+void show_folder(const std::filesystem::path& folder);
+
+std::string utf8_path(const std::filesystem::path& path);
+
+}  // namespace quillmere
