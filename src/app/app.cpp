@@ -1,5 +1,6 @@
 // App's start-up, main loop, event dispatch, per-frame game step, drawing and shutdown.
 #include "app/app.h"
+#include "app/save_pages.h"
 
 #include "achievements/achievements_page.h"
 #include "app/service_hooks.h"
@@ -167,6 +168,7 @@ void App::connect_settings_menu() {
     host.set_timed_notice = [this](const std::string& text, double seconds) { set_timed_notice(text, seconds); };
     host.set_fullscreen = [this](bool on) { SDL_SetWindowFullscreen(window_, on); };
     host.hardcore_active = [this] { return achievements_ && achievements_->hardcore_active(); };
+    connect_save_pages();  // "States" first, so it comes before Cheats
     // The services' pages sit between Cheats and About.
     menu_.panel().register_standard_pages({
         {"Achievements", [this] { if (achievements_) achievements_page(*achievements_, renderer_); }},
@@ -259,6 +261,7 @@ void App::take_dialog_results() {
         dialog_results_ = {};
     }
     if (results.chosen_rom) apply_rom_choice(*results.chosen_rom);
+    if (save_pages_) save_pages_->dialogs.take_answers();
 }
 
 bool App::handle_event(const SDL_Event& event) {
@@ -499,6 +502,7 @@ void App::shutdown() {
         game_.reset();
     }
     attract_machine_.reset();
+    save_pages_.reset();  // its thumbnails' textures go before the renderer
     set_toast_renderer(nullptr);
     release_interface_pictures();
     if (imgui_ready_) {

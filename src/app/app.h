@@ -36,6 +36,8 @@
 
 namespace quillmere {
 
+struct SavePages;
+
 enum class ScreenMode { first_run = 0, launcher = 1, game = 2 };
 
 // A short text under the launcher's buttons that disappears on its own.
@@ -141,6 +143,7 @@ private:
     void add_controller_layouts();
     bool shift_held_at_start();
     void connect_settings_menu();
+    void connect_save_pages();  // save_pages.cpp
     void main_loop();
     void take_dialog_results();
     bool handle_event(const SDL_Event& event);
@@ -202,6 +205,7 @@ private:
     // Screens and the interface.
     ScreenMode mode_ = ScreenMode::first_run;
     SettingsMenu menu_;
+    std::unique_ptr<SavePages> save_pages_;  // the States page, the Saves and Shortcut sections
     bool menu_was_open_ = false;
     SDL_Scancode menu_key_ = SDL_SCANCODE_UNKNOWN;  // the key that last opened or closed the menu
     TimedNotice timed_notice_;

@@ -30,9 +30,22 @@ bool page_button(const char* label, ImVec2 size, ButtonStyle style) {
         size.x = ImGui::CalcTextSize(label, nullptr, true).x + 36.0f;
         ImGui::PopFont();
     }
+    if (size.y <= 0.0f) size.y = 36.0f;
     const bool pressed = theme_button(label, size, style);
     note_control(label);
     return pressed;
+}
+
+void help_beside_button(const char* text) {
+    ImGui::SameLine();
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (36.0f - ImGui::GetTextLineHeight()) * 0.5f);
+    ImGui::TextDisabled("(?)");
+    if (ImGui::BeginItemTooltip()) {
+        ImGui::PushTextWrapPos(ImGui::GetFontSize() * 28.0f);
+        ImGui::TextUnformatted(text);
+        ImGui::PopTextWrapPos();
+        ImGui::EndTooltip();
+    }
 }
 
 void show_folder(const std::filesystem::path& folder) {

@@ -22,8 +22,12 @@ void draw_status_line(const StatusLine& status);
 // Wrapped text in a colour; in the small font when `small` is set.
 void colored_text(const ImVec4& colour, const std::string& text, bool small = false);
 
-// A theme button that the page's navigation records (its label up to "##" names it).
+// A theme button that the page's navigation records (its label up to "##" names it). A size of 0
+// is as wide as the label and 36 pixels high.
 bool page_button(const char* label, ImVec2 size, ButtonStyle style = ButtonStyle::secondary);
+
+// "(?)" on the line of the last page button, centred on its height; hovering shows `text`.
+void help_beside_button(const char* text);
 
 // Creates the folder when needed and opens it in the system's file manager.
 void show_folder(const std::filesystem::path& folder);

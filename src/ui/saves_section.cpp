@@ -44,7 +44,7 @@ void SavesSection::draw() {
         backups_request_ = true;
     }
     ImGui::EndDisabled();
-    menu_help("Imports .sav / .srm battery saves from mGBA, VBA-M, RetroArch and others.");
+    help_beside_button("Imports .sav / .srm battery saves from mGBA, VBA-M, RetroArch and others.");
 
     if (host_.status) draw_status_line(host_.status());
 

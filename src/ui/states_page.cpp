@@ -184,7 +184,7 @@ void StatesPage::draw_card(StateSlots& slots, int slot, const SlotGrid& grid, in
     ImGui::PopTextWrapPos();
 
     ImGui::Dummy(ImVec2(0, 2));
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(12.0f, 0.0f));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6.0f, 0.0f));  // two gaps and the buttons fill T
     const float half = std::floor((grid.thumb_width - button_height - 12.0f) / 2.0f);
     ImGui::BeginDisabled(!(host_.has_game && host_.has_game()));
     if (page_button("Save", ImVec2(half, button_height)) && host_.save_to_slot) host_.save_to_slot(slot);

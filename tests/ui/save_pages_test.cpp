@@ -364,6 +364,10 @@ TEST(StatesPageKeys, SaveAndLoadAreReachedWithArrowKeysAndEnter) {
     driver.press(ImGuiKey_Enter);
     EXPECT_EQ(driver.loaded, std::vector<int>{1});
     EXPECT_TRUE(driver.closed) << "a successful load closes the menu";
+    driver.press(ImGuiKey_RightArrow);
+    ASSERT_EQ(driver.focused(), "...");
+    driver.press(ImGuiKey_Enter);
+    EXPECT_TRUE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel));
 }
 
 }  // namespace
