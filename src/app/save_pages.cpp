@@ -17,6 +17,8 @@ void App::connect_save_pages() {
     auto status = [this] { return save_pages_->status; };
     auto rom_folder = [this] { return rom_chosen_ ? rom_path_.parent_path() : std::filesystem::path(); };
 
+    pages.dialogs.on_failure = [set_status](const std::string& message) { set_status(message, true); };
+
     SaveTransferHost transfer;
     transfer.battery_path = [this] {
         return rom_chosen_ ? battery_save_path(config_.data_dir(), rom_path_, rom_.sha1) : std::filesystem::path();

@@ -12,9 +12,11 @@ struct Request {
 };
 
 void SDLCALL answered(void* userdata, const char* const* files, int) {
-    // Null: the dialog could not be shown; an empty list: the player cancelled. Neither does anything.
+    // Null: the dialog could not be shown; an empty list: the player cancelled, which does nothing.
     Request* request = static_cast<Request*>(userdata);
-    if (files && files[0])
+    if (!files)
+        request->owner->post_failure(std::string("No file dialog could be shown: ") + SDL_GetError());
+    else if (files[0])
         request->owner->post_answer(std::move(request->chosen),
                                     std::filesystem::path(reinterpret_cast<const char8_t*>(files[0])));
     delete request;
@@ -29,7 +31,9 @@ std::string utf8(const std::filesystem::path& path) {
 
 void FileDialogs::open_file(SDL_Window* parent, std::span<const SDL_DialogFileFilter> filters,
                             const std::filesystem::path& start, Chosen chosen) {
-    const std::string location = utf8(start);
+    // A trailing separator opens the folder itself rather than selecting it in its parent.
+    std::string location = utf8(start);
+    if (!location.empty() && location.back() != '/') location += '/';
     SDL_ShowOpenFileDialog(answered, new Request{this, std::move(chosen)}, parent, filters.data(),
                            static_cast<int>(filters.size()), location.empty() ? nullptr : location.c_str(), false);
 }
@@ -46,12 +50,21 @@ void FileDialogs::post_answer(Chosen chosen, std::filesystem::path path) {
     answers_.emplace_back(std::move(chosen), std::move(path));
 }
 
+void FileDialogs::post_failure(std::string message) {
+    std::lock_guard lock(mutex_);
+    failures_.push_back(std::move(message));
+}
+
 void FileDialogs::take_answers() {
     std::vector<std::pair<Chosen, std::filesystem::path>> answers;
+    std::vector<std::string> failures;
     {
         std::lock_guard lock(mutex_);
         answers.swap(answers_);
+        failures.swap(failures_);
     }
+    for (const std::string& failure : failures)
+        if (on_failure) on_failure(failure);
     for (auto& [chosen, path] : answers)
         if (chosen) chosen(path);
 }

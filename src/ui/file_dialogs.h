@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -26,12 +27,17 @@ public:
     // Main thread: runs the handlers of the dialogs answered since the last call.
     void take_answers();
 
+    // Told (on the main thread) when the system could not show a dialog at all.
+    std::function<void(const std::string& message)> on_failure;
+
     // Any thread: what a dialog answered (public for the dialog callback and for tests).
     void post_answer(Chosen chosen, std::filesystem::path path);
+    void post_failure(std::string message);
 
 private:
     std::mutex mutex_;
     std::vector<std::pair<Chosen, std::filesystem::path>> answers_;
+    std::vector<std::string> failures_;
 };
 
 }  // namespace quillmere

@@ -104,7 +104,9 @@ void ShortcutSection::draw() {
             ImGui::CloseCurrentPopup();
         }
         ImGui::SameLine();
-        if (page_button("Cancel", {})) {
+        const bool cancelled = page_button("Cancel", {});
+        ImGui::SetItemDefaultFocus();  // Enter alone never replaces somebody else's file
+        if (cancelled) {
             cancel_replace();
             message_.clear();
             ImGui::CloseCurrentPopup();

@@ -315,7 +315,9 @@ void StatesPage::draw_popups() {
             ImGui::CloseCurrentPopup();
         }
         ImGui::SameLine();
-        if (page_button("Cancel", {})) {
+        const bool cancelled = page_button("Cancel", {});
+        ImGui::SetItemDefaultFocus();
+        if (cancelled) {
             delete_slot_ = -1;
             ImGui::CloseCurrentPopup();
         }
