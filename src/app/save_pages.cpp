@@ -4,19 +4,16 @@
 #include "app/save_pages.h"
 
 #include "core/save.h"
-#include "ui/state_transfer.h"
-
-#include <algorithm>
 
 namespace quillmere {
 
 void App::connect_save_pages() {
     save_pages_ = std::make_unique<SavePages>();
     SavePages& pages = *save_pages_;
-    auto set_status = [this](const std::string& text, bool error) { save_pages_->status = {text, error}; };
-    auto status = [this] { return save_pages_->status; };
+    // One status line for state and save actions, kept by App.
+    auto set_status = [this](const std::string& text, bool error) { set_state_status(text, error); };
+    auto status = [this] { return StatusLine{state_status(), state_status_error()}; };
     auto rom_folder = [this] { return rom_chosen_ ? rom_path_.parent_path() : std::filesystem::path(); };
-
     pages.dialogs.on_failure = [set_status](const std::string& message) { set_status(message, true); };
 
     SaveTransferHost transfer;
@@ -49,47 +46,20 @@ void App::connect_save_pages() {
     states.config = &config_;
     states.window = window_;
     states.renderer = renderer_;
-    states.slots = [this]() -> StateSlots* {
-        if (!rom_chosen_) return nullptr;
-        SavePages& p = *save_pages_;
-        if (!p.slots || p.slots->dir() != states_folder(config_.data_dir(), rom_.sha1))
-            p.slots = std::make_unique<StateSlots>(states_folder(config_.data_dir(), rom_.sha1), rom_.sha1,
-                                                   battery_save_path(config_.data_dir(), rom_path_, rom_.sha1));
-        return p.slots.get();
-    };
+    states.slots = [this] { return state_slots(); };
     states.rom_folder = rom_folder;
     states.has_game = [this] { return game_ != nullptr; };
-    states.current_slot = [this] { return current_slot_; };
-    states.set_current_slot = [this](int slot) {
-        current_slot_ = std::clamp(slot, 1, state_slot_count);
-        config_.set_int("states.current_slot", current_slot_);
-    };
-    states.rename_slot = [this, set_status](int slot, const std::string& label) {
-        std::string message;
-        StateSlots* slots = save_pages_->slots.get();
-        const bool ok = slots && slots->rename_slot(slot, label, &message);
-        if (!ok) set_status(message, true);
-        return ok;
-    };
-    states.delete_slot = [this, set_status](int slot) {
-        std::string message;
-        StateSlots* slots = save_pages_->slots.get();
-        const bool ok = slots && slots->delete_slot(slot, &message);
-        set_status(ok ? "Slot " + std::to_string(slot) + " moved to the Trash." : message, !ok);
-        return ok;
-    };
-    states.export_slot = [this, set_status](int slot, const std::filesystem::path& path) {
-        if (!save_pages_->slots) return false;
-        const StatusLine line = export_state_to(*save_pages_->slots, slot, path);
-        set_status(line.text, line.error);
-        return !line.error;
-    };
-    states.import_slot = [this, set_status](int slot, const std::filesystem::path& path) {
-        if (!save_pages_->slots) return false;
-        const StatusLine line = import_state_from(*save_pages_->slots, slot, path);
-        set_status(line.text, line.error);
-        return !line.error;
-    };
+    states.current_slot = [this] { return current_slot(); };
+    states.set_current_slot = [this](int slot) { set_current_slot(slot); };
+    states.save_to_slot = [this](int slot) { return save_state_to_slot(slot); };
+    states.save_to_new_slot = [this] { return save_state_to_new_slot(); };
+    states.load_slot = [this](int slot) { return load_state_from_slot(slot); };
+    states.can_undo = [this] { return can_undo_state_load(); };
+    states.undo_load = [this] { return undo_state_load(); };
+    states.rename_slot = [this](int slot, const std::string& label) { return rename_state_slot(slot, label); };
+    states.delete_slot = [this](int slot) { return delete_state_slot(slot); };
+    states.export_slot = [this](int slot, const std::filesystem::path& path) { return export_state_slot(slot, path); };
+    states.import_slot = [this](int slot, const std::filesystem::path& path) { return import_state_slot(slot, path); };
     states.status = status;
     states.close_menu = [this] { menu_.close(); };
     pages.states.emplace(std::move(states), pages.dialogs);

@@ -7,10 +7,8 @@
 #include "ui/save_transfer.h"
 #include "ui/saves_section.h"
 #include "ui/shortcut_section.h"
-#include "storage/state_slots.h"
 #include "ui/states_page.h"
 
-#include <memory>
 #include <optional>
 
 namespace quillmere {
@@ -21,9 +19,6 @@ struct SavePages {
     std::optional<SavesSection> saves;
     std::optional<ShortcutSection> shortcuts;
     std::optional<StatesPage> states;
-    // Until App keeps the slot store and the status line itself.
-    std::unique_ptr<StateSlots> slots;
-    StatusLine status;
 };
 
 }  // namespace quillmere

@@ -5,6 +5,7 @@
 
 #include "app/slot_rules.h"
 #include "core/save.h"
+#include "ui/state_transfer.h"
 #include "ui/toasts.h"
 
 #include <algorithm>
@@ -187,20 +188,18 @@ bool App::export_state_slot(int slot, const std::filesystem::path& destination) 
     slot = clamp_slot(slot);
     StateSlots* slots = state_slots();
     if (!slots) return false;
-    std::string message;
-    const bool ok = slots->export_slot(slot, destination, &message);
-    set_state_status(ok ? "Exported " + slot_name(slot) + "." : message, !ok);
-    return ok;
+    const StatusLine line = export_state_to(*slots, slot, destination);
+    set_state_status(line.text, line.error);
+    return !line.error;
 }
 
 bool App::import_state_slot(int slot, const std::filesystem::path& source) {
     slot = clamp_slot(slot);
     StateSlots* slots = state_slots();
     if (!slots) return false;
-    std::string message;
-    const bool ok = slots->import_slot(slot, source, &message);
-    set_state_status(ok ? "Imported into " + slot_name(slot) + "." : message, !ok);
-    return ok;
+    const StatusLine line = import_state_from(*slots, slot, source);
+    set_state_status(line.text, line.error);
+    return !line.error;
 }
 
 void App::auto_save_state() {
