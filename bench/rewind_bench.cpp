@@ -1,9 +1,11 @@
 // Rewind on the stand-in game: one capture (snapshot plus delta against the newest one) every second
 // frame, one restore per frame while rewinding, and what ten seconds of history hold in memory.
-// Two workloads: the hero walking right through the meadow (the picture scrolls, so the frame buffer
+// Two workloads: the hero walking to and fro through the meadow (the picture scrolls, so the frame buffer
 // inside the snapshot changes much) and the title screen playing its music.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -18,6 +20,28 @@ namespace {
 
 using quillmere::Machine;
 
+// Times one stretch per iteration on the wall clock and keeps them all, so that a run on a busy machine
+// also reports the median and the fastest iteration (the mean takes every preemption in).
+class StretchTimer {
+ public:
+  void start() { start_ = std::chrono::steady_clock::now(); }
+  void stop(benchmark::State& state) {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    state.SetIterationTime(seconds);
+    times_.push_back(seconds * 1e6);
+  }
+  void report(benchmark::State& state) {
+    if (times_.empty()) return;
+    std::sort(times_.begin(), times_.end());
+    state.counters["median_us"] = times_[times_.size() / 2];
+    state.counters["fastest_us"] = times_.front();
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_;
+  std::vector<double> times_;
+};
+
 struct Game {
   std::unique_ptr<Machine> machine;
   quillmere::InputScript script;
@@ -28,61 +52,68 @@ struct Game {
   }
 };
 
-// Walking: Start at frame 30, then Right held (and B to run) past the opening frames; title: idle.
+// Walking: Start at frame 30, then Right and Left held in turns of 400 frames, so the hero walks
+// (and the picture scrolls) all the time; after about 520 frames of Right alone it would stand at the
+// meadow's edge. Title: idle.
 Game start(bool walking) {
   std::ifstream in(QUILLMERE_CART_DIR "/standin.gba", std::ios::binary);
   std::vector<quillmere::u8> rom{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   Game g{rom.empty() ? nullptr : Machine::create(std::move(rom), {}),
-         quillmere::InputScript(quillmere::parse_input_script(walking ? "30:8,32:0,40:10,2000:20,4000:80" : ""))};
+         quillmere::InputScript(quillmere::parse_input_script(walking ? "30:8,32:0,40:10,500:20,900:10,1300:20,1700:10,2100:20" : ""))};
   if (g.machine)
     while (g.frame < 120) g.step();
   return g;
 }
 
-// Per captured frame: the snapshot and its delta; the emulated frames between are not timed.
+// Per captured frame: the snapshot and its delta. Only the two capture calls are timed, on the wall
+// clock (manual time): pausing the timer reads the process CPU clock, a system call that here costs
+// about 5 us and touches the measured stretch, so the emulated frames between are simply left out.
+// The CPU column therefore includes the emulated frames; read the Time column.
 void BM_RewindCapture(benchmark::State& state) {
   Game g = start(state.range(0) != 0);
   if (!g.machine) return state.SkipWithError("stand-in cartridge missing");
   quillmere::RewindBuffer buffer;
   buffer.follow(g.machine.get());
-  buffer.capture(*g.machine);
-  std::size_t deltas = 0, delta_bytes = 0;
+  // Ten seconds of play first: in a game the history is full, and each capture also drops the oldest
+  // entry.
+  for (int i = 0; i < 600; ++i) {
+    g.step();
+    buffer.capture(*g.machine);
+  }
+  StretchTimer timer;
   for (auto _ : state) {
-    state.PauseTiming();
     g.step();
     g.step();
-    const std::size_t before = buffer.delta_bytes();
-    const std::size_t entries = buffer.entry_count();
-    state.ResumeTiming();
+    timer.start();
     buffer.capture(*g.machine);  // the odd call: counts only
     buffer.capture(*g.machine);  // the even call: snapshot and delta
-    state.PauseTiming();
-    if (buffer.entry_count() > entries) {
-      ++deltas;
-      delta_bytes += buffer.delta_bytes() - before;
-    }
-    state.ResumeTiming();
+    timer.stop(state);
   }
-  state.counters["bytes_per_delta"] = deltas ? static_cast<double>(delta_bytes) / deltas : 0;
+  // The history now holds the newest 300 deltas, all taken while timing.
+  state.counters["bytes_per_delta"] = static_cast<double>(buffer.delta_bytes()) / buffer.entry_count();
+  timer.report(state);
 }
 
+// One step back and the machine restored from it, timed like the capture.
 void BM_RewindRestoreStep(benchmark::State& state) {
   Game g = start(state.range(0) != 0);
   if (!g.machine) return state.SkipWithError("stand-in cartridge missing");
   quillmere::RewindBuffer buffer;
   buffer.follow(g.machine.get());
+  StretchTimer timer;
   for (auto _ : state) {
-    state.PauseTiming();
     if (!buffer.has_history()) {
       for (int i = 0; i < 600; ++i) {
         g.step();
         buffer.capture(*g.machine);
       }
     }
-    state.ResumeTiming();
+    timer.start();
     const auto snapshot = buffer.step_back();
     if (!snapshot.empty()) benchmark::DoNotOptimize(g.machine->load_snapshot(snapshot).ok);
+    timer.stop(state);
   }
+  timer.report(state);
 }
 
 // Ten seconds of play (600 frames, 300 captures): the memory the history holds afterwards.
@@ -101,8 +132,20 @@ void BM_RewindTenSecondsMemory(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_RewindCapture)->ArgName("walking")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->Iterations(400);
-BENCHMARK(BM_RewindRestoreStep)->ArgName("walking")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->Iterations(600);
+BENCHMARK(BM_RewindCapture)
+    ->ArgName("walking")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(400);
+BENCHMARK(BM_RewindRestoreStep)
+    ->ArgName("walking")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(600);
 BENCHMARK(BM_RewindTenSecondsMemory)->ArgName("walking")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
