@@ -36,8 +36,24 @@ std::uint64_t word_at(const std::uint8_t* p) {
   return w;
 }
 
-// First position at or after `pos` where the two images differ, or `size`.
+// Whether the 64 bytes at `a` and `b` are all equal: the differences of four 16-byte lanes folded
+// into one test (vector registers on any target GCC and Clang build for).
+bool block_equal(const std::uint8_t* a, const std::uint8_t* b) {
+  using Lane = std::uint64_t __attribute__((vector_size(16)));
+  Lane any{};
+  for (int i = 0; i < 64; i += 16) {
+    Lane x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    any |= x ^ y;
+  }
+  return (any[0] | any[1]) == 0;
+}
+
+// First position at or after `pos` where the two images differ, or `size`. Most of a snapshot is
+// unchanged, so whole 64-byte blocks are skipped first.
 std::size_t next_difference(const std::uint8_t* a, const std::uint8_t* b, std::size_t pos, std::size_t size) {
+  while (pos + 64 <= size && block_equal(a + pos, b + pos)) pos += 64;
   while (pos + 8 <= size && word_at(a + pos) == word_at(b + pos)) pos += 8;
   while (pos < size && a[pos] == b[pos]) ++pos;
   return pos;
@@ -129,20 +145,27 @@ void RewindBuffer::capture(const Machine& machine) {
   entry_limit_ = entry_limit_running;
   byte_limit_ = byte_limit_running;
   trim();
-  push(machine.save_snapshot());
+  machine.save_snapshot_into(next_);
+  push_next();
 }
 
-void RewindBuffer::push(std::vector<std::uint8_t> snapshot) {
-  if (base_.empty() || base_.size() != snapshot.size() || entry_limit_ == 0) {
+void RewindBuffer::push(std::span<const std::uint8_t> snapshot) {
+  next_.assign(snapshot.begin(), snapshot.end());
+  push_next();
+}
+
+void RewindBuffer::push_next() {
+  if (base_.empty() || base_.size() != next_.size() || entry_limit_ == 0) {
     entries_.clear();
     total_ = 0;
   } else {
-    // Encoded into a buffer that keeps its capacity, then kept at its exact size.
-    encode_delta(snapshot, base_, scratch_);
+    // Encoded into a buffer that keeps its capacity, then kept in storage of about its size.
+    encode_delta(next_, base_, scratch_);
     total_ += scratch_.size();
-    entries_.emplace_back(scratch_.begin(), scratch_.end());
+    entries_.push_back(take_storage(scratch_.size()));
+    entries_.back().assign(scratch_.begin(), scratch_.end());
   }
-  base_ = std::move(snapshot);
+  base_.swap(next_);
   trim();
 }
 
@@ -152,7 +175,7 @@ std::span<const std::uint8_t> RewindBuffer::step_back() {
     clear();
     return {};
   }
-  total_ -= entries_.back().size();
+  drop(entries_.back());
   entries_.pop_back();
   return base_;
 }
@@ -161,13 +184,33 @@ void RewindBuffer::clear() {
   entries_.clear();
   total_ = 0;
   base_.clear();
+  dropped_ = {};
 }
 
 void RewindBuffer::trim() {
   while (!entries_.empty() && (entries_.size() > entry_limit_ || total_ > byte_limit_)) {
-    total_ -= entries_.front().size();
+    drop(entries_.front());
     entries_.pop_front();
   }
+}
+
+void RewindBuffer::drop(std::vector<std::uint8_t>& entry) {
+  total_ -= entry.size();
+  dropped_ = std::move(entry);
+}
+
+std::vector<std::uint8_t> RewindBuffer::take_storage(std::size_t size) {
+  std::vector<std::uint8_t> storage = std::move(dropped_);
+  dropped_.clear();
+  // Storage much larger than needed would hold memory the limits do not count; a fresh one is exact.
+  if (storage.capacity() < size || storage.capacity() - size > size / 4) storage = {};
+  return storage;
+}
+
+std::size_t RewindBuffer::memory_bytes() const {
+  std::size_t bytes = base_.capacity() + next_.capacity() + scratch_.capacity() + dropped_.capacity();
+  for (const std::vector<std::uint8_t>& entry : entries_) bytes += entry.capacity();
+  return bytes;
 }
 
 }  // namespace quillmere

@@ -34,7 +34,7 @@ class RewindBuffer {
   // Once per emulated frame: every second call snapshots the machine and pushes it.
   void capture(const Machine& machine);
   // Makes `snapshot` the newest, keeping the delta back to the previous one when sizes match.
-  void push(std::vector<std::uint8_t> snapshot);
+  void push(std::span<const std::uint8_t> snapshot);
   // Goes back one entry and returns the snapshot to restore (valid until the next call), or an empty
   // span when there is no older history or the newest entry was malformed (the history is then gone).
   std::span<const std::uint8_t> step_back();
@@ -42,15 +42,29 @@ class RewindBuffer {
 
   bool has_history() const { return !entries_.empty(); }
   std::size_t entry_count() const { return entries_.size(); }
-  // Bytes held by the deltas alone, and everything including the full newest snapshot.
+  // Bytes held by the deltas alone, and everything: the deltas, the newest snapshot and the buffers
+  // kept for the next capture.
   std::size_t delta_bytes() const { return total_; }
-  std::size_t memory_bytes() const { return total_ + base_.size(); }
+  std::size_t memory_bytes() const;
 
  private:
+  // Makes next_ the newest snapshot (next_ then holds the old base's storage for reuse).
+  void push_next();
   void trim();
+  // Takes an entry out of the count and keeps its storage for the next one.
+  void drop(std::vector<std::uint8_t>& entry);
+  // Storage for an entry of `size` bytes: the last dropped entry's when it fits closely, else none yet.
+  std::vector<std::uint8_t> take_storage(std::size_t size);
 
+  // The snapshot is written into next_, compared with base_, and the two swap: no snapshot is copied
+  // and, once both have grown to a snapshot's size, no capture allocates one.
   std::vector<std::uint8_t> base_;
-  std::vector<std::uint8_t> scratch_;
+  std::vector<std::uint8_t> next_;
+  std::vector<std::uint8_t> scratch_;  // the delta being encoded; kept at its largest size
+  // The entry dropped last (the oldest, once the history is full): the next entry reuses its storage
+  // when the sizes are close, as they are between consecutive frames, so such a capture allocates
+  // nothing.
+  std::vector<std::uint8_t> dropped_;
   std::deque<std::vector<std::uint8_t>> entries_;
   std::size_t total_ = 0;
   std::size_t entry_limit_ = entry_limit_initial;

@@ -230,6 +230,8 @@ struct Machine {
   std::string status_line() const;
   // The complete emulated state as one blob (snapshot.cpp); rewind takes one every other frame.
   std::vector<u8> save_snapshot() const;
+  // The same blob written over `blob`, reusing its storage (rewind captures every other frame).
+  void save_snapshot_into(std::vector<u8>& blob) const;
   // Restores a blob from save_snapshot, all or nothing: on failure the machine is left exactly as it
   // was. Converts between the built-in and a real BIOS where the saved moment allows it.
   SnapshotLoad load_snapshot(std::span<const u8> blob);

@@ -323,6 +323,12 @@ void commit(Machine& m, const Machine& s) {
 
 std::vector<u8> Machine::save_snapshot() const {
   std::vector<u8> blob;
+  save_snapshot_into(blob);
+  return blob;
+}
+
+void Machine::save_snapshot_into(std::vector<u8>& blob) const {
+  blob.clear();
   blob.reserve(snapshot_size);
   BlobWriter w(blob);
   w.bytes(reinterpret_cast<const u8*>(snapshot_magic), sizeof snapshot_magic);
@@ -330,7 +336,6 @@ std::vector<u8> Machine::save_snapshot() const {
   w.b32(snapshot_build_tag);
   w.b8(bios_installed);
   walk_state(w, *this);
-  return blob;
 }
 
 SnapshotLoad Machine::load_snapshot(std::span<const u8> blob) {
