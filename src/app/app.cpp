@@ -7,6 +7,7 @@
 #include "app/test_pattern.h"
 #include "base/media_files.h"
 #include "build_config.h"
+#include "core/picture/widescreen.h"
 #include "core/sound/sound.h"
 #include "input/imgui_gamepads.h"
 #include "rom/rom_check.h"
@@ -371,7 +372,12 @@ void App::game_frame() {
         // One step back per frame, two emulated frames each: twice normal speed, without sound.
         stop_rumble();
         const std::span<const std::uint8_t> snapshot = rewind_.step_back();
-        if (!snapshot.empty() && game_->load_snapshot(snapshot).ok) show_machine_picture(*game_);
+        if (!snapshot.empty() && game_->load_snapshot(snapshot).ok) {
+            // The snapshot holds the 240-column picture only; the widescreen one is drawn again.
+            game_->set_wide_margin(aspect_margin(presenter_->options().aspect));
+            redraw_wide_frame(*game_);
+            show_machine_picture(*game_);
+        }
     } else if (game_) {
         game_->set_wide_margin(aspect_margin(presenter_->options().aspect));
         if (input_script_) script_mask_ = input_script_->mask_for_frame(int(std::min<long long>(game_frames_, 0x7FFFFFFF)));

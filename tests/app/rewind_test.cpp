@@ -7,6 +7,7 @@
 #include "app/rewind_buffer.h"
 #include "app/speed_control.h"
 #include "base/sha1.h"
+#include "core/picture/widescreen.h"
 #include "standin_run.h"
 
 namespace quillmere {
@@ -137,6 +138,23 @@ TEST(RewindBuffer, ThreeSecondsOfRewindReturnSixSecondsOfGameTime) {
   EXPECT_EQ(sha1_hex(std::span(reinterpret_cast<const std::uint8_t*>(replay.machine->frame_buffer),
                                sizeof replay.machine->frame_buffer)),
             picture_hash[1441]);
+}
+
+// A snapshot holds the 240 middle columns only: a rewound frame in the widescreen view gets its sides
+// drawn again and looks as it did when it was played.
+TEST(RewindBuffer, RestoredFrameGetsItsWidescreenPictureBack) {
+  test::StandinRun run("30:8,32:0,40:10");
+  run.machine->set_wide_margin(22);
+  for (int i = 0; i < 200; ++i) run.step();  // walking through the meadow, a room that goes on sideways
+  const Bytes snapshot = run.machine->save_snapshot();
+  const std::vector<std::uint16_t> played = run.machine->wide_frame;
+  ASSERT_TRUE(run.machine->room_active) << "the sides show the room, not black";
+  for (int i = 0; i < 20; ++i) run.step();
+  ASSERT_NE(run.machine->wide_frame, played) << "the picture scrolled on";
+  ASSERT_TRUE(run.machine->load_snapshot(snapshot).ok);
+  redraw_wide_frame(*run.machine);
+  EXPECT_EQ(run.machine->wide_frame, played);
+  EXPECT_EQ(sha1_hex(run.machine->save_snapshot()), sha1_hex(snapshot)) << "the emulated state is untouched";
 }
 
 TEST(RewindBuffer, HistoryBelongsToOneMachine) {

@@ -5,6 +5,7 @@
 
 #include "core/memory/io.h"
 #include "core/picture/picture.h"
+#include "core/units.h"
 
 namespace quillmere {
 
@@ -170,6 +171,25 @@ void detect_rooms(Machine& m) {
     m.room_view[2].side_fill = side_hidden;
     m.room_view[3].side_fill = side_hidden;
   }
+}
+
+void redraw_wide_frame(Machine& m) {
+  const int margin = line_margin(m);
+  if (margin == 0) return;
+  const u32 width = screen_width + 2 * margin;
+  // Drawing moves the affine backgrounds' reference points line by line; at the end of a frame they
+  // stand at the frame's start values again, where the next frame goes on from.
+  s32 affine_ref[4];
+  std::memcpy(affine_ref, m.affine_ref, sizeof affine_ref);
+  for (u32 y = 0; y < screen_height; ++y) {
+    u16* frame_row = m.frame_buffer + y * screen_width;
+    u16 row[screen_width];
+    std::memcpy(row, frame_row, sizeof row);
+    draw_line(m, y);
+    std::memcpy(frame_row, row, sizeof row);
+    std::memcpy(m.wide_frame.data() + y * width + margin, row, sizeof row);
+  }
+  std::memcpy(m.affine_ref, affine_ref, sizeof affine_ref);
 }
 
 u16 room_tile_entry(const Machine& m, int bg, s32 tx, s32 ty) {

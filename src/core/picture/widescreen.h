@@ -20,6 +20,11 @@ inline constexpr u32 map_pointer = 0x0300478C;
 inline constexpr u32 tile_pointer = 0x0300479C;
 }  // namespace room_addr
 
+// Draws the widescreen picture of a machine standing at the end of a frame (a restored snapshot holds
+// frame_buffer but not wide_frame): every line again from the present memory and registers, with the
+// middle 240 columns taken from frame_buffer, which was drawn with the frame's mid-frame changes.
+// Nothing the emulation goes on from changes. Does nothing outside the widescreen view.
+void redraw_wide_frame(Machine& m);
 // Clears room_active, primary_layer and the four RoomView records.
 void clear_room_view(Machine& m);
 // Recomputes the room state for the frame being drawn (run at line 0).
