@@ -48,6 +48,23 @@ TEST(RewindDelta, RunsSplitOnlyAtEightEqualBytes) {
   }
 }
 
+// The scan skips equal 64-byte blocks, then words, then bytes: a single changed byte is found on
+// either side of a block's edge and in the tail that no whole block covers.
+TEST(RewindDelta, FindsAChangeAnywhereAroundTheSkippedBlocks) {
+  const Bytes older(203, 0);
+  for (int position : {0, 7, 8, 63, 64, 65, 127, 128, 191, 192, 199, 202}) {
+    Bytes newer = older;
+    newer[position] = 0xA5;
+    Bytes delta;
+    encode_delta(newer, older, delta);
+    const Bytes skip = position < 128 ? Bytes{std::uint8_t(position)}
+                                      : Bytes{std::uint8_t(position | 0x80), std::uint8_t(position >> 7)};
+    Bytes expected = skip;
+    expected.insert(expected.end(), {1, 0xA5});
+    EXPECT_EQ(delta, expected) << "change at " << position;
+  }
+}
+
 TEST(RewindDelta, LongSkipsUseSeveralVarintBytes) {
   Bytes older(100000, 7);
   Bytes newer = older;
