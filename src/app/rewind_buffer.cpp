@@ -1,10 +1,14 @@
 // Rewind history. Consecutive snapshots differ in a few kilobytes (registers, the stack, the
 // picture's line state), so the scan skips equal 8-byte words and only the differing runs are kept.
+// The finished picture is the exception: while the camera moves nearly all of it changes, so it is
+// first predicted from the newer picture moved (rewind_picture.h) and only the misses are kept.
 #include "app/rewind_buffer.h"
 
 #include <cstring>
 
+#include "app/rewind_picture.h"
 #include "core/machine.h"
+#include "core/snapshot/snapshot.h"
 
 namespace quillmere {
 
@@ -91,28 +95,36 @@ std::size_t run_end(const std::uint8_t* a, const std::uint8_t* b, std::size_t st
   return end;
 }
 
-}  // namespace
-
-void encode_delta(std::span<const std::uint8_t> newer, std::span<const std::uint8_t> older,
-                  std::vector<std::uint8_t>& out) {
-  out.clear();
-  const std::size_t size = newer.size();
-  const std::uint8_t* a = newer.data();
-  const std::uint8_t* b = older.data();
-  std::size_t last_end = 0;
+// Appends the runs where a[0, size) and b[0, size) differ, at `offset` in the whole image; `last_end` is
+// where the previous run ended in the whole image and moves to the end of the last run appended.
+void append_runs(const std::uint8_t* a, const std::uint8_t* b, std::size_t size, std::size_t offset,
+                 std::size_t& last_end, std::vector<std::uint8_t>& out) {
   std::size_t pos = next_difference(a, b, 0, size);
   while (pos < size) {
     const std::size_t start = pos;
     const std::size_t end = run_end(a, b, start, size);
-    put_leb128(out, start - last_end);
+    put_leb128(out, offset + start - last_end);
     put_leb128(out, end - start);
     const std::size_t at = out.size();
     out.resize(at + (end - start));
     std::uint8_t* dst = out.data() + at;
     for (std::size_t i = start; i < end; ++i) *dst++ = a[i] ^ b[i];
-    last_end = end;
+    last_end = offset + end;
     pos = next_difference(a, b, end, size);
   }
+}
+
+// Machine snapshots carry the finished picture, which is kept in an entry as a prediction from the
+// newer picture plus XOR runs for what it misses; other images are XOR runs alone.
+bool holds_picture(std::size_t snapshot_bytes) { return snapshot_bytes == snapshot_size; }
+
+}  // namespace
+
+void encode_delta(std::span<const std::uint8_t> newer, std::span<const std::uint8_t> older,
+                  std::vector<std::uint8_t>& out) {
+  out.clear();
+  std::size_t last_end = 0;
+  append_runs(newer.data(), older.data(), newer.size(), 0, last_end, out);
 }
 
 bool apply_delta(std::span<const std::uint8_t> delta, std::span<std::uint8_t> image) {
@@ -160,7 +172,7 @@ void RewindBuffer::push_next() {
     total_ = 0;
   } else {
     // Encoded into a buffer that keeps its capacity, then kept in storage of about its size.
-    encode_delta(next_, base_, scratch_);
+    encode_entry();
     total_ += scratch_.size();
     entries_.push_back(take_storage(scratch_.size()));
     entries_.back().assign(scratch_.begin(), scratch_.end());
@@ -171,13 +183,48 @@ void RewindBuffer::push_next() {
 
 std::span<const std::uint8_t> RewindBuffer::step_back() {
   if (entries_.empty()) return {};
-  if (!apply_delta(entries_.back(), base_)) {
+  if (!apply_entry(entries_.back())) {
     clear();
     return {};
   }
   drop(entries_.back());
   entries_.pop_back();
   return base_;
+}
+
+void RewindBuffer::encode_entry() {
+  if (!holds_picture(next_.size())) {
+    encode_delta(next_, base_, scratch_);
+    return;
+  }
+  // The older picture as predicted from the newer one stands in for it, so the runs over the picture
+  // hold only what the prediction misses: XORed into the prediction they give the older picture back.
+  const std::size_t picture_at = snapshot_frame_buffer_offset;
+  const std::span<const std::uint8_t> older_picture(base_.data() + picture_at, picture_bytes);
+  const std::span<const std::uint8_t> newer_picture(next_.data() + picture_at, picture_bytes);
+  PictureShifts shifts;
+  find_picture_shifts(older_picture, newer_picture, shifts, recent_shift_);
+  picture_scratch_.resize(picture_bytes);
+  predict_picture(newer_picture, shifts, picture_scratch_);
+
+  scratch_.clear();
+  put_picture_shifts(shifts, scratch_);
+  std::size_t last_end = 0;
+  append_runs(next_.data(), base_.data(), picture_at, 0, last_end, scratch_);
+  append_runs(picture_scratch_.data(), older_picture.data(), picture_bytes, picture_at, last_end, scratch_);
+  const std::size_t after = picture_at + picture_bytes;
+  append_runs(next_.data() + after, base_.data() + after, next_.size() - after, after, last_end, scratch_);
+}
+
+bool RewindBuffer::apply_entry(std::span<const std::uint8_t> entry) {
+  if (!holds_picture(base_.size())) return apply_delta(entry, base_);
+  std::size_t pos = 0;
+  PictureShifts shifts;
+  if (!get_picture_shifts(entry, pos, shifts)) return false;
+  const std::span<std::uint8_t> picture(base_.data() + snapshot_frame_buffer_offset, picture_bytes);
+  picture_scratch_.assign(picture.begin(), picture.end());
+  predict_picture(picture_scratch_, shifts, picture);
+  return apply_delta(entry.subspan(pos), base_);
 }
 
 void RewindBuffer::clear() {
@@ -208,7 +255,8 @@ std::vector<std::uint8_t> RewindBuffer::take_storage(std::size_t size) {
 }
 
 std::size_t RewindBuffer::memory_bytes() const {
-  std::size_t bytes = base_.capacity() + next_.capacity() + scratch_.capacity() + dropped_.capacity();
+  std::size_t bytes = base_.capacity() + next_.capacity() + scratch_.capacity() + dropped_.capacity() +
+                      picture_scratch_.capacity();
   for (const std::vector<std::uint8_t>& entry : entries_) bytes += entry.capacity();
   return bytes;
 }

@@ -8,13 +8,17 @@
 #include <span>
 #include <vector>
 
+#include "app/rewind_picture.h"
+
 namespace quillmere {
 
 struct Machine;
 
 // A delta is a sequence of runs: LEB128 skip (bytes unchanged since the previous run), LEB128 length,
 // then `length` bytes, each newer ^ older. A run ends before 8 consecutive equal bytes or at the end.
-// Both spans must have the same size.
+// Both spans must have the same size. An entry of the history is such a delta; for a machine snapshot
+// it is preceded by the picture's row shifts and its runs over the picture are taken against the
+// older picture as predicted from the newer one (rewind_picture.h).
 void encode_delta(std::span<const std::uint8_t> newer, std::span<const std::uint8_t> older,
                   std::vector<std::uint8_t>& out);
 // XORs the runs of `delta` into `image`. False when the delta is malformed (a varint longer than 64
@@ -50,6 +54,10 @@ class RewindBuffer {
  private:
   // Makes next_ the newest snapshot (next_ then holds the old base's storage for reuse).
   void push_next();
+  // The entry from next_ back to base_ into scratch_, and its application turning base_ into the
+  // older snapshot (false when the entry is malformed).
+  void encode_entry();
+  bool apply_entry(std::span<const std::uint8_t> entry);
   void trim();
   // Takes an entry out of the count and keeps its storage for the next one.
   void drop(std::vector<std::uint8_t>& entry);
@@ -61,6 +69,8 @@ class RewindBuffer {
   std::vector<std::uint8_t> base_;
   std::vector<std::uint8_t> next_;
   std::vector<std::uint8_t> scratch_;  // the delta being encoded; kept at its largest size
+  std::vector<std::uint8_t> picture_scratch_;  // a predicted picture, or the newer one while it is replaced
+  RowShift recent_shift_;                      // where the picture last moved, the first guess next time
   // The entry dropped last (the oldest, once the history is full): the next entry reuses its storage
   // when the sizes are close, as they are between consecutive frames, so such a capture allocates
   // nothing.

@@ -2,12 +2,17 @@
 // back through thirty seconds of the stand-in game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "app/rewind_buffer.h"
+#include "app/rewind_picture.h"
 #include "app/speed_control.h"
 #include "base/sha1.h"
 #include "core/picture/widescreen.h"
+#include "core/snapshot/snapshot.h"
 #include "standin_run.h"
 
 namespace quillmere {
@@ -104,6 +109,86 @@ TEST(RewindDelta, MalformedEntriesAreRefused) {
   EXPECT_EQ(image[0], 5);
 }
 
+// The entry predicts the picture inside a snapshot from the newer one moved; it relies on where the
+// snapshot keeps frame_buffer.
+TEST(RewindPicture, SnapshotKeepsThePictureWhereTheHistoryLooksForIt) {
+  test::StandinRun run("");
+  for (std::size_t i = 0; i < std::size(run.machine->frame_buffer); ++i)
+    run.machine->frame_buffer[i] = static_cast<std::uint16_t>(i * 2654435761u >> 7);
+  const Bytes snapshot = run.machine->save_snapshot();
+  ASSERT_EQ(snapshot.size(), snapshot_size);
+  EXPECT_EQ(0, std::memcmp(snapshot.data() + snapshot_frame_buffer_offset, run.machine->frame_buffer,
+                           picture_bytes));
+}
+
+// A snapshot-sized image whose picture shows a patterned plane from (ox, oy), with a few bytes around
+// the picture's edges set to `mark`.
+Bytes image_with_picture(int ox, int oy, std::uint8_t mark) {
+  Bytes image(snapshot_size, 0x11);
+  const std::size_t picture_at = snapshot_frame_buffer_offset;
+  for (std::size_t at : {std::size_t{0}, picture_at - 1, picture_at + picture_bytes, std::size_t{snapshot_size} - 1})
+    image[at] = mark;
+  std::uint8_t* picture = image.data() + snapshot_frame_buffer_offset;
+  for (int y = 0; y < int(screen_height); ++y) {
+    for (int x = 0; x < int(screen_width); ++x) {
+      const std::uint32_t px = std::uint32_t(x + ox + 64), py = std::uint32_t(y + oy + 64);
+      const std::uint16_t pixel = static_cast<std::uint16_t>((px * 0x9E3779B1u ^ py * 0x85EBCA77u) >> 13);
+      std::memcpy(picture + 2 * (y * int(screen_width) + x), &pixel, 2);
+    }
+  }
+  return image;
+}
+
+// Moves across, down, diagonally, at the window's edge and beyond it, and to an unrelated picture: the
+// older snapshot comes back exactly, and moves the search covers cost about the pixels that came into view.
+TEST(RewindPicture, MovedPicturesComeBackExactlyFromSmallEntries) {
+  struct Move {
+    int dx, dy;
+    bool covered;
+  };
+  const Move moves[] = {{0, 0, true},   {2, 0, true},  {-3, 0, true},  {0, 5, true},
+                        {-4, -6, true}, {8, 8, true},  {12, 0, false}, {500, 300, false}};
+  for (const Move& m : moves) {
+    const Bytes older = image_with_picture(0, 0, 1);
+    const Bytes newer = image_with_picture(m.dx, m.dy, 2);
+    RewindBuffer buffer;
+    buffer.push(older);
+    buffer.push(newer);
+    const std::size_t entry = buffer.delta_bytes();
+    if (m.covered) {
+      // The pixels that came into view, plus a run's skip and length on each row.
+      const std::size_t uncovered = 2 * (std::abs(m.dx) * screen_height + std::abs(m.dy) * screen_width);
+      EXPECT_LT(entry, uncovered + 4 * screen_height + 100) << m.dx << "," << m.dy;
+    }
+    const std::span<const std::uint8_t> restored = buffer.step_back();
+    EXPECT_TRUE(restored.size() == older.size() && std::equal(restored.begin(), restored.end(), older.begin()))
+        << m.dx << "," << m.dy;
+  }
+}
+
+TEST(RewindPicture, MalformedShiftsAreRefused) {
+  const Bytes cut_short = {2, 100, 0, 0, 60};
+  const Bytes too_few_rows = {1, 159, 0, 0};
+  const Bytes too_many_rows = {2, 100, 0, 0, 61, 0, 0};
+  const Bytes empty_group = {2, 0, 0, 0, 160, 0, 0};
+  const Bytes beyond_window = {1, 160, 9, 0};
+  const Bytes above_the_picture = {1, 160, 0, 0xFF};  // row 0 read from row -1
+  const Bytes below_the_picture = {2, 159, 0, 0, 1, 0, 1};
+  for (const Bytes& entry : {Bytes{}, cut_short, too_few_rows, too_many_rows, empty_group, beyond_window,
+                             above_the_picture, below_the_picture}) {
+    std::size_t pos = 0;
+    PictureShifts shifts;
+    EXPECT_FALSE(get_picture_shifts(entry, pos, shifts)) << entry.size();
+  }
+  const Bytes fine = {2, 1, 0xF8, 8, 159, 8, 0xFF, 7};
+  std::size_t pos = 0;
+  PictureShifts shifts;
+  ASSERT_TRUE(get_picture_shifts(fine, pos, shifts));
+  EXPECT_EQ(pos, 7u);
+  EXPECT_EQ(shifts[0], (RowShift{-8, 8}));
+  EXPECT_EQ(shifts[159], (RowShift{8, -1}));
+}
+
 TEST(RewindBuffer, KeepsAtMostTheEntryLimitAndClearsOnASizeChange) {
   RewindBuffer buffer;
   for (int i = 0; i < 1000; ++i) buffer.push(Bytes(32, static_cast<std::uint8_t>(i)));
@@ -141,11 +226,17 @@ TEST(RewindBuffer, ThreeSecondsOfRewindReturnSixSecondsOfGameTime) {
                                                 sizeof run.machine->frame_buffer));
   }
   EXPECT_EQ(buffer.entry_count(), RewindBuffer::entry_limit_running);
+  EXPECT_LT(buffer.delta_bytes(), buffer.entry_count() * 4096)
+      << "the scrolling picture is found moved in the newer one, not kept whole";
   std::span<const std::uint8_t> restored;
   for (int i = 0; i < 180; ++i) restored = buffer.step_back();
   ASSERT_FALSE(restored.empty());
   EXPECT_EQ(sha1_hex(restored), snapshot_hash[1440]);
   ASSERT_TRUE(run.machine->load_snapshot(restored).ok);
+  EXPECT_EQ(sha1_hex(std::span(reinterpret_cast<const std::uint8_t*>(run.machine->frame_buffer),
+                               sizeof run.machine->frame_buffer)),
+            picture_hash[1440])
+      << "the picture shown after the step is the one shown then";
 
   // Frame 1441 again, with the buttons the script held then (a fresh script catches up at once).
   test::StandinRun replay(walk);

@@ -12,6 +12,9 @@ inline constexpr u32 snapshot_build_tag = 0xCD56F5CB;
 // Blobs of an earlier build: the same except that each sound FIFO record took 88 bytes instead of 44.
 inline constexpr u32 snapshot_old_build_tag = 0x6B46E523;
 inline constexpr u32 snapshot_size = 506740;
+// Where frame_buffer lies in the blob: after the header, the memories and the registers (rewind treats
+// the picture apart).
+inline constexpr u32 snapshot_frame_buffer_offset = 429535;
 
 inline constexpr const char* snapshot_truncated = "The save state is truncated.";
 inline constexpr const char* snapshot_not_ours = "This is not a Quillmere save state.";
