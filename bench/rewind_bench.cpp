@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/rewind_buffer.h"
+#include "app/rewind_picture.h"
 #include "base/input_script.h"
 #include "core/machine.h"
 
@@ -132,6 +133,34 @@ void BM_RewindTenSecondsMemory(benchmark::State& state) {
   }
 }
 
+// The picture part of a capture alone: choosing the rows' shifts and predicting the older picture, for a
+// picture moved diagonally (move:1) and for an unrelated one (move:0, as after a change of scene, where
+// no shift fits and the search runs once in full). Patterned pixels, so that only the true move fits.
+void BM_RewindPictureShifts(benchmark::State& state) {
+  const bool moved = state.range(0) != 0;
+  auto picture = [](int ox, int oy, unsigned seed) {
+    std::vector<quillmere::u8> bytes(quillmere::picture_bytes);
+    for (int y = 0; y < 160; ++y) {
+      for (int x = 0; x < 240; ++x) {
+        const unsigned v = (unsigned(x + ox + 64) * 0x9E3779B1u ^ unsigned(y + oy + 64) * 0x85EBCA77u ^ seed) >> 13;
+        bytes[std::size_t(2 * (y * 240 + x))] = static_cast<quillmere::u8>(v);
+        bytes[std::size_t(2 * (y * 240 + x) + 1)] = static_cast<quillmere::u8>(v >> 8);
+      }
+    }
+    return bytes;
+  };
+  const std::vector<quillmere::u8> older = picture(0, 0, 0);
+  const std::vector<quillmere::u8> newer = moved ? picture(3, -2, 0) : picture(0, 0, 12345);
+  std::vector<quillmere::u8> predicted(quillmere::picture_bytes);
+  quillmere::PictureShifts shifts;
+  for (auto _ : state) {
+    quillmere::RowShift recent;
+    quillmere::find_picture_shifts(older, newer, shifts, recent);
+    quillmere::predict_picture(newer, shifts, predicted);
+    benchmark::DoNotOptimize(predicted.data());
+  }
+}
+
 BENCHMARK(BM_RewindCapture)
     ->ArgName("walking")
     ->Arg(1)
@@ -146,6 +175,7 @@ BENCHMARK(BM_RewindRestoreStep)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(600);
+BENCHMARK(BM_RewindPictureShifts)->ArgName("move")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RewindTenSecondsMemory)->ArgName("walking")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
