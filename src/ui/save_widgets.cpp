@@ -5,14 +5,26 @@
 #include "ui/theme.h"
 
 #include <SDL3/SDL.h>
+#include <imgui_internal.h>
 
 #include <system_error>
 
 namespace quillmere {
 
 void draw_status_line(const StatusLine& status) {
-    if (status.text.empty()) return;
-    colored_text(status.error ? palette.error : palette.success, status.text);
+    if (!status.text.empty()) colored_text(status.error ? palette.error : palette.success, status.text);
+    // A result that comes while the page is shown scrolls into view: the button that caused it may sit
+    // at the page's lower edge, and a refusal the user never sees is as bad as none. A page opened
+    // later starts where it always does.
+    ImGuiStorage* shown = ImGui::GetStateStorage();
+    const ImGuiID text_key = ImGui::GetID("status text");
+    const ImGuiID frame_key = ImGui::GetID("status frame");
+    const int text_hash = status.text.empty() ? 0 : static_cast<int>(ImHashStr(status.text.c_str()));
+    const bool drawn_last_frame = shown->GetInt(frame_key, -1) == ImGui::GetFrameCount() - 1;
+    if (drawn_last_frame && text_hash != 0 && shown->GetInt(text_key, 0) != text_hash)
+        ImGui::ScrollToItem(ImGuiScrollFlags_KeepVisibleEdgeY);
+    shown->SetInt(text_key, text_hash);
+    shown->SetInt(frame_key, ImGui::GetFrameCount());
 }
 
 void colored_text(const ImVec4& colour, const std::string& text, bool small) {

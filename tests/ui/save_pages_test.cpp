@@ -370,5 +370,47 @@ TEST(StatesPageKeys, SaveAndLoadAreReachedWithArrowKeysAndEnter) {
     EXPECT_TRUE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel));
 }
 
+// A short window over a long page: the status line sits below what is shown.
+struct StatusLineDriver {
+    StatusLineDriver() {
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(800, 600);
+        io.DeltaTime = 1.0f / 60.0f;
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    }
+    ~StatusLineDriver() { ImGui::DestroyContext(); }
+    // Draws one frame and returns the page's scroll position.
+    float frame(const StatusLine& status) {
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(400, 200));
+        ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoSavedSettings);
+        ImGui::Dummy(ImVec2(10, 600));
+        draw_status_line(status);
+        const float scroll = ImGui::GetScrollY();
+        ImGui::End();
+        ImGui::Render();
+        return scroll;
+    }
+};
+
+TEST(StatusLine, ANewResultScrollsIntoViewButAPageOpenedLaterStartsAtTheTop) {
+    const StatusLine refusal{"Unrecognized save size (1000 bytes).", true};
+    {
+        StatusLineDriver shown_when_it_comes;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(shown_when_it_comes.frame({}), 0.0f);
+        shown_when_it_comes.frame(refusal);
+        EXPECT_GT(shown_when_it_comes.frame(refusal), 400.0f) << "the line under the window's edge is brought up";
+    }
+    {
+        StatusLineDriver opened_later;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(opened_later.frame(refusal), 0.0f) << "frame " << i;
+    }
+}
+
 }  // namespace
 }  // namespace quillmere
