@@ -204,14 +204,18 @@ void RewindBuffer::encode_entry() {
   const std::span<const std::uint8_t> newer_picture(next_.data() + picture_at, picture_bytes);
   PictureShifts shifts;
   find_picture_shifts(older_picture, newer_picture, shifts, recent_shift_);
-  picture_scratch_.resize(picture_bytes);
-  predict_picture(newer_picture, shifts, picture_scratch_);
+  const std::uint8_t* predicted = newer_picture.data();  // a still picture predicts itself
+  if (picture_moved(shifts)) {
+    picture_scratch_.resize(picture_bytes);
+    predict_picture(newer_picture, shifts, picture_scratch_);
+    predicted = picture_scratch_.data();
+  }
 
   scratch_.clear();
   put_picture_shifts(shifts, scratch_);
   std::size_t last_end = 0;
   append_runs(next_.data(), base_.data(), picture_at, 0, last_end, scratch_);
-  append_runs(picture_scratch_.data(), older_picture.data(), picture_bytes, picture_at, last_end, scratch_);
+  append_runs(predicted, older_picture.data(), picture_bytes, picture_at, last_end, scratch_);
   const std::size_t after = picture_at + picture_bytes;
   append_runs(next_.data() + after, base_.data() + after, next_.size() - after, after, last_end, scratch_);
 }
@@ -221,9 +225,11 @@ bool RewindBuffer::apply_entry(std::span<const std::uint8_t> entry) {
   std::size_t pos = 0;
   PictureShifts shifts;
   if (!get_picture_shifts(entry, pos, shifts)) return false;
-  const std::span<std::uint8_t> picture(base_.data() + snapshot_frame_buffer_offset, picture_bytes);
-  picture_scratch_.assign(picture.begin(), picture.end());
-  predict_picture(picture_scratch_, shifts, picture);
+  if (picture_moved(shifts)) {
+    const std::span<std::uint8_t> picture(base_.data() + snapshot_frame_buffer_offset, picture_bytes);
+    picture_scratch_.assign(picture.begin(), picture.end());
+    predict_picture(picture_scratch_, shifts, picture);
+  }
   return apply_delta(entry.subspan(pos), base_);
 }
 

@@ -153,6 +153,10 @@ void find_picture_shifts(std::span<const std::uint8_t> older, std::span<const st
   }
 }
 
+bool picture_moved(const PictureShifts& shifts) {
+  return std::any_of(shifts.begin(), shifts.end(), [](RowShift s) { return s != RowShift{}; });
+}
+
 void predict_picture(std::span<const std::uint8_t> newer, const PictureShifts& shifts, std::span<std::uint8_t> out) {
   for (int y = 0; y < height; ++y) {
     const RowShift s = shifts[std::size_t(y)];

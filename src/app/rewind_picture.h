@@ -34,6 +34,8 @@ using PictureShifts = std::array<RowShift, screen_height>;
 // tried on every row after. So a picture costs at most one search, whatever it shows.
 void find_picture_shifts(std::span<const std::uint8_t> older, std::span<const std::uint8_t> newer,
                          PictureShifts& shifts, RowShift& recent);
+// Whether any row is read from elsewhere: otherwise the prediction is the newer picture itself.
+bool picture_moved(const PictureShifts& shifts);
 // Writes into `out` the older picture as `shifts` predict it from `newer`.
 void predict_picture(std::span<const std::uint8_t> newer, const PictureShifts& shifts, std::span<std::uint8_t> out);
 
