@@ -42,8 +42,10 @@ bool write_file_atomic(const std::filesystem::path& path, std::span<const std::u
 }
 
 std::optional<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path) {
+  // Only a regular file is read: a folder opens on some systems, a named pipe blocks the open
+  // until a writer appears, and a device such as /dev/zero never ends.
   std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return std::nullopt;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
 
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;

@@ -14,8 +14,8 @@ namespace quillmere {
 // leaves `path` exactly as it was; the ".tmp" file may be left behind.
 bool write_file_atomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
-// The whole file as bytes, or nothing when it cannot be opened or read (a folder, a missing
-// file, a read error). An empty file reads as an empty vector.
+// The whole file as bytes, or nothing when it cannot be opened or read (a missing file, anything
+// but a regular file, a read error). An empty file reads as an empty vector.
 std::optional<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path);
 
 }  // namespace quillmere

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace quillmere {
@@ -91,11 +92,18 @@ TEST_F(FileIo, ShortWriteLeavesTheTargetIntact) {
 TEST_F(FileIo, ReadFileReportsWhatCannotBeRead) {
   EXPECT_EQ(read_file(folder_ / "absent.bin"), std::nullopt);
   EXPECT_EQ(read_file(folder_), std::nullopt);
+  // Picked by mistake in a file dialog: a named pipe would block until a writer came, and a device
+  // never ends. Both are refused at once.
+  ASSERT_EQ(::mkfifo((folder_ / "pipe.sav").c_str(), 0600), 0);
+  EXPECT_EQ(read_file(folder_ / "pipe.sav"), std::nullopt);
+  EXPECT_EQ(read_file("/dev/zero"), std::nullopt);
+  fs::create_symlink(folder_ / "large.bin", folder_ / "link.bin");  // followed once it names a file
 
   std::vector<std::uint8_t> large(200000);
   for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<std::uint8_t>(i * 7 + (i >> 9));
   ASSERT_TRUE(write_file_atomic(folder_ / "large.bin", large));
   EXPECT_EQ(read_file(folder_ / "large.bin"), large);
+  EXPECT_EQ(read_file(folder_ / "link.bin"), large);
 }
 
 }  // namespace
