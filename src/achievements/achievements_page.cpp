@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace quillmere {
@@ -126,12 +128,28 @@ void signed_in_section(Achievements& achievements, SDL_Renderer* renderer) {
     achievement_list(achievements, renderer);
 }
 
+// Whether the keyring holds a token for `user` during this sign-in. The keyring answers over D-Bus, so
+// it is asked once per attempt, not on every frame the page is drawn.
+bool token_saved_for(const Config& config, const std::string& user, bool signing_in) {
+    static std::optional<std::string> asked_for;
+    static bool saved = false;
+    if (!signing_in || user.empty()) {
+        asked_for.reset();
+        return false;
+    }
+    if (asked_for != user) {
+        saved = credentials::load_token(config, user).has_value();
+        asked_for = user;
+    }
+    return saved;
+}
+
 void sign_in_form(Achievements& achievements) {
     Config& config = achievements.config();
     status_line(achievements);
     std::string saved_user = config.get("ra.user", "");
     bool signing_in = achievements.sign_in_state() == SignInState::signing_in;
-    if (signing_in && !saved_user.empty() && credentials::load_token(config, saved_user)) {
+    if (token_saved_for(config, saved_user, signing_in)) {
         ImGui::Text("Saved account: %s", saved_user.c_str());
         if (button("Try again")) achievements.sign_in_with_token();
         ImGui::SameLine();
