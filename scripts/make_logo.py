@@ -1,9 +1,9 @@
 #!/usr/bin/python3
-"""Draws Quillmere's logo (assets/logo.png): a quill feather in a warm glow beside the name.
+"""Draws Quillmere's logo: a quill feather in a warm glow beside the name.
 
 usage: make_logo.py <DMSans-Bold.ttf> <output.png>
 
-Run by hand when the logo changes; the PNG is kept in the repository. Needs Debian's python3-pil.
+The build runs it (src/ui/CMakeLists.txt) and embeds the PNG in the program. Needs Debian's python3-pil.
 """
 import math
 import sys
