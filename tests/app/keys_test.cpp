@@ -1,9 +1,6 @@
 // The window driven with real key events on a private X server: the keyboard reaches the game, Esc
 // opens the settings menu and stops the game until Esc closes it, and F11 remembers fullscreen.
-#include "build_config.h"
-#include "run_quillmere.h"
-#include "temp_folder.h"
-#include "x_session.h"
+#include "program_on_x.h"
 
 #include <gtest/gtest.h>
 
@@ -13,22 +10,10 @@
 namespace quillmere::test {
 namespace {
 
-const std::string standin = QUILLMERE_CART_DIR "/standin.gba";
 using std::chrono::milliseconds;
 
-class Keys : public ::testing::Test {
+class Keys : public ProgramOnX {
 protected:
-    void SetUp() override {
-        if (build::pinned_sha1[0] != '\0') GTEST_SKIP() << "this build pins the ROM fingerprint";
-        if (!x.ready()) GTEST_SKIP() << "needs Xvfb and xdotool";
-        work = fresh_folder();
-    }
-    // Starts the program on the X server; its standard error goes to err.txt.
-    pid_t start(const std::string& arguments) {
-        return start_command("cd " + quoted(work.string()) + " && " + x.environment() + " XDG_DATA_HOME=" +
-                             quoted((work / "xdg").string()) + " exec " + quoted(QUILLMERE_EXECUTABLE) +
-                             " --pref-dir prefs --mute " + arguments + " 2>err.txt");
-    }
     std::string battery() const {
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(work / "prefs" / "saves", error))
@@ -40,10 +25,6 @@ protected:
         for (int i = 0; i < 200 && !saved(); ++i) std::this_thread::sleep_for(milliseconds(100));
         return saved();
     }
-    static void pause(int ms) { std::this_thread::sleep_for(milliseconds(ms)); }
-
-    XSession x;
-    std::filesystem::path work;
 };
 
 TEST_F(Keys, KeyboardPlaysAndMenuStopsTheGame) {

@@ -1,11 +1,8 @@
 // The save-state hotkeys pressed as a player presses them, on a private X server: quick save, save to
 // a new slot, slot selection and quick load, and the launcher's Continue, seen in the slot files they
 // leave.
-#include "build_config.h"
-#include "run_quillmere.h"
+#include "program_on_x.h"
 #include "storage/state_file.h"
-#include "temp_folder.h"
-#include "x_session.h"
 
 #include <gtest/gtest.h>
 
@@ -16,21 +13,10 @@
 namespace quillmere::test {
 namespace {
 
-const std::string standin = QUILLMERE_CART_DIR "/standin.gba";
 using std::chrono::milliseconds;
 
-class StateKeys : public ::testing::Test {
+class StateKeys : public ProgramOnX {
 protected:
-    void SetUp() override {
-        if (build::pinned_sha1[0] != '\0') GTEST_SKIP() << "this build pins the ROM fingerprint";
-        if (!x.ready()) GTEST_SKIP() << "needs Xvfb and xdotool";
-        work = fresh_folder();
-    }
-    pid_t start(const std::string& arguments) {
-        return start_command("cd " + quoted(work.string()) + " && " + x.environment() + " XDG_DATA_HOME=" +
-                             quoted((work / "xdg").string()) + " exec " + quoted(QUILLMERE_EXECUTABLE) +
-                             " --pref-dir prefs --mute " + arguments + " 2>err.txt");
-    }
     std::filesystem::path slot_file(int n) const {
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(work / "prefs" / "states", error))
@@ -52,10 +38,6 @@ protected:
         }
         return std::nullopt;
     }
-    static void pause(int ms) { std::this_thread::sleep_for(milliseconds(ms)); }
-
-    XSession x;
-    std::filesystem::path work;
 };
 
 TEST_F(StateKeys, SaveNewSlotSelectAndLoad) {
