@@ -78,6 +78,13 @@ struct MenuDriver {
     void go_to_row(const std::string& page) {
         for (int i = 0; i < 20 && focused_row() != page; ++i) down();
     }
+    // Opens the menu on the page and moves into it, to its first control.
+    void enter_page(const std::string& page) {
+        panel.open(page);
+        frame();
+        go_to_row(page);
+        right();
+    }
 
     // Every control of the current page: cards outside the page's view draw nothing, so the page is
     // scrolled from top to bottom with the mouse wheel, which leaves the keyboard focus alone.
@@ -178,10 +185,7 @@ TEST(MenuKeyboard, EveryControlOfEveryPageIsReachableWithAController) { every_co
 TEST(MenuKeyboard, LeftAtTheLeftEdgeOfAPageReturnsToItsRow) {
     const auto folder = fresh_folder();
     MenuDriver menu(folder);
-    menu.panel.open("Sound");
-    menu.frame();
-    menu.go_to_row("Sound");
-    menu.right();
+    menu.enter_page("Sound");
     ASSERT_EQ(menu.focused_control(), "Game volume");
     menu.left();
     for (int i = 0; i < 3; ++i) menu.frame();
@@ -191,10 +195,7 @@ TEST(MenuKeyboard, LeftAtTheLeftEdgeOfAPageReturnsToItsRow) {
 TEST(MenuKeyboard, APageLeftScrolledDownIsEnteredAtItsFirstControl) {
     const auto folder = fresh_folder();
     MenuDriver menu(folder);
-    menu.panel.open("Controls");
-    menu.frame();
-    menu.go_to_row("Controls");
-    menu.right();
+    menu.enter_page("Controls");
     for (int i = 0; i < 22; ++i) menu.down();  // into the Shortcuts table: the Buttons card scrolls away
     ASSERT_NE(menu.focused_control(), "Up keyboard");
     for (int i = 0; i < 8 && menu.focused_row() != "Controls"; ++i) menu.left();
@@ -207,10 +208,7 @@ TEST(MenuKeyboard, TheAboutLinkOpensTheProjectsPage) {
     MenuDriver menu(folder);
     std::vector<std::string> opened;
     menu.panel.host().open_url = [&](const std::string& address) { opened.push_back(address); };
-    menu.panel.open("About");
-    menu.frame();
-    menu.go_to_row("About");
-    menu.right();
+    menu.enter_page("About");
     ASSERT_EQ(menu.focused_control(), project_page_address());
     menu.activate();
     EXPECT_EQ(opened, std::vector<std::string>{"https://github.com/" + std::string(build::github_owner) + "/Quillmere"});
@@ -251,10 +249,7 @@ TEST(MenuKeyboard, DamagedSettingsAreShownButNotWrittenUntilTheyAreChanged) {
 TEST(MenuKeyboard, ChangingControlsWritesSettingsAtOnce) {
     const auto folder = fresh_folder();
     MenuDriver menu(folder, Device::gamepad);
-    menu.panel.open("Cheats");
-    menu.frame();
-    menu.go_to_row("Cheats");
-    menu.right();
+    menu.enter_page("Cheats");
     ASSERT_EQ(menu.focused_control(), "Infinite HP");
     menu.activate();
     EXPECT_EQ(Config(DataFolder{folder}).get("cheats.hp", ""), "true");
@@ -277,12 +272,8 @@ TEST(MenuKeyboard, ChangingControlsWritesSettingsAtOnce) {
 TEST(MenuKeyboard, BackspaceOnABindingCellClearsItInsteadOfLeavingThePage) {
     const auto folder = fresh_folder();
     MenuDriver menu(folder);
-    menu.panel.open("Controls");
-    menu.frame();
-    menu.go_to_row("Controls");
-    menu.right();
+    menu.enter_page("Controls");
     ASSERT_EQ(menu.focused_control(), "Up keyboard");  // the first control of the page
-    ASSERT_EQ(menu.focused_control(), "Up keyboard");
     menu.back();
     EXPECT_EQ(menu.focused_control(), "Up keyboard");
     // Only the keyboard column's binding goes.
