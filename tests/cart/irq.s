@@ -2,13 +2,7 @@
 @ raises IF bit 0 while the Thumb loop runs; the handler records the interrupted cpsr in r6, sets r7
 @ and acknowledges; the stub's SUBS pc, lr, #4 resumes the loop, which then ends.
     .include "test.inc"
-    .text
-    .arm
-    .global main
-main:
-    ldr r0, =0x03007FFC
-    adr r1, handler
-    str r1, [r0]
+    MAIN_WITH_HANDLER
     ldr r2, =0x04000200
     mov r1, #1
     strh r1, [r2]                   @ IE = VBlank

@@ -5,13 +5,7 @@
 @ never repeat. After each wait timer 2's counter is logged from 0x0300000C on, so a wait that ends a
 @ cycle early or late shows; frames completed are counted at 0x03000008.
     .include "test.inc"
-    .text
-    .arm
-    .global main
-main:
-    ldr r0, =0x03007FFC
-    adr r1, handler
-    str r1, [r0]
+    MAIN_WITH_HANDLER
     mov r8, #0x04000000
     mov r1, #0x08               @ DISPSTAT: VBlank interrupt
     strh r1, [r8, #4]

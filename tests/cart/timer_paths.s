@@ -5,13 +5,7 @@
 @ logged depends on the exact cycle at which it was read; the log is a 4 KiB ring in EWRAM and the
 @ handler counts its calls at 0x03000000.
     .include "test.inc"
-    .text
-    .arm
-    .global main
-main:
-    ldr r0, =0x03007FFC
-    adr r1, handler
-    str r1, [r0]
+    MAIN_WITH_HANDLER
     mov r8, #0x04000000
     add r7, r8, #0x100          @ timers
     mov r10, #0x02000000        @ log ring

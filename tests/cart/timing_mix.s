@@ -5,13 +5,7 @@
 @ through HALTCNT and through the BIOS. The handler logs IF with timer 0's counter. Every value
 @ logged depends on the exact cycle at which it was read.
     .include "test.inc"
-    .text
-    .arm
-    .global main
-main:
-    ldr r0, =0x03007FFC
-    adr r1, handler
-    str r1, [r0]
+    MAIN_WITH_HANDLER
     mov r8, #0x04000000
     add r7, r8, #0x100          @ timers
     mov r10, #0x02000000        @ loop log, a 4 KiB ring
