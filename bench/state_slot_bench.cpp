@@ -45,11 +45,17 @@ std::filesystem::path bench_folder() {
     return folder;
 }
 
+// The stand-in game in the middle of play and its slots, in a fresh folder.
+struct SlotBench {
+    std::filesystem::path folder = bench_folder();
+    std::unique_ptr<Machine> m = playing_standin(folder / "game.sav");
+    StateSlots slots{folder / "states", sha, folder / "game.sav"};
+};
+
 void BM_QuickSave(benchmark::State& state) {
-    const auto folder = bench_folder();
-    auto m = playing_standin(folder / "game.sav");
-    if (!m) return state.SkipWithError("stand-in cartridge missing");
-    StateSlots slots(folder / "states", sha, folder / "game.sav");
+    SlotBench bench;
+    if (!bench.m) return state.SkipWithError("stand-in cartridge missing");
+    auto& [folder, m, slots] = bench;
     std::string message;
     for (auto _ : state) {
         if (!slots.save_slot(1, *m, &message)) state.SkipWithError(message.c_str());
@@ -57,10 +63,9 @@ void BM_QuickSave(benchmark::State& state) {
 }
 
 void BM_QuickLoad(benchmark::State& state) {
-    const auto folder = bench_folder();
-    auto m = playing_standin(folder / "game.sav");
-    if (!m) return state.SkipWithError("stand-in cartridge missing");
-    StateSlots slots(folder / "states", sha, folder / "game.sav");
+    SlotBench bench;
+    if (!bench.m) return state.SkipWithError("stand-in cartridge missing");
+    auto& [folder, m, slots] = bench;
     std::string message;
     if (!slots.save_slot(1, *m, &message)) return state.SkipWithError(message.c_str());
     for (auto _ : state) {
@@ -75,10 +80,9 @@ void fill_slots(StateSlots& slots, const Machine& m) {
 }
 
 void BM_HotkeyQuickSave(benchmark::State& state) {
-    const auto folder = bench_folder();
-    auto m = playing_standin(folder / "game.sav");
-    if (!m) return state.SkipWithError("stand-in cartridge missing");
-    StateSlots slots(folder / "states", sha, folder / "game.sav");
+    SlotBench bench;
+    if (!bench.m) return state.SkipWithError("stand-in cartridge missing");
+    auto& [folder, m, slots] = bench;
     fill_slots(slots, *m);
     std::string message;
     for (auto _ : state) {
@@ -92,10 +96,9 @@ void BM_HotkeyQuickSave(benchmark::State& state) {
 }
 
 void BM_HotkeyQuickLoad(benchmark::State& state) {
-    const auto folder = bench_folder();
-    auto m = playing_standin(folder / "game.sav");
-    if (!m) return state.SkipWithError("stand-in cartridge missing");
-    StateSlots slots(folder / "states", sha, folder / "game.sav");
+    SlotBench bench;
+    if (!bench.m) return state.SkipWithError("stand-in cartridge missing");
+    auto& [folder, m, slots] = bench;
     fill_slots(slots, *m);
     std::string message;
     for (auto _ : state) {
