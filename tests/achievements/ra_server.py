@@ -10,15 +10,18 @@ GET /_mode?set=<mode> switches the mode while running; GET /_log lists the calls
 "r" value and its parameters per line, the token and password left out); GET /_reset forgets
 unlocks and calls."""
 import hashlib
-import http.server
 import json
-import socketserver
+import os
 import struct
 import sys
 import threading
 import time
 import urllib.parse
 import zlib
+
+sys.dont_write_bytecode = True  # leave the source tree as it is
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from local_server import QuietHandler, serve  # noqa: E402
 
 USER = "quill"
 PASSWORD = "feather"
@@ -113,12 +116,7 @@ def answer(params):
     return 200, reply(False, Error="Unknown request " + r)
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-
-    def log_message(self, *args):
-        pass
-
+class Handler(QuietHandler):
     def send(self, status, body, kind="application/json"):
         self.send_response(status)
         self.send_header("Content-Type", kind)
@@ -173,31 +171,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return False
 
 
-class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
-
-
-def stop_with_parent():
-    """The test that started us may die without stopping us; go with it."""
-    try:
-        import ctypes
-        import signal
-        ctypes.CDLL("libc.so.6").prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
-    except OSError:
-        pass
-
-
 def main():
-    stop_with_parent()
     args = sys.argv[1:]
     if "--rom" in args:
         with open(args[args.index("--rom") + 1], "rb") as rom:
             State.known_md5 = hashlib.md5(rom.read()).hexdigest()
     if "--mode" in args:
         State.mode = args[args.index("--mode") + 1]
-    server = Server(("127.0.0.1", 0), Handler)
-    print("PORT %d" % server.server_address[1], flush=True)
-    server.serve_forever()
+    serve(Handler)
 
 
 if __name__ == "__main__":

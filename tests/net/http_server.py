@@ -2,15 +2,17 @@
 """Local HTTP server for the HTTP client's tests. Listens on 127.0.0.1 on a free port and
 prints "PORT <n>" once it is ready. With --tls it serves HTTPS with a fresh self-signed
 certificate (which a client that verifies certificates must refuse)."""
-import http.server
 import os
-import socketserver
 import ssl
 import subprocess
 import sys
 import tempfile
 import time
 import urllib.parse
+
+sys.dont_write_bytecode = True  # leave the source tree as it is
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from local_server import QuietHandler, serve  # noqa: E402
 
 
 CYCLE = bytes((i * 7 + 3) & 0xFF for i in range(256))
@@ -20,12 +22,7 @@ def pattern(n):
     return (CYCLE * (n // 256 + 1))[:n]
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-
-    def log_message(self, *args):
-        pass
-
+class Handler(QuietHandler):
     def send(self, status, body=b"", headers=()):
         self.send_response(status)
         for name, value in headers:
@@ -96,36 +93,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(404, b"no such page")
 
 
-class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
-    allow_reuse_address = True
-
-
-def stop_with_parent():
-    """The test that started us may die without stopping us; go with it."""
-    try:
-        import ctypes
-        import signal
-        ctypes.CDLL("libc.so.6").prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
-    except OSError:
-        pass
+def with_tls(server):
+    """HTTPS with a fresh self-signed certificate."""
+    folder = tempfile.mkdtemp(prefix="quillmere-tls-")
+    cert = os.path.join(folder, "cert.pem")
+    key = os.path.join(folder, "key.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1",
+                    "-subj", "/CN=127.0.0.1", "-keyout", key, "-out", cert],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    server.socket = context.wrap_socket(server.socket, server_side=True)
 
 
 def main():
-    stop_with_parent()
-    server = Server(("127.0.0.1", 0), Handler)
-    if "--tls" in sys.argv:
-        folder = tempfile.mkdtemp(prefix="quillmere-tls-")
-        cert = os.path.join(folder, "cert.pem")
-        key = os.path.join(folder, "key.pem")
-        subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1",
-                        "-subj", "/CN=127.0.0.1", "-keyout", key, "-out", cert],
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(cert, key)
-        server.socket = context.wrap_socket(server.socket, server_side=True)
-    print("PORT %d" % server.server_address[1], flush=True)
-    server.serve_forever()
+    serve(Handler, with_tls if "--tls" in sys.argv else None)
 
 
 if __name__ == "__main__":

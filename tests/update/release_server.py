@@ -3,13 +3,17 @@
 
 Usage: release_server.py PROGRAM_FILE
 Serves, under /<scenario>/, a release description ("latest"), a download and its checksum file. The
-download is PROGRAM_FILE (a real Linux program) unless the scenario changes it. Prints the port on
-its first line, then serves until killed.
+download is PROGRAM_FILE (a real Linux program) unless the scenario changes it. Announces its port as
+"PORT <n>", then serves until killed.
 """
 import hashlib
-import http.server
 import json
+import os
 import sys
+
+sys.dont_write_bytecode = True  # leave the source tree as it is
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from local_server import QuietHandler, serve  # noqa: E402
 
 PROGRAM = open(sys.argv[1], "rb").read()
 NAME = "Quillmere-9.9.9-Linux-x64.AppImage"
@@ -19,12 +23,7 @@ def sums_for(data, name=NAME):
     return f"{hashlib.sha256(data).hexdigest()} *{name}\n".encode()
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-
-    def log_message(self, *args):
-        pass
-
+class Handler(QuietHandler):
     def send(self, status, body, headers=()):
         self.send_response(status)
         for k, v in headers:
@@ -86,6 +85,4 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return self.send(404, b"")
 
 
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-print(server.server_port, flush=True)
-server.serve_forever()
+serve(Handler)

@@ -60,7 +60,7 @@ TEST(UpdateNotices, AReleaseFoundByTheAutomaticCheckIsAnnouncedOncePerRun) {
   ASSERT_NE(server().port(), 0) << "the release server did not start";
   const fs::path folder = fresh_folder("quillmere-update-toast");
   Config config(DataFolder{folder, false, {}});
-  const std::string endpoint = server().url("good");
+  const std::string endpoint = release_url("good");
   auto found_by = [&](bool manual) {
     auto updater = std::make_unique<Updater>("1.7.1", examine_install_location(folder / "quillmere"), endpoint.c_str());
     updater->check(manual);
@@ -94,7 +94,7 @@ TEST(RestartAndUpdate, QuitsThroughTheExitHookOnlyOnceTheNewVersionIsInPlace) {
   const fs::path program = folder / "quillmere";
   std::ofstream(program, std::ios::binary) << "\x7F" "ELF the running version";
   fs::permissions(program, fs::perms(0755), fs::perm_options::replace);
-  const std::string endpoint = server().url("good");
+  const std::string endpoint = release_url("good");
   Updater updater("1.7.1", examine_install_location(program), endpoint.c_str());
 
   int exits = 0;

@@ -41,7 +41,7 @@ class UpdaterFlow : public ::testing::Test {
   void TearDown() override { fs::remove_all(folder); }
 
   std::unique_ptr<Updater> updater_for(const std::string& scenario) {
-    endpoint = server().url(scenario);
+    endpoint = release_url(scenario);
     return std::make_unique<Updater>("1.7.1", examine_install_location(program), endpoint.c_str());
   }
   static UpdateStatus settle(Updater& u) {
