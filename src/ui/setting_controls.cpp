@@ -10,12 +10,18 @@ namespace quillmere {
 
 namespace {
 
-SettingControl toggle(std::string label, std::string key, bool fallback, std::string help = {}) {
+// The fields every kind of control has; the kind's own ones are filled in by the functions below.
+SettingControl new_control(ControlKind kind, std::string label, std::string key, std::string help) {
     SettingControl c;
-    c.kind = ControlKind::toggle;
+    c.kind = kind;
     c.label = std::move(label);
     c.key = std::move(key);
     c.help = std::move(help);
+    return c;
+}
+
+SettingControl toggle(std::string label, std::string key, bool fallback, std::string help = {}) {
+    SettingControl c = new_control(ControlKind::toggle, std::move(label), std::move(key), std::move(help));
     c.choices = {{"on", "true", {}}, {"off", "false", {}}};
     c.fallback = fallback ? "true" : "false";
     c.bool_text = true;
@@ -24,33 +30,21 @@ SettingControl toggle(std::string label, std::string key, bool fallback, std::st
 
 // A toggle whose two states are stored as two fixed texts.
 SettingControl text_toggle(std::string label, std::string key, std::string on, std::string off, std::string help) {
-    SettingControl c;
-    c.kind = ControlKind::toggle;
-    c.label = std::move(label);
-    c.key = std::move(key);
-    c.help = std::move(help);
+    SettingControl c = new_control(ControlKind::toggle, std::move(label), std::move(key), std::move(help));
     c.fallback = off;
     c.choices = {{"on", std::move(on), {}}, {"off", std::move(off), {}}};
     return c;
 }
 
 SettingControl combo(std::string label, std::string key, std::vector<ControlChoice> choices, std::string help) {
-    SettingControl c;
-    c.kind = ControlKind::combo;
-    c.label = std::move(label);
-    c.key = std::move(key);
-    c.help = std::move(help);
+    SettingControl c = new_control(ControlKind::combo, std::move(label), std::move(key), std::move(help));
     c.fallback = choices.front().value;
     c.choices = std::move(choices);
     return c;
 }
 
 SettingControl slider(std::string label, std::string key, int min, int max, int fallback, std::string help) {
-    SettingControl c;
-    c.kind = ControlKind::slider;
-    c.label = std::move(label);
-    c.key = std::move(key);
-    c.help = std::move(help);
+    SettingControl c = new_control(ControlKind::slider, std::move(label), std::move(key), std::move(help));
     c.min = min;
     c.max = max;
     c.fallback = std::to_string(fallback);
