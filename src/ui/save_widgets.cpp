@@ -48,17 +48,7 @@ bool page_button(const char* label, ImVec2 size, ButtonStyle style) {
     return pressed;
 }
 
-void help_beside_button(const char* text) {
-    ImGui::SameLine();
-    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (36.0f - ImGui::GetTextLineHeight()) * 0.5f);
-    ImGui::TextDisabled("(?)");
-    if (ImGui::BeginItemTooltip()) {
-        ImGui::PushTextWrapPos(ImGui::GetFontSize() * 28.0f);
-        ImGui::TextUnformatted(text);
-        ImGui::PopTextWrapPos();
-        ImGui::EndTooltip();
-    }
-}
+void help_beside_button(const char* text) { help_marker(text, 36.0f); }
 
 void show_folder(const std::filesystem::path& folder) {
     std::error_code error;

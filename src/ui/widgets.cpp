@@ -204,8 +204,10 @@ void section_heading(const char* title) {
   ImGui::PushItemWidth(std::min(14.0f * ImGui::GetFontSize(), ImGui::GetContentRegionAvail().x * 0.5f));
 }
 
-void help_marker(const char* text) {
+void help_marker(const char* text, float beside_height) {
   ImGui::SameLine();
+  if (beside_height > 0.0f)
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (beside_height - ImGui::GetTextLineHeight()) * 0.5f);
   ImGui::TextDisabled("(?)");
   if (ImGui::BeginItemTooltip()) {
     ImGui::PushTextWrapPos(ImGui::GetFontSize() * 28.0f);

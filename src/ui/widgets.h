@@ -27,8 +27,9 @@ void section_heading(const char* title);
 // Ends the open section card, if any (the page frame calls this at the end of a page).
 void end_section();
 
-// "(?)" on the same line; its tooltip shows `text`.
-void help_marker(const char* text);
+// "(?)" on the same line; its tooltip shows `text`. With a height, it is centred on an item that tall
+// instead of sitting on the text line.
+void help_marker(const char* text, float beside_height = 0.0f);
 
 // Begins a fixed window at the display's centre, `width` wide with automatic height; always pair
 // with ImGui::End().
