@@ -1,30 +1,23 @@
-// The real program started on a private X server (x_session.h) in a fresh folder of its own, for the
-// tests that drive it with real key events. They skip where Xvfb or xdotool is missing, and where the
-// build pins the ROM fingerprint, which the stand-in cartridge does not have.
+// The program started on a private X server (x_session.h), for the tests that drive it with real key
+// events. They skip where Xvfb or xdotool is missing.
 #pragma once
 
-#include "build_config.h"
-#include "run_quillmere.h"
-#include "temp_folder.h"
+#include "program_test.h"
 #include "x_session.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <thread>
 
 namespace quillmere::test {
 
-inline const std::string standin = QUILLMERE_CART_DIR "/standin.gba";
-
-class ProgramOnX : public ::testing::Test {
+class ProgramOnX : public ProgramTest {
 protected:
     void SetUp() override {
-        if (build::pinned_sha1[0] != '\0') GTEST_SKIP() << "this build pins the ROM fingerprint";
-        if (!x.ready()) GTEST_SKIP() << "needs Xvfb and xdotool";
-        work = fresh_folder();
+        ProgramTest::SetUp();
+        if (!IsSkipped() && !x.ready()) GTEST_SKIP() << "needs Xvfb and xdotool";
     }
     // Starts the program on the X server with its data in work/prefs; its standard error goes to err.txt.
     pid_t start(const std::string& arguments) {
@@ -35,7 +28,6 @@ protected:
     static void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
     XSession x;
-    std::filesystem::path work;
 };
 
 }  // namespace quillmere::test

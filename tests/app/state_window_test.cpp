@@ -2,10 +2,8 @@
 // state script's saves and loads against the headless runner's frames, the automatic state written
 // on leaving the game, and the latest state loaded at start when auto-load is on.
 #include "base/media_files.h"
-#include "build_config.h"
-#include "run_quillmere.h"
+#include "program_test.h"
 #include "storage/state_file.h"
-#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +12,11 @@
 namespace quillmere::test {
 namespace {
 
-const std::string standin = QUILLMERE_CART_DIR "/standin.gba";
 // New game, then walk right (held from frame 40 on), so any stretch after frame 40 has the same keys.
 const std::string walk_right = "30:8,32:0,40:10";
 
-class StateWindow : public ::testing::Test {
+class StateWindow : public ProgramTest {
 protected:
-    void SetUp() override {
-        if (build::pinned_sha1[0] != '\0') GTEST_SKIP() << "this build pins the ROM fingerprint";
-        work = fresh_folder();
-    }
     ProcessResult run(std::vector<std::string> args) {
         args.insert(args.begin(), {"--pref-dir", (work / "prefs").string()});
         return run_quillmere(args, work);
@@ -55,7 +48,6 @@ protected:
         write_bmp(work / "thumb.bmp", file.thumbnail, thumbnail_width, thumbnail_height);
         return read_text(work / "thumb.bmp");
     }
-    std::filesystem::path work;
 };
 
 TEST_F(StateWindow, ScriptSavesAndLoadsASlot) {

@@ -1,9 +1,7 @@
 // The windowed program run as a user runs it, on SDL's offscreen video driver: what it shows compared
 // with the headless runner's frames, the test pattern, the battery file at every way of quitting, the
 // ROM choice from the command line and a run without any display.
-#include "build_config.h"
-#include "run_quillmere.h"
-#include "temp_folder.h"
+#include "program_test.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
@@ -15,7 +13,6 @@
 namespace quillmere::test {
 namespace {
 
-const std::string standin = QUILLMERE_CART_DIR "/standin.gba";
 // New game, walk right over coins and thorns: frame 300 is deep in the meadow.
 const std::string walk_right = "30:8,32:0,40:10";
 // New game, pick up a coin, press Select to save at frame 110.
@@ -58,12 +55,8 @@ int differences(const Picture& shown, const Picture& frame, int scale) {
     return wrong;
 }
 
-class Window : public ::testing::Test {
+class Window : public ProgramTest {
 protected:
-    void SetUp() override {
-        if (build::pinned_sha1[0] != '\0') GTEST_SKIP() << "this build pins the ROM fingerprint";
-        work = fresh_folder();
-    }
     ProcessResult run(std::vector<std::string> args) {
         args.insert(args.begin(), {"--pref-dir", (work / "prefs").string()});
         return run_quillmere(args, work);
@@ -75,7 +68,6 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(saves(), error)) return read_text(entry.path());
         return {};
     }
-    std::filesystem::path work;
 };
 
 TEST_F(Window, ShowsTheHeadlessFrameScaledFourTimes) {

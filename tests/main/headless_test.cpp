@@ -1,8 +1,6 @@
 // Headless runs of our own stand-in game through the real executable: identity and timing lines,
 // scripted input, the BMP and WAV outputs, the battery file, and the runs that are refused.
-#include "build_config.h"
-#include "run_quillmere.h"
-#include "temp_folder.h"
+#include "program_test.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,14 +11,8 @@
 namespace quillmere::test {
 namespace {
 
-const std::string standin = QUILLMERE_CART_DIR "/standin.gba";
-
-class Headless : public ::testing::Test {
+class Headless : public ProgramTest {
  protected:
-  void SetUp() override {
-    if (build::pinned_sha1[0] != '\0') GTEST_SKIP() << "this build pins the ROM fingerprint";
-    work = fresh_folder();
-  }
   ProcessResult run(std::vector<std::string> args) {
     args.insert(args.begin(), {"--headless", "--game", standin, "--pref-dir", (work / "prefs").string()});
     return run_quillmere(args, work);
@@ -29,7 +21,6 @@ class Headless : public ::testing::Test {
     std::ifstream in(work / name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
-  std::filesystem::path work;
 };
 
 TEST_F(Headless, RunsSixHundredFramesByDefaultAndPrintsWhatItRan) {

@@ -1,9 +1,7 @@
 // The first-run window and the launcher in the real program on SDL's offscreen video driver: what a
 // new player sees, the launcher after a ROM is chosen, and refused choices that leave the remembered
 // ROM alone.
-#include "build_config.h"
-#include "run_quillmere.h"
-#include "temp_folder.h"
+#include "program_test.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
@@ -15,8 +13,6 @@
 
 namespace quillmere::test {
 namespace {
-
-const std::string standin = QUILLMERE_CART_DIR "/standin.gba";
 
 // How many pixels of the BMP have exactly this colour (0xRRGGBB).
 int pixels_of(const std::filesystem::path& bmp, std::uint32_t colour) {
@@ -38,18 +34,13 @@ constexpr std::uint32_t accent = 0xF06E04;   // the primary button
 constexpr std::uint32_t warning = 0xF7BE28;  // the keyboard focus outline
 constexpr std::uint32_t success = 0x34D399;  // the "ROM verified" dot
 
-class Screens : public ::testing::Test {
+class Screens : public ProgramTest {
  protected:
-  void SetUp() override {
-    if (build::pinned_sha1[0] != '\0') GTEST_SKIP() << "this build pins the ROM fingerprint";
-    work = fresh_folder();
-  }
   ProcessResult run(std::vector<std::string> args) {
     args.insert(args.begin(), {"--pref-dir", "prefs", "--mute", "--window", "1280x800"});
     return run_quillmere(args, work);
   }
   std::string settings() const { return read_text(work / "prefs" / "settings.ini"); }
-  std::filesystem::path work;
 };
 
 TEST_F(Screens, FirstRunShowsTheFocusedChooseButton) {
