@@ -24,15 +24,7 @@ main:
     strh r1, [r8, #0x78]        @ noise: volume 0, rising every envelope clock
     ldr r1, =0x8010
     strh r1, [r8, #0x7C]
-    add r2, r8, #0xC4           @ DMA 1: ROM bytes into FIFO A, 32-bit, repeat, FIFO timing
-    ldr r1, =0x08000000
-    str r1, [r2, #-8]
-    ldr r1, =0x040000A0
-    str r1, [r2, #-4]
-    mov r1, #4
-    strh r1, [r2]
-    ldr r1, =0xB600
-    strh r1, [r2, #2]
+    DMA1_FEEDS_FIFO_A_FROM_ROM
     add r2, r8, #0x100
     ldr r1, =0xF1C0             @ timer 0: 3648 cycles a sample
     strh r1, [r2]

@@ -27,15 +27,7 @@
     strh r1, [r8, #0x80]
     ldr r1, =0x0B06             @ FIFO A on both sides, fed on timer 0's overflows
     strh r1, [r8, #0x82]
-    add r2, r8, #0xC4           @ DMA 1 refills FIFO A from the cartridge
-    ldr r1, =0x08000000
-    str r1, [r2, #-8]
-    ldr r1, =0x040000A0
-    str r1, [r2, #-4]
-    mov r1, #4
-    strh r1, [r2]
-    ldr r1, =0xB600
-    strh r1, [r2, #2]
+    DMA1_FEEDS_FIFO_A_FROM_ROM
     ldr r1, =0xF1C0             @ square 1: volume 15, one step down per envelope clock
     strh r1, [r8, #0x62]
     ldr r1, =0x8600
