@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "storage/config.h"
+#include "ui/menu_widgets.h"
 #include "ui/theme.h"
 #include "ui/toasts.h"
 #include "ui/widgets.h"
@@ -32,18 +33,6 @@ struct PageState {
 PageState& page() {
   static PageState state;
   return state;
-}
-
-void muted(const char* text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-  ImGui::TextWrapped("%s", text);
-  ImGui::PopStyleColor();
-}
-
-void coloured(const ImVec4& colour, const std::string& text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, colour);
-  ImGui::TextWrapped("%s", text.c_str());
-  ImGui::PopStyleColor();
 }
 
 // A button as wide as its label and a frame high.
@@ -80,7 +69,7 @@ void phase_line(const UpdateStatus& s) {
   char line[512];
   switch (s.phase) {
     case Phase::not_checked:
-      muted("Not checked yet.");
+      menu_note("Not checked yet.");
       break;
     case Phase::checking:
       ImGui::TextUnformatted("Checking for updates...");
@@ -92,7 +81,7 @@ void phase_line(const UpdateStatus& s) {
     case Phase::available:
       std::snprintf(line, sizeof line, "Quillmere %s is available. You have %s.", s.latest_version.c_str(),
                     s.current_version.c_str());
-      coloured(gold, line);
+      menu_coloured_text(gold, line);
       break;
     case Phase::downloading: {
       std::snprintf(line, sizeof line, "Downloading Quillmere %s...", s.latest_version.c_str());
@@ -116,11 +105,11 @@ void phase_line(const UpdateStatus& s) {
     case Phase::ready:
       std::snprintf(line, sizeof line, "Quillmere %s is downloaded and verified.", s.latest_version.c_str());
       ImGui::TextWrapped("%s", line);
-      muted("Quillmere saves your game, then restarts as the new version. Saves, save states and settings are kept.");
+      menu_note("Quillmere saves your game, then restarts as the new version. Saves, save states and settings are kept.");
       break;
     case Phase::failed:
-      if (!s.latest_version.empty()) coloured(error_colour, s.message.empty() ? "The update failed." : s.message);
-      else muted(s.message.empty() ? "Couldn't check for updates right now." : s.message.c_str());
+      if (!s.latest_version.empty()) menu_coloured_text(error_colour, s.message.empty() ? "The update failed." : s.message);
+      else menu_note(s.message.empty() ? "Couldn't check for updates right now." : s.message.c_str());
       break;
   }
 }
@@ -159,7 +148,7 @@ void release_notes(const std::string& notes, float height) {
     switch (line.kind) {
       case NoteLine::heading:
         push_font(semibold_font());
-        coloured(heading_orange, line.text);
+        menu_coloured_text(heading_orange, line.text);
         ImGui::PopFont();
         break;
       case NoteLine::bullet:
@@ -182,9 +171,9 @@ void update_panel(Updater& updater, Config& config, bool in_popup) {
   const UpdateStatus s = updater.snapshot();
   PageState& ui = page();
   phase_line(s);
-  if (s.phase == Phase::available && !s.message.empty()) coloured(error_colour, s.message);
-  if (!ui.install_error.empty()) coloured(error_colour, ui.install_error);
-  if (in_progress(s) && !s.can_install_here) muted(s.install_problem.c_str());
+  if (s.phase == Phase::available && !s.message.empty()) menu_coloured_text(error_colour, s.message);
+  if (!ui.install_error.empty()) menu_coloured_text(error_colour, ui.install_error);
+  if (in_progress(s) && !s.can_install_here) menu_note(s.install_problem.c_str());
 
   auto auto_width = [](const char* label) { return button_size(label); };
   switch (s.phase) {
@@ -202,7 +191,7 @@ void update_panel(Updater& updater, Config& config, bool in_popup) {
       if (config.get("updates.skip", "") == s.latest_version) {
         char text[256];
         std::snprintf(text, sizeof text, "(skipped: you won't be reminded about %s)", s.latest_version.c_str());
-        muted(text);
+        menu_note(text);
       } else if (theme_button("Skip this version", auto_width("Skip this version"), ButtonStyle::quiet)) {
         config.set("updates.skip", s.latest_version);
         if (in_popup) ImGui::CloseCurrentPopup();
@@ -257,7 +246,7 @@ void updates_tab(Updater& updater, Config& config) {
   section_heading("Automatic checks");
   bool check = config.get_bool("updates.check", true);
   if (toggle_switch("Check for updates when Quillmere opens", &check)) config.set_bool("updates.check", check);
-  muted(
+  menu_note(
       "Quillmere asks GitHub whether a newer version is out. Nothing about you, your game or your saves is sent, "
       "and nothing installs without your OK.");
   end_section();
@@ -268,7 +257,7 @@ void launcher_update_notice(Updater& updater, Config& config) {
   PageState& ui = page();
   if (launcher_notice_wanted(s, config.get("updates.skip", ""))) {
     const bool ready = s.phase == Phase::ready;
-    coloured(gold, "Quillmere " + s.latest_version + (ready ? " is ready to install" : " is available"));
+    menu_coloured_text(gold, "Quillmere " + s.latest_version + (ready ? " is ready to install" : " is available"));
     ImGui::SameLine();
     if (ImGui::SmallButton(ready ? "Install..." : "Update...")) ui.open_popup = true;
   }
