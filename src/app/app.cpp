@@ -212,9 +212,11 @@ void App::sleep_for(std::int64_t ns) {
 void App::main_loop() {
     if (options_.frames == 0) frame_limit_reached_ = true;
     while (running_) {
+        leave_menu_if_closed();  // closed while it was drawn
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             const bool handled = handle_event(event);
+            leave_menu_if_closed();  // closed by this key, before the input system sees the next ones
             // The menu's own input instance captures remaps; the game's fires no hotkey under it.
             input_->handle_event(event, handled || menu_.is_open());
         }
@@ -237,21 +239,24 @@ void App::main_loop() {
                                    std::int64_t(SDL_GetTicksNS()));
         if (achievements_) achievements_->end_of_frame(mode_ == ScreenMode::game ? game_.get() : nullptr);
 
-        if (menu_was_open_ && !menu_.is_open()) {
-            presenter_->apply_settings();
-            // A key or button that closed the menu stays out of the game until released.
-            input_->reload();
-            input_->suppress_held_inputs();
-            audio_output_.clear();
-            if (game_) game_->set_wide_margin(aspect_margin(presenter_->options().aspect));
-        }
-        menu_was_open_ = menu_.is_open();
-
         // Reaching the frame limit ends the run after this pass, so its picture is the screenshot.
         draw(emulated > 0, frame_limit_reached_ && !options_.screenshot_path.empty());
         if (frame_limit_reached_) running_ = false;
         if (!vsync_) sleep_for(pacer_.sleep_to_next_frame(std::int64_t(SDL_GetTicksNS())));
     }
+}
+
+// Once the menu has closed: its settings take effect, and what is held then (the key or button that
+// closed it among them) stays out of the game until released. This comes before any frame runs.
+void App::leave_menu_if_closed() {
+    if (menu_was_open_ && !menu_.is_open()) {
+        presenter_->apply_settings();
+        input_->reload();
+        input_->suppress_held_inputs();
+        audio_output_.clear();
+        if (game_) game_->set_wide_margin(aspect_margin(presenter_->options().aspect));
+    }
+    menu_was_open_ = menu_.is_open();
 }
 
 void App::take_dialog_results() {

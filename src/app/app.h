@@ -152,6 +152,7 @@ private:
     void game_frame();
     // Fast forward and rewind for this pass: the multiplier, the rewinding flag, captions, audio resets.
     void update_speed();
+    void leave_menu_if_closed();
     // After each emulated frame: rumble on hits and the cheats on the party record.
     void apply_game_memory();
     void stop_rumble();

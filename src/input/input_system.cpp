@@ -49,6 +49,11 @@ InputSystem::~InputSystem() {
 bool InputSystem::handle_event(const SDL_Event& event, bool handled_by_app) {
     if (handle_device_event(event)) return false;
     if (handled_by_app) return false;
+    // A new press is not the held one that was set aside: that one has been released since.
+    if (event.type == SDL_EVENT_KEY_DOWN && !event.key.repeat)
+        std::erase(suppressed_, InputElement{ElementKind::key, static_cast<std::int32_t>(event.key.scancode), 0});
+    if (event.type == SDL_EVENT_GAMEPAD_BUTTON_DOWN)
+        std::erase(suppressed_, InputElement{ElementKind::pad_button, event.gbutton.button, 0});
     switch (event.type) {
     case SDL_EVENT_GAMEPAD_BUTTON_DOWN:
     case SDL_EVENT_GAMEPAD_BUTTON_UP:

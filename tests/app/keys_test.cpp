@@ -1,5 +1,6 @@
 // The window driven with real key events on a private X server: the keyboard reaches the game, Esc
-// opens the settings menu and stops the game until Esc closes it, and F11 remembers fullscreen.
+// opens the settings menu and stops the game until Esc closes it, the key that closes the menu stays
+// out of the game, and F11 remembers fullscreen.
 #include "program_on_x.h"
 
 #include <gtest/gtest.h>
@@ -36,11 +37,9 @@ TEST_F(Keys, KeyboardPlaysAndMenuStopsTheGame) {
     pause(4000);
     x.press("Escape");  // the settings menu: the game stops
     pause(500);
-    x.press("Down");  // from "Resume game" to "Settings"
-    pause(500);
-    x.press("Right");  // into the first page, where Backspace returns to the page list, not closing
-    pause(500);
-    x.press("BackSpace");  // Select would save the game if it ran
+    // Right Shift is Select too, and the menu leaves it alone: it would save the game if the game ran.
+    // (Moving through the menu first made the test depend on each key landing in a pass of its own.)
+    x.press("Shift_R");
     pause(2500);
     EXPECT_FALSE(saved()) << "the game went on behind the menu";
     x.press("Escape");  // closes the menu; its release must not reopen it
@@ -52,6 +51,25 @@ TEST_F(Keys, KeyboardPlaysAndMenuStopsTheGame) {
     kill(game, SIGTERM);
     EXPECT_EQ(wait_for(game), 0) << read_text(work / "err.txt");
     EXPECT_NE(read_text(work / "prefs" / "settings.ini").find("display.fullscreen = 1\r\n"), std::string::npos);
+}
+
+// Back on the menu's rows closes it, and Backspace is also the game's Select: held on after the
+// menu closed, it must not reach the game until it is pressed again.
+TEST_F(Keys, TheKeyThatClosesTheMenuStaysOutOfTheGame) {
+    const pid_t game = start(quoted(standin));
+    ASSERT_TRUE(x.focus_window("Quillmere"));
+    pause(4000);
+    x.press("Return");  // a new game
+    pause(4000);
+    x.press("Escape");  // the menu, with "Resume game" focused
+    pause(1000);
+    x.press("BackSpace");  // closes the menu
+    pause(2500);
+    EXPECT_FALSE(saved()) << "the Backspace that closed the menu reached the game as Select";
+    x.press("BackSpace");
+    EXPECT_TRUE(wait_until_saved()) << "Select did not reach the game";
+    kill(game, SIGTERM);
+    EXPECT_EQ(wait_for(game), 0) << read_text(work / "err.txt");
 }
 
 }  // namespace
