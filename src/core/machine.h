@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cpu/run_cache.h"
 #include "core/sound/sound_state.h"
 #include "core/picture/picture_state.h"
 
@@ -116,8 +117,9 @@ struct alignas(32) FastPage {
   u32 read_limit;    // reads of every width
   u32 write_limit;   // 16- and 32-bit writes
   u32 write8_limit;  // 8-bit writes
-  u32 cost16;        // costs of the region (bits 24-27), copied from the tables below
-  u32 cost32;
+  u16 cost16;        // costs of the region (bits 24-27), copied from the tables below
+  u16 cost32;
+  u32 code_marks;    // where the page's blocks start in RunCache::marks (cpu/run_cache.h)
 };
 
 // Outcome of Machine::load_snapshot: on failure, the message to show the user.
@@ -200,6 +202,7 @@ struct Machine {
   u32 batch_cycles;
   u32 batch_budget;
   SpinWatch spin;
+  RunCache runs;  // decoded code for the batched interpreter (cpu/runs.cpp); not state
 
   // Picture unit: widescreen picture, line buffers and the room view of the side columns.
   s32 wide_margin;              // extra columns per side, 0..max_wide_margin

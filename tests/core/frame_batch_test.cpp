@@ -60,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BatchCase{"InterruptFromThumb", "irq", 0, 3, false},
                       BatchCase{"TimerFedSoundFifo", "sound_stream", 0, 6, false},
                       BatchCase{"EepromByDma", "eeprom_dma", 0, 4, false},
-                      BatchCase{"RealBiosBootAndCalls", "bios_caller", 0, 3, true}),
+                      BatchCase{"RealBiosBootAndCalls", "bios_caller", 0, 3, true},
+                      BatchCase{"SelfModifyingCodeDmaAndInterrupts", "self_modify", 0, 4, false}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
 
 // The mixed cartridge must really meet each unit where the batches end: its handler logs IF, so every
@@ -95,6 +96,27 @@ TEST(BatchedFrames, SpinLoopsCompleteAFrameOfWaitsPerFrame) {
   const u32 frames = get32(m->iwram + 8);
   EXPECT_GE(frames, 3u);
   EXPECT_LE(frames, 5u);
+}
+
+// Every call of the self-modifying cartridge must run its code as last written: the sums it stores
+// after each pass follow from the number of passes, and the interrupt handler's rewrite shows in (D).
+TEST(BatchedFrames, SelfModifyingCodeRunsAsRewritten) {
+  auto m = load_cart("self_modify");
+  ASSERT_NE(m, nullptr) << "test cartridge self_modify is missing";
+  for (int f = 0; f < 3; ++f) m->run_frame();
+  const u32 passes = get32(m->ewram);
+  ASSERT_GT(passes, 10u);
+  u32 sum_a = 0, sum_b = 0;
+  for (u32 i = 0; i < 8 * passes; ++i) {
+    sum_a += (i + 1) % 128;
+    sum_b += (3 * i) % 256 + (i + 1) % 256;
+  }
+  EXPECT_EQ(get32(m->ewram + 8), sum_a) << "Thumb code rewriting the instruction after next";
+  EXPECT_EQ(get32(m->ewram + 12), sum_b) << "ARM code rewritten by its caller and by itself";
+  EXPECT_EQ(get32(m->ewram + 16), 32 * passes) << "a routine in EWRAM replaced by DMA";
+  const u32 sum_d = get32(m->ewram + 4);
+  EXPECT_GT(sum_d, 96 * passes) << "the interrupt handler's rewrite of the straight line";
+  EXPECT_LT(sum_d, 104 * passes);
 }
 
 }  // namespace

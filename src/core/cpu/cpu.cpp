@@ -1,12 +1,10 @@
 // The CPU step, interrupt entry, mode banking, software interrupts and reset.
 #include "core/cpu/cpu.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "core/bios/bios.h"
 #include "core/cpu/cpu_internal.h"
-#include "core/cpu/spin.h"
 #include "core/memory/io.h"
 #include "core/scheduler.h"
 
@@ -106,6 +104,7 @@ void materialize_cpsr(Machine& m) {
 void cpu_reset(Machine& m) {
   Cpu& c = m.cpu;
   std::memset(&c, 0, sizeof c);
+  forget_runs(m);
   m.halted = false;
   c.cpsr = 0xD3;
   if (m.bios_installed && m.boot_bios) {
@@ -183,131 +182,6 @@ void cpu_step(Machine& m) {
   hold_flags(m.cpu);
   execute_next(m);
   release_flags(m.cpu);
-}
-
-namespace {
-
-// The stretch of directly readable code around pc, so that consecutive fetches skip the page lookup.
-// It never crosses a top address byte: a neighbouring region may fetch differently (the EEPROM window
-// at 0x0D) or cost differently. Inside a batch the pages cannot change: WAITCNT is an I/O write, and
-// the batch ends with the instruction that makes it.
-struct CodeWindow {
-  u32 start = 0;
-  u32 size = 0;  // 0: pc must be fetched through the full bus path
-  const u8* data = nullptr;
-  u32 fetch16 = 0;
-  u32 fetch32 = 0;
-};
-
-// The window around pc. Out of line: a batch needs it again only after a jump out of it.
-[[gnu::noinline]] CodeWindow code_window(const Machine& m, u32 pc) {
-  const FastPage& page = m.pages[pc >> 24];
-  const u32 in_page = pc & page.mask;
-  if (in_page >= page.read_limit) return {};
-  const u64 page_start = pc - in_page;
-  const u64 top_start = pc & 0xFF000000u;
-  const u64 lo = std::max(page_start, top_start);
-  const u64 hi = std::min(page_start + page.read_limit, top_start + 0x1000000u);
-  return {static_cast<u32>(lo), static_cast<u32>(hi - lo), page.data + (lo - page_start), m.wait_s[region_of(pc)],
-          m.cost_fetch32[region_of(pc)]};
-}
-
-// The steps of execute_next for Thumb code, from pc until the batch ends or an instruction leaves
-// Thumb state; returns the next instruction's address. exec_pc is the executing instruction while a
-// handler runs; next_pc matters only when the handler branched. Out of line, so that the loop keeps
-// its window in registers of its own.
-[[gnu::noinline]] u32 run_thumb(Machine& m, u32 pc) {
-  Cpu& c = m.cpu;
-  CodeWindow window;
-  m.spin.branch_pc = 1;
-  do {
-    c.exec_pc = pc;
-    c.branched = false;
-    u32 off = pc - window.start;
-    if (off >= window.size) [[unlikely]] {
-      window = code_window(m, pc);
-      off = pc - window.start;
-    }
-    u32 op;
-    if (off < window.size) [[likely]] {
-      op = load16(window.data + off);
-      c.step_cycles = window.fetch16;
-      m.open_bus = op * 0x00010001u;  // the halfword on both halves of the bus
-    } else {
-      c.step_cycles = 0;
-      op = bus_fetch16_full(m, pc);
-    }
-    thumb_handlers[op >> 6](m, op);
-    m.batch_cycles += c.step_cycles;
-    if (!c.branched) [[likely]] {
-      pc += 2;
-      continue;
-    }
-    pc = c.next_pc;
-    if (!(c.cpsr & flag_t)) break;
-    // A branch back over at most five instructions may close a loop that spins.
-    if (c.exec_pc - pc <= 10) {
-      watch_spin(m, c.exec_pc, pc);
-    } else {
-      m.spin.branch_pc = 1;
-    }
-  } while (m.batch_cycles < m.batch_budget);
-  return pc;
-}
-
-// The same for ARM code; an instruction with the condition "always" skips the condition test.
-[[gnu::noinline]] u32 run_arm(Machine& m, u32 pc) {
-  Cpu& c = m.cpu;
-  CodeWindow window;
-  do {
-    c.exec_pc = pc;
-    c.branched = false;
-    u32 off = pc - window.start;
-    if (off >= window.size) [[unlikely]] {
-      window = code_window(m, pc);
-      off = pc - window.start;
-    }
-    u32 op;
-    if (off < window.size) [[likely]] {
-      op = load32(window.data + off);
-      c.step_cycles = window.fetch32;
-      m.open_bus = op;
-    } else {
-      c.step_cycles = 0;
-      op = bus_fetch32_full(m, pc);
-    }
-    c.r[15] = pc + 8;
-    const u32 cond = op >> 28;
-    if (cond == 0xE || condition_passed(cond, c)) arm_handlers[arm_key(op)](m, op);
-    m.batch_cycles += c.step_cycles;
-    if (!c.branched) [[likely]] {
-      pc += 4;
-      continue;
-    }
-    pc = c.next_pc;
-    if (c.cpsr & flag_t) break;
-  } while (m.batch_cycles < m.batch_budget);
-  return pc;
-}
-
-}  // namespace
-
-// The steps of execute_next without the interrupt check, instruction after instruction, with pc and
-// the code window kept from one to the next. Within a batch the T bit changes only with a branch (BX)
-// or in an instruction that ends the batch (a software interrupt, a restored cpsr), so each state
-// runs in its own loop.
-void cpu_run(Machine& m) {
-  Cpu& c = m.cpu;
-  hold_flags(c);
-  u32 pc = c.exec_pc;
-  // Every step costs at least its fetch, so the loop always moves time on.
-  do {
-    pc = (c.cpsr & flag_t) ? run_thumb(m, pc) : run_arm(m, pc);
-  } while (m.batch_cycles < m.batch_budget);
-  // As after a step: both hold the next instruction.
-  c.exec_pc = pc;
-  c.next_pc = pc;
-  release_flags(c);
 }
 
 // Executes one opcode as if fetched at exec_pc; exec_pc moves on as in cpu_step.

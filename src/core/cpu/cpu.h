@@ -11,6 +11,8 @@ void cpu_step(Machine& m);
 // Runs instructions without the interrupt check while batch_cycles, to which each adds its cost, stays
 // below batch_budget; always at least one. Machine::run_frame says when this is the same as stepping.
 void cpu_run(Machine& m);
+// Forgets every decoded run (cpu/runs.cpp): after the ROM or the direct-access pages change.
+void forget_runs(Machine& m);
 // Direct start at 0x08000000, or the real-BIOS boot at 0 when a BIOS is installed and boot_bios is set.
 void cpu_reset(Machine& m);
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/cpu/cpu.h"
 #include "core/memory/bus_full.h"
 
 namespace quillmere {
@@ -66,7 +67,9 @@ void build_fast_pages(Machine& m) {
     const u32 r = top & 15;
     p.cost16 = m.cost16[r];
     p.cost32 = m.cost32[r];
+    p.code_marks = top == 0x02 ? run_marks_ewram : top == 0x03 ? run_marks_iwram : run_marks_none;
   }
+  forget_runs(m);  // decoded runs point into the pages
 }
 
 void decode_waitcnt(Machine& m) {

@@ -159,12 +159,23 @@ template <void (*handler)(Machine&, u32)>
   handler(m, op);
 }
 
+// A store into a block of EWRAM or IWRAM that holds decoded code (cpu/runs.cpp): the batch ends after
+// the storing instruction, so that no run decoded before the store goes on running.
+[[gnu::cold]] void code_written(Machine& m, u32 mark);
+
+QM_INLINE void watch_code(Machine& m, const FastPage& p, u32 off) {
+  const u32 mark = p.code_marks + (off >> run_mark_shift);
+  if (m.runs.marks[mark]) [[unlikely]]
+    code_written(m, mark);
+}
+
 QM_INLINE void bus_write8(Machine& m, u32 a, u32 v) {
   const FastPage& p = m.pages[a >> 24];
   const u32 off = a & p.mask;
   if (off < p.write8_limit) [[likely]] {
     m.cpu.step_cycles += p.cost16;
     p.data[off] = static_cast<u8>(v);
+    watch_code(m, p, off);
     return;
   }
   bus_write8_full(m, a, v);
@@ -177,6 +188,7 @@ QM_INLINE void bus_write16(Machine& m, u32 addr, u32 v) {
   if (off < p.write_limit) [[likely]] {
     m.cpu.step_cycles += p.cost16;
     store16(p.data + off, v);
+    watch_code(m, p, off);
     return;
   }
   bus_write16_full(m, addr, v);  // unaligned: the 8-bit SRAM sees every address line
@@ -189,6 +201,7 @@ QM_INLINE void bus_write32(Machine& m, u32 addr, u32 v) {
   if (off < p.write_limit) [[likely]] {
     m.cpu.step_cycles += p.cost32;
     store32(p.data + off, v);
+    watch_code(m, p, off);
     return;
   }
   bus_write32_full(m, addr, v);  // unaligned: the 8-bit SRAM sees every address line

@@ -1,0 +1,49 @@
+// Decoded straight-line runs of code, so that the batched interpreter fetches and decodes an
+// instruction once rather than every time it runs. Not part of the emulated state: snapshots leave it
+// out, and any run can be rebuilt from memory at any time.
+#pragma once
+
+#include <cstdint>
+
+namespace quillmere {
+
+struct Machine;
+
+// One decoded instruction: its handler and the opcode it was decoded from.
+struct RunOp {
+  void (*handler)(Machine&, std::uint32_t);
+  std::uint32_t op;
+};
+
+inline constexpr std::uint32_t run_max_ops = 16;
+inline constexpr std::uint32_t run_slots = 1024;  // a power of two
+inline constexpr std::uint32_t run_no_key = 2;    // no instruction starts at an odd ARM address
+
+// Up to run_max_ops instructions from a start address in one state. A run ends at the first
+// instruction that may branch.
+struct Run {
+  std::uint32_t key = run_no_key;  // start address, | 1 in Thumb state
+  std::uint32_t count = 0;
+  std::uint32_t bytes = 0;
+  bool writable = false;           // the code lies in RAM: compared with `copy` once per batch
+  std::uint32_t checked = 0;       // the batch that last compared it
+  const std::uint8_t* code = nullptr;  // the code's bytes in the machine's memory
+  std::uint8_t copy[run_max_ops * 4];  // and as they were when decoded
+  RunOp ops[run_max_ops];
+};
+
+// Stores watch the blocks of EWRAM and IWRAM that hold decoded code through one mark per block.
+inline constexpr std::uint32_t run_mark_shift = 6;  // 64-byte blocks
+inline constexpr std::uint32_t run_marks_ewram = 0;
+inline constexpr std::uint32_t run_marks_iwram = 0x40000 >> run_mark_shift;
+inline constexpr std::uint32_t run_marks_none = run_marks_iwram + (0x8000 >> run_mark_shift);  // never set
+inline constexpr std::uint32_t run_marks_size = run_marks_none + (0x20000 >> run_mark_shift);   // VRAM's step
+
+// Direct-mapped on the start address.
+struct RunCache {
+  Run slot[run_slots];
+  std::uint32_t batch = 0;  // counts batches: a run in RAM is compared with memory once per batch
+  std::uint8_t marks[run_marks_size] = {};
+};
+
+}  // namespace quillmere

@@ -1,0 +1,288 @@
+// The batched interpreter (cpu_run) over decoded runs of code (run_cache.h): a run is fetched and
+// decoded once, then each pass through it calls one handler per instruction.
+//
+// Why a run never goes stale unnoticed:
+// - The ROM does not change while a cartridge runs; reset and build_fast_pages (a new ROM, save
+//   type or wait states) forget every run.
+// - Runs are built only from the ROM, EWRAM and IWRAM. A run in RAM is compared with the memory it
+//   was decoded from the first time it starts in a batch, and marks the 64-byte blocks it lies in.
+//   Inside a batch memory changes only through the CPU's own stores (a DMA or BIOS call needs an
+//   I/O write or a software interrupt, which end the batch), and a store into a marked block ends the
+//   batch after the storing instruction (code_written). Between batches anything may write memory:
+//   the DMA, the BIOS, a loaded snapshot, a cheat.
+#include <algorithm>
+#include <cstring>
+
+#include "core/cpu/cpu.h"
+#include "core/cpu/cpu_internal.h"
+#include "core/cpu/spin.h"
+
+namespace quillmere {
+
+using namespace detail;
+
+namespace {
+
+// The stretch of directly readable code around pc. It never crosses a top address byte: a
+// neighbouring region may fetch differently (the EEPROM window at 0x0D) or cost differently.
+struct CodeWindow {
+  u32 start = 0;
+  u32 size = 0;  // 0: pc must be fetched through the full bus path
+  const u8* data = nullptr;
+};
+
+CodeWindow code_window(const Machine& m, u32 pc) {
+  const FastPage& page = m.pages[pc >> 24];
+  const u32 in_page = pc & page.mask;
+  if (in_page >= page.read_limit) return {};
+  const u64 page_start = pc - in_page;
+  const u64 top_start = pc & 0xFF000000u;
+  const u64 lo = std::max(page_start, top_start);
+  const u64 hi = std::min(page_start + page.read_limit, top_start + 0x1000000u);
+  return {static_cast<u32>(lo), static_cast<u32>(hi - lo), page.data + (lo - page_start)};
+}
+
+// Thumb instructions that may set pc or leave Thumb state.
+bool thumb_may_branch(u32 op) {
+  if ((op & 0xFC00) == 0x4400) {  // high registers: ADD, CMP, MOV, BX
+    const u32 kind = (op >> 8) & 3;
+    if (kind == 3) return true;
+    return kind != 1 && ((op & 7) | ((op >> 4) & 8)) == 15;
+  }
+  if ((op & 0xFF00) == 0xBD00) return true;                     // POP with pc
+  if ((op & 0xF800) == 0xC800 && (op & 0xFF) == 0) return true;  // LDMIA with an empty list loads pc
+  if ((op & 0xF000) == 0xD000) return ((op >> 8) & 15) != 14;    // conditional branches, SWI
+  return (op & 0xF800) == 0xE000 || (op & 0xF800) == 0xF800;     // B, second half of BL
+}
+
+// ARM instructions that may set pc, change state or mode (MSR); some that never do are included,
+// which only ends a run early.
+bool arm_may_branch(u32 op) {
+  if ((op >> 28) == 0xF) return false;  // never executes
+  switch ((op >> 25) & 7) {
+    case 0: case 1:
+      if ((op & 0x0FFFFFF0) == 0x012FFF10) return true;  // BX
+      if ((op & 0x0DB0F000) == 0x0120F000) return true;  // MSR
+      return ((op >> 12) & 15) == 15;                    // data processing or LDRH... into pc
+    case 2: case 3: return (op & (1u << 20)) && ((op >> 12) & 15) == 15;  // LDR pc
+    case 4: return (op & (1u << 20)) && ((op & 0x8000) || (op & 0xFFFF) == 0);  // LDM with pc or none
+    case 5: return true;                                                  // B, BL
+    case 7: return ((op >> 24) & 15) == 15;                               // SWI
+    default: return false;
+  }
+}
+
+QM_INLINE u64 load64(const u8* p) {
+  u64 v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// n bytes, 2 to 64 and even; the last chunk may overlap the one before.
+QM_INLINE bool same_code(const u8* a, const u8* b, u32 n) {
+  if (n >= 8) {
+    for (u32 i = 0; i + 8 < n; i += 8) {
+      if (load64(a + i) != load64(b + i)) return false;
+    }
+    return load64(a + n - 8) == load64(b + n - 8);
+  }
+  if (n >= 4) return load32(a) == load32(b) && load32(a + n - 4) == load32(b + n - 4);
+  return load16(a) == load16(b);
+}
+
+// The one instruction of a run outside directly readable memory: fetched through the full bus path
+// each time (the BIOS latch, open bus and the fetch's cost as a step has them).
+void fetch_and_execute_thumb(Machine& m, u32) {
+  Cpu& c = m.cpu;
+  c.step_cycles = 0;
+  const u32 op = bus_fetch16_full(m, c.exec_pc);
+  thumb_handlers[op >> 6](m, op);
+}
+
+void fetch_and_execute_arm(Machine& m, u32) {
+  Cpu& c = m.cpu;
+  c.step_cycles = 0;
+  const u32 op = bus_fetch32_full(m, c.exec_pc);
+  if (condition_passed(op >> 28, c)) arm_handlers[arm_key(op)](m, op);
+}
+
+QM_INLINE bool in_ram(u32 pc) { return region_of(pc) == 2 || region_of(pc) == 3; }
+
+// Marks the blocks the run lies in, so that stores into them end the batch.
+void mark_blocks(Machine& m, const Run& r, u32 pc) {
+  const u32 first = m.pages[pc >> 24].code_marks + ((pc & m.pages[pc >> 24].mask) >> run_mark_shift);
+  const u32 last = first + (((pc & ((1u << run_mark_shift) - 1)) + r.bytes - 1) >> run_mark_shift);
+  for (u32 i = first; i <= last; ++i) m.runs.marks[i] = 1;
+}
+
+// Decodes the run from pc into r. Outside the ROM, EWRAM and IWRAM (the BIOS, the EEPROM window,
+// video memory, unmapped space) the run is one instruction that is fetched anew each time.
+template <bool thumb>
+[[gnu::noinline]] const Run* build_run(Machine& m, Run& r, u32 pc) {
+  constexpr u32 width = thumb ? 2 : 4;
+  r.key = thumb ? pc | 1 : pc;
+  const CodeWindow w = in_ram(pc) || region_of(pc) >= 8 ? code_window(m, pc) : CodeWindow{};
+  const u32 off = pc - w.start;
+  if (w.size == 0 || off + width > w.size) {
+    r.count = 1;
+    r.bytes = 0;
+    r.writable = false;
+    // The loop takes the condition "always" and the opcode for the open bus; the fetch replaces both.
+    r.ops[0] = thumb ? RunOp{&fetch_and_execute_thumb, 0} : RunOp{&fetch_and_execute_arm, 0xE0000000u};
+    return &r;
+  }
+  const u8* code = w.data + off;
+  const u32 room = std::min<u32>((w.size - off) / width, run_max_ops);
+  u32 n = 0;
+  while (n < room) {
+    const u32 op = thumb ? load16(code + n * 2) : load32(code + n * 4);
+    // A Thumb handler reads only the low halfword; its copy in the high one is the open-bus value.
+    r.ops[n] = thumb ? RunOp{thumb_handlers[op >> 6], op * 0x00010001u} : RunOp{arm_handlers[arm_key(op)], op};
+    ++n;
+    if (thumb ? thumb_may_branch(op) : arm_may_branch(op)) break;
+  }
+  r.count = n;
+  r.bytes = n * width;
+  r.writable = in_ram(pc);
+  r.checked = m.runs.batch;
+  r.code = code;
+  std::memcpy(r.copy, code, r.bytes);
+  if (r.writable) mark_blocks(m, r, pc);
+  return &r;
+}
+
+// A run in RAM found as decoded for the first time in this batch.
+[[gnu::noinline]] const Run* checked(Machine& m, Run& r, u32 pc) {
+  r.checked = m.runs.batch;
+  mark_blocks(m, r, pc);
+  return &r;
+}
+
+template <bool thumb>
+QM_INLINE const Run* run_at(Machine& m, u32 pc) {
+  // The region bits apart, so that the BIOS, ROM and RAM code at the same offsets keep apart.
+  Run& r = m.runs.slot[((pc >> (thumb ? 1 : 2)) ^ (pc >> 20)) & (run_slots - 1)];
+  if (r.key == (thumb ? pc | 1 : pc)) [[likely]] {
+    if (!r.writable || r.checked == m.runs.batch) [[likely]]
+      return &r;
+    if (same_code(r.code, r.copy, r.bytes)) return checked(m, r, pc);
+  }
+  return build_run<thumb>(m, r, pc);
+}
+
+// Thumb code from pc until the batch ends or an instruction leaves Thumb state; returns the next
+// instruction's address. Each instruction does what execute_next does after its fetch: exec_pc is
+// the executing instruction while its handler runs, its cost starts with the fetch, the open bus
+// holds its opcode. Only a run's last instruction can branch. Out of line, so that the loop keeps its
+// state in registers of its own.
+[[gnu::noinline]] u32 run_thumb(Machine& m, u32 pc) {
+  Cpu& c = m.cpu;
+  m.spin.branch_pc = 1;
+  do {
+    c.branched = false;
+    {
+      const Run* run = run_at<true>(m, pc);
+      const u32 fetch = m.wait_s[region_of(pc)];
+      const RunOp* e = run->ops;
+      const RunOp* const last = e + run->count - 1;
+      for (;;) {
+        c.exec_pc = pc;
+        c.step_cycles = fetch;
+        const u32 op = e->op;
+        m.open_bus = op;  // the halfword on both halves of the bus
+        e->handler(m, op);
+        m.batch_cycles += c.step_cycles;
+        if (e == last) break;
+        pc += 2;
+        ++e;
+        if (m.batch_cycles >= m.batch_budget) [[unlikely]]
+          return pc;
+      }
+    }
+    if (!c.branched) [[likely]] {
+      pc += 2;
+      continue;
+    }
+    pc = c.next_pc;
+    if (!(c.cpsr & flag_t)) break;
+    // A branch back over at most five instructions may close a loop that spins.
+    if (c.exec_pc - pc <= 10) {
+      watch_spin(m, c.exec_pc, pc);
+    } else {
+      m.spin.branch_pc = 1;
+    }
+  } while (m.batch_cycles < m.batch_budget);
+  return pc;
+}
+
+// The same for ARM code; an instruction with the condition "always" skips the condition test.
+[[gnu::noinline]] u32 run_arm(Machine& m, u32 pc) {
+  Cpu& c = m.cpu;
+  do {
+    c.branched = false;
+    {
+      const Run* run = run_at<false>(m, pc);
+      const u32 fetch = m.cost_fetch32[region_of(pc)];
+      const RunOp* e = run->ops;
+      const RunOp* const last = e + run->count - 1;
+      for (;;) {
+        c.exec_pc = pc;
+        c.step_cycles = fetch;
+        const u32 op = e->op;
+        m.open_bus = op;
+        c.r[15] = pc + 8;
+        const u32 cond = op >> 28;
+        if (cond == 0xE || condition_passed(cond, c)) e->handler(m, op);
+        m.batch_cycles += c.step_cycles;
+        if (e == last) break;
+        pc += 4;
+        ++e;
+        if (m.batch_cycles >= m.batch_budget) [[unlikely]]
+          return pc;
+      }
+    }
+    if (!c.branched) [[likely]] {
+      pc += 4;
+      continue;
+    }
+    pc = c.next_pc;
+    if (c.cpsr & flag_t) break;
+  } while (m.batch_cycles < m.batch_budget);
+  return pc;
+}
+
+}  // namespace
+
+void forget_runs(Machine& m) {
+  for (Run& r : m.runs.slot) r.key = run_no_key;
+  std::memset(m.runs.marks, 0, sizeof m.runs.marks);
+}
+
+namespace detail {
+
+void code_written(Machine& m, u32 mark) {
+  m.runs.marks[mark] = 0;  // the next batch compares the runs there before it uses them
+  end_batch(m);
+}
+
+}  // namespace detail
+
+// Instruction after instruction without the interrupt check. Within a batch the T bit changes only
+// with a branch (BX) or in an instruction that ends the batch (a software interrupt, a restored
+// cpsr), so each state runs in its own loop.
+void cpu_run(Machine& m) {
+  Cpu& c = m.cpu;
+  hold_flags(c);
+  if (++m.runs.batch == 0) forget_runs(m);  // a run's batch number must never come round again
+  u32 pc = c.exec_pc;
+  // Every step costs at least its fetch, so the loop always moves time on.
+  do {
+    pc = (c.cpsr & flag_t) ? run_thumb(m, pc) : run_arm(m, pc);
+  } while (m.batch_cycles < m.batch_budget);
+  // As after a step: both hold the next instruction.
+  c.exec_pc = pc;
+  c.next_pc = pc;
+  release_flags(c);
+}
+
+}  // namespace quillmere
