@@ -211,6 +211,10 @@ struct Machine {
   u16 bitmap_color[max_line_width];  // colours of the direct-colour bitmap modes 3 and 5 (opaque per bg_line[2])
   SpriteLine obj_line;
   SpriteRows sprite_rows;
+  // Set by everything that writes OAM (the bus's 16- and 32-bit stores, which DMA and the BIOS calls
+  // use too, RegisterRamReset, reset and snapshot loads); the sprite unit rebuilds its rows and clears
+  // it. Not part of a snapshot.
+  bool oam_changed;
   bool room_active;
   s32 primary_layer;  // -1: no background limits the side columns
   RoomView room_view[4];

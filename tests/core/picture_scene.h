@@ -34,11 +34,13 @@ struct Scene {
     put16(m.oam, n * 8, a0);
     put16(m.oam, n * 8 + 2, a1);
     put16(m.oam, n * 8 + 4, a2);
+    m.oam_changed = true;
   }
   // Affine parameter group g: PA, PB, PC, PD.
   void sprite_affine(u32 g, s32 pa, s32 pb, s32 pc, s32 pd) {
     const s32 v[4] = {pa, pb, pc, pd};
     for (u32 k = 0; k < 4; ++k) put16(m.oam, g * 32 + 6 + 8 * k, static_cast<u32>(v[k]) & 0xFFFF);
+    m.oam_changed = true;
   }
   // Distinct colours for every palette entry, so a pixel tells which entry it came from.
   void distinct_palette() {

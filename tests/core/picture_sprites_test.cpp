@@ -2,8 +2,12 @@
 // wrapping at 512 with the widescreen margin, and the bitmap-mode tile rule.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <vector>
 
+#include "core/bios/bios.h"
+#include "core/memory/bus.h"
 #include "picture_scene.h"
 
 namespace quillmere::test {
@@ -196,6 +200,91 @@ TEST_F(SpritePriorities, SpritesHiddenWhenDisabledInDispcnt) {
   s.draw(0);
   EXPECT_EQ(s.pixel(0, 0), 0x7000);
 }
+
+// Every way a game changes OAM between two lines reaches the next line's sprites: sprite 0 moves
+// from column 30 to column 100 (or disappears) between line 5 and line 6.
+struct OamChange {
+  const char* name;
+  std::function<void(Scene&)> change;  // the Scene's OAM holds sprite 0 at column 30 before
+  int now_at;                           // -1: sprite 0 is gone
+};
+
+class OamWrites : public ::testing::TestWithParam<OamChange> {};
+
+TEST_P(OamWrites, ReachTheNextLine) {
+  Scene s;
+  s.color(256 + 5, 0x0505);
+  s.tile4(0x10000 + 32, [](u32, u32) { return 5; });
+  for (u32 n = 1; n < 128; ++n) s.sprite(n, 0x0200, 0, 0);
+  s.sprite(0, 0, 30, 1);  // 8 x 8 at (30, 0)
+  s.reg(reg::dispcnt, 0x1000);
+  s.draw(5);
+  ASSERT_EQ(s.pixel(30, 5), 0x0505);
+  GetParam().change(s);
+  s.draw(6);
+  for (int x : {30, 100}) EXPECT_EQ(s.pixel(x, 6), x == GetParam().now_at ? 0x0505 : s.palette(0)) << x;
+}
+
+// Attribute 1 of sprite 0 with column 100, the same for every path.
+constexpr u32 moved_a1 = 100;
+
+// OAM's first 32 bytes in EWRAM at 0x02000000, with sprite 0 moved there.
+void stage_moved_oam(Machine& m) {
+  std::memcpy(m.ewram, m.oam, 32);
+  m.ewram[2] = static_cast<u8>(moved_a1);
+  m.ewram[3] = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sprites, OamWrites,
+    ::testing::Values(
+        OamChange{"CpuHalfwordStore", [](Scene& s) { write16(s.m, 0x07000002, moved_a1); }, 100},
+        OamChange{"CpuWordStore", [](Scene& s) { write32(s.m, 0x07000000, moved_a1 << 16); }, 100},
+        OamChange{"CpuByteStoreIsIgnored", [](Scene& s) { write8(s.m, 0x07000002, moved_a1); }, 30},
+        OamChange{"ImmediateDma",
+                  [](Scene& s) {
+                    stage_moved_oam(s.m);
+                    write32(s.m, 0x040000D4, 0x02000000);  // DMA 3: source, destination, count
+                    write32(s.m, 0x040000D8, 0x07000000);
+                    write16(s.m, 0x040000DC, 8);
+                    write16(s.m, 0x040000DE, 0x8400);  // immediate, 32-bit
+                  },
+                  100},
+        OamChange{"CpuSet",
+                  [](Scene& s) {
+                    stage_moved_oam(s.m);
+                    s.m.cpu.r[0] = 0x02000002;
+                    s.m.cpu.r[1] = 0x07000002;
+                    s.m.cpu.r[2] = 1;  // one halfword
+                    bios_call(s.m, 0x0B);
+                  },
+                  100},
+        OamChange{"CpuFastSet",
+                  [](Scene& s) {
+                    stage_moved_oam(s.m);
+                    s.m.cpu.r[0] = 0x02000000;
+                    s.m.cpu.r[1] = 0x07000000;
+                    s.m.cpu.r[2] = 8;
+                    bios_call(s.m, 0x0C);
+                  },
+                  100},
+        OamChange{"RegisterRamReset",
+                  [](Scene& s) {
+                    s.m.cpu.r[0] = 0x10;  // OAM only
+                    bios_call(s.m, 0x01);
+                    s.reg(reg::dispcnt, 0x1000);  // the call also sets forced blank
+                  },
+                  -1},
+        OamChange{"SnapshotLoad",
+                  [](Scene& s) {
+                    write16(s.m, 0x07000002, moved_a1);
+                    const std::vector<u8> moved = s.m.save_snapshot();
+                    write16(s.m, 0x07000002, 30);
+                    s.draw(5);  // the rows are built from column 30 again
+                    ASSERT_TRUE(s.m.load_snapshot(moved).ok);
+                  },
+                  100}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace quillmere::test

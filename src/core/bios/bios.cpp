@@ -54,7 +54,10 @@ void register_ram_reset(Machine& m) {
   if (flags & 0x02) std::memset(m.iwram, 0, sizeof m.iwram - 0x200);
   if (flags & 0x04) std::memset(m.palette, 0, sizeof m.palette);
   if (flags & 0x08) std::memset(m.vram, 0, sizeof m.vram);
-  if (flags & 0x10) std::memset(m.oam, 0, sizeof m.oam);
+  if (flags & 0x10) {
+    std::memset(m.oam, 0, sizeof m.oam);
+    m.oam_changed = true;
+  }
   if (flags & 0x20) clear_io(m, 0x120, 0x15F);
   if (flags & 0x40) {
     clear_io(m, 0x060, 0x0A7);

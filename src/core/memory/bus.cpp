@@ -48,7 +48,8 @@ void build_fast_pages(Machine& m) {
       case 0x05: a = {m.palette, 0x3FF, palette_size, palette_size, 0}; break;
       // The upper 32 KiB of each VRAM step mirror the object area: the full path folds them.
       case 0x06: a = {m.vram, 0x1FFFF, vram_size, vram_size, 0}; break;
-      case 0x07: a = {m.oam, 0x3FF, oam_size, oam_size, 0}; break;
+      // OAM writes take the full path, which tells the sprite unit (oam_changed).
+      case 0x07: a = {m.oam, 0x3FF, oam_size, 0, 0}; break;
       case 0x08: case 0x09: case 0x0A: case 0x0B: case 0x0C:
         a = {m.rom.data(), 0x1FFFFFF, rom_limit, 0, 0};
         break;

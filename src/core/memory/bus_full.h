@@ -140,7 +140,10 @@ QM_INLINE void full_write16(Machine& m, u32 addr, u32 v) {
     }
     case 0x05: store16(m.palette + (a & 0x3FF), v); return;
     case 0x06: store16(m.vram + vram_offset(a), v); return;
-    case 0x07: store16(m.oam + (a & 0x3FF), v); return;
+    case 0x07:
+      store16(m.oam + (a & 0x3FF), v);
+      m.oam_changed = true;
+      return;
     case 0x0D:
       if (in_eeprom_window(m, a)) eeprom_write_bit(m, v & 1);
       return;
@@ -163,7 +166,10 @@ QM_INLINE void full_write32(Machine& m, u32 addr, u32 v) {
     }
     case 0x05: store32(m.palette + (a & 0x3FF), v); return;
     case 0x06: store32(m.vram + vram_offset(a), v); return;
-    case 0x07: store32(m.oam + (a & 0x3FF), v); return;
+    case 0x07:
+      store32(m.oam + (a & 0x3FF), v);
+      m.oam_changed = true;
+      return;
     case 0x0E: case 0x0F: sram_store(m, addr & 0x7FFF, v >> ((addr & 3) * 8)); return;
     default: return;
   }

@@ -29,7 +29,7 @@ void advance_reference_points(Machine& m) {
 void picture_reset(Machine& m) {
   std::memset(m.bg_line, 0, sizeof m.bg_line);
   std::memset(&m.obj_line, 0, sizeof m.obj_line);
-  m.sprite_rows.valid = false;
+  m.oam_changed = true;
   std::memset(m.obj_line.priority, 4, sizeof m.obj_line.priority);
   clear_room_view(m);
 }

@@ -38,6 +38,9 @@ inline Bytes splat(u8 x) { return Bytes{} + x; }
 inline Bytes nonzero(Bytes v) { return reinterpret_cast<Bytes>(v != 0); }
 inline Bytes equal(Bytes a, Bytes b) { return reinterpret_cast<Bytes>(a == b); }
 
+// Lanes of `a` where `mask` is set, else lanes of `b`.
+inline Bytes select(Bytes mask, Bytes a, Bytes b) { return (a & mask) | (b & ~mask); }
+
 inline bool any_set(Bytes v) {
   u64 halves[2];
   std::memcpy(halves, &v, 16);

@@ -164,9 +164,6 @@ inline void plot_eight(SpriteLine& line, s32 p0, u64 row, u64 opaque_row, u8 pri
   store8(line.semi_transparent + p0, (load8(line.semi_transparent + p0) & ~lanes) | (semi * ones & lanes));
 }
 
-// Lanes of `a` where `mask` is set, else lanes of `b`.
-inline Bytes select(Bytes mask, Bytes a, Bytes b) { return (a & mask) | (b & ~mask); }
-
 // Sixteen sprite pixels at columns p..p+15 at once, the same rule as plot_eight.
 inline void plot_sixteen(SpriteLine& line, s32 p, Bytes texels, u8 bank, u8 priority, u8 semi) {
   using SignedBytes = signed char __attribute__((vector_size(16)));
@@ -244,12 +241,12 @@ bool decode_sprite(const Machine& m, u32 n, SpriteShape& sh) {
   return true;
 }
 
-// Rebuilds the per-line entry sets and the decoded entries when OAM changed since they were built
-// (usually once a frame).
+// Rebuilds the per-line entry sets and the decoded entries when OAM was written since they were
+// built (usually once a frame).
 void refresh_sprite_rows(Machine& m) {
+  if (!m.oam_changed) return;
+  m.oam_changed = false;
   SpriteRows& rows = m.sprite_rows;
-  if (rows.valid && std::memcmp(rows.oam_copy, m.oam, sizeof rows.oam_copy) == 0) return;
-  std::memcpy(rows.oam_copy, m.oam, sizeof rows.oam_copy);
   std::memset(rows.entries, 0, sizeof rows.entries);
   for (u32 n = 0; n < 128; ++n) {
     SpriteShape& sh = rows.shape[n];
@@ -257,7 +254,6 @@ void refresh_sprite_rows(Machine& m) {
     const s32 end = std::min(sh.top + sh.box_h, 160);
     for (s32 y = std::max<s32>(sh.top, 0); y < end; ++y) rows.entries[y][n >> 6] |= 1ull << (n & 63);
   }
-  rows.valid = true;
 }
 
 // Draws one decoded OAM entry, known to cover the line, into the sprite line.

@@ -46,11 +46,9 @@ struct SpriteShape {
   bool colors256;
 };
 
-// Which OAM entries reach each visible line, rebuilt only when OAM differs from the copy it was
-// built from, so a line visits only its own sprites.
+// Which OAM entries reach each visible line, rebuilt only when OAM was written since (Machine's
+// oam_changed), so a line visits only its own sprites.
 struct SpriteRows {
-  bool valid;
-  std::uint8_t oam_copy[1024];
   std::uint64_t entries[160][2];  // bit n of the pair: OAM entry n covers that line
   SpriteShape shape[128];         // valid for the entries that draw
 };

@@ -277,6 +277,7 @@ void commit(Machine& m, const Machine& s) {
   std::memcpy(m.palette, s.palette, sizeof m.palette);
   std::memcpy(m.vram, s.vram, sizeof m.vram);
   std::memcpy(m.oam, s.oam, sizeof m.oam);
+  m.oam_changed = true;
   std::memcpy(m.save_mem, s.save_mem, sizeof m.save_mem);
   m.cpu = s.cpu;
   m.halted = s.halted;
