@@ -70,10 +70,9 @@ u32 text_pixel(const Machine& m, const TextLine& t, int g, bool side) {
 
 inline void store_pixel(LayerLine& line, int i, u32 pixel) { line.pixel[i] = static_cast<u8>(pixel); }
 
-// The eight pixels of a 16-colour tile row in the other order (nibble 0 <-> nibble 7).
-inline u32 reverse_nibbles(u32 x) {
-  x = __builtin_bswap32(x);
-  return ((x >> 4) & 0x0F0F0F0Fu) | ((x & 0x0F0F0F0Fu) << 4);
+// Each half's eight bytes in the other order: a horizontally flipped tile row.
+inline Bytes reverse_eights(Bytes v) {
+  return __builtin_shufflevector(v, v, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
 }
 
 // The map row's screen entries for the 31 tiles the line touches, in order from the one holding the
@@ -145,31 +144,43 @@ void draw_text_center(const Machine& m, const TextLine& t, LayerLine& line, int 
       std::memcpy(pixels_out + 8 * k, &pixels, 8);
     }
   } else {
-    // First each tile's row of eight 4-bit pixels (flipped already) and its bank in every byte ...
+    // First each tile's row of eight 4-bit pixels (character data from the upper bases cannot run
+    // past VRAM's end in 16-colour mode, so every load stays inside it) ...
     alignas(16) u32 rows[32];
-    alignas(16) u64 banks[32];
+    for (u32 k = 0; k < 32; ++k) std::memcpy(&rows[k], chars + offsets[k], 4);
     rows[31] = 0;  // the fourth of the last group of four, past the line
-    banks[31] = 0;
-    for (u32 k = 0; k < 31; ++k) {
-      if (!map.all_drawable && !map.drawable[k]) {
-        rows[k] = 0;
-        banks[k] = 0;
-        continue;
-      }
-      const u32 entry = map.entry[k];
-      u32 bits;
-      std::memcpy(&bits, chars + offsets[k], 4);
-      if (entry & 0x400) bits = reverse_nibbles(bits);
-      rows[k] = bits;
-      banks[k] = (entry >> 12) * 0x1010101010101010ull;
+    if (!map.all_drawable) {
+      for (u32 k = 0; k < 31; ++k) rows[k] = map.drawable[k] ? rows[k] : 0;
     }
-    // ... then four tiles at a time: the low nibble of each byte is the left pixel of the two.
-    for (u32 k = 0; k < 32; k += 4) {
-      const Bytes packed = load16(rows + k);
-      const Bytes left = packed & 0x0F;
-      const Bytes right = packed >> 4;
-      store16(pixels_out + 8 * k, interleave_low(left, right) | load16(banks + k));
-      store16(pixels_out + 8 * k + 16, interleave_high(left, right) | load16(banks + k + 2));
+    // ... then eight tiles at a time their banks and flips, and four at a time the pixels: the low
+    // nibble of each byte is the left pixel of the two, the bank goes into every pixel's byte, and a
+    // flipped tile's eight bytes are reversed.
+    for (u32 k = 0; k < 32; k += 8) {
+      const Words entry = load_words(map.entry + k);
+      const Words bank = (entry >> 12) * 0x1010;  // bank x 16 in both bytes
+      const Words flip = reinterpret_cast<Words>((entry & 0x400) != 0);
+      const bool any_flip = any_set(reinterpret_cast<Bytes>(flip));
+      for (u32 half = 0; half < 8; half += 4) {
+        // Each tile's halfword doubled, so that it covers the tile's 32-bit row.
+        const Words tile_bank = half ? __builtin_shufflevector(bank, bank, 4, 4, 5, 5, 6, 6, 7, 7)
+                                     : __builtin_shufflevector(bank, bank, 0, 0, 1, 1, 2, 2, 3, 3);
+        const Bytes packed = load16(rows + k + half);
+        const Bytes b = reinterpret_cast<Bytes>(tile_bank);
+        const Bytes left = (packed & 0x0F) | b;
+        const Bytes right = (packed >> 4) | b;
+        Bytes first = interleave_low(left, right);  // tiles k + half and k + half + 1
+        Bytes second = interleave_high(left, right);
+        if (any_flip) {
+          const Words f = half ? __builtin_shufflevector(flip, flip, 4, 4, 4, 4, 5, 5, 5, 5)
+                               : __builtin_shufflevector(flip, flip, 0, 0, 0, 0, 1, 1, 1, 1);
+          const Words g = half ? __builtin_shufflevector(flip, flip, 6, 6, 6, 6, 7, 7, 7, 7)
+                               : __builtin_shufflevector(flip, flip, 2, 2, 2, 2, 3, 3, 3, 3);
+          first = select(reinterpret_cast<Bytes>(f), reverse_eights(first), first);
+          second = select(reinterpret_cast<Bytes>(g), reverse_eights(second), second);
+        }
+        store16(pixels_out + 8 * (k + half), first);
+        store16(pixels_out + 8 * (k + half) + 16, second);
+      }
     }
   }
   std::memcpy(line.pixel + margin, pixels_out + (t.hofs & 7), 240);
