@@ -9,9 +9,50 @@
 #include "core/picture/picture.h"
 #include "core/picture/picture_lanes.h"
 
+#ifdef QM_X86_LINE_STEPS
+#include <immintrin.h>
+#define QM_PALETTE_GATHER 1
+#endif
+
 namespace quillmere {
 
 namespace {
+
+#ifdef QM_PALETTE_GATHER
+// Sixteen colours per step with AVX2's gathers. Each gather reads the 32 bits at palette + 2 x entry:
+// for entry 511 that is two bytes past the palette, which lie inside the Machine (VRAM follows it);
+// only the low 16 bits are kept.
+__attribute__((target("avx2"))) void palette_colors_avx2(const u8* palette, const u16* entries, u16* out, int count) {
+  const __m256i entry_mask = _mm256_set1_epi32(0x1FF);
+  const __m256i low_half = _mm256_set1_epi32(0xFFFF);
+  const int* base = reinterpret_cast<const int*>(palette);
+  int i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m128i e0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + i));
+    const __m128i e1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + i + 8));
+    const __m256i i0 = _mm256_and_si256(_mm256_cvtepu16_epi32(e0), entry_mask);
+    const __m256i i1 = _mm256_and_si256(_mm256_cvtepu16_epi32(e1), entry_mask);
+    const __m256i c0 = _mm256_and_si256(_mm256_i32gather_epi32(base, i0, 2), low_half);
+    const __m256i c1 = _mm256_and_si256(_mm256_i32gather_epi32(base, i1, 2), low_half);
+    // packus works per 128-bit half: the quarters come out as c0 low, c1 low, c0 high, c1 high.
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(c0, c1), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), packed);
+  }
+  for (; i < count; ++i) std::memcpy(out + i, palette + 2 * (entries[i] & 0x1FF), 2);
+}
+#endif
+
+// The palette colours of `count` palette entries (0-511; bits above are ignored).
+void palette_colors(const u8* palette, const u16* entries, u16* out, int count) {
+#ifdef QM_PALETTE_GATHER
+  if (__builtin_cpu_supports("avx2")) {
+    palette_colors_avx2(palette, entries, out, count);
+    return;
+  }
+#endif
+#pragma GCC unroll 8
+  for (int i = 0; i < count; ++i) std::memcpy(out + i, palette + 2 * (entries[i] & 0x1FF), 2);
+}
 
 constexpr u32 all_allowed = 0x3F;
 
@@ -305,17 +346,99 @@ void apply_effects(const Machine& m, const Composer& c, const Picked& p, int wid
   }
 }
 
+// Sixteen colours, one per 16-bit lane, and the effects on them channel by channel; bit 15 of the
+// result is 0, as in the one-column forms above.
+using Colors = u16 __attribute__((vector_size(32)));
+
+inline Colors channel(Colors c, int shift) { return (c >> shift) & 31; }
+inline Colors at_most_31(Colors v) {
+  const Colors over = reinterpret_cast<Colors>(v > 31);
+  return (v & ~over) | (over & 31);
+}
+inline Colors alpha_blend(Colors a, Colors b, u16 eva, u16 evb) {
+  Colors out{};
+  for (int shift = 0; shift <= 10; shift += 5) {
+    out |= at_most_31((channel(a, shift) * eva + channel(b, shift) * evb) >> 4) << shift;
+  }
+  return out;
+}
+inline Colors brighten(Colors c, u16 evy) {
+  Colors out{};
+  for (int shift = 0; shift <= 10; shift += 5) {
+    const Colors v = channel(c, shift);
+    out |= (v + (((31 - v) * evy) >> 4)) << shift;
+  }
+  return out;
+}
+inline Colors darken(Colors c, u16 evy) {
+  Colors out{};
+  for (int shift = 0; shift <= 10; shift += 5) {
+    const Colors v = channel(c, shift);
+    out |= (v - ((v * evy) >> 4)) << shift;
+  }
+  return out;
+}
+
+// The marked columns' effects, sixteen columns at a time, over the painted colours in `out`;
+// `behind` holds the colours of the layers behind wherever a column blends.
+void apply_effects_by_sixteen(const Composer& c, const Picked& p, const u16* behind, int width,
+                              u16* out) {
+  const u16 eva = static_cast<u16>(c.eva);
+  const u16 evb = static_cast<u16>(c.evb);
+  const u16 evy = static_cast<u16>(c.evy);
+  int i = 0;
+  for (; i + 16 <= width; i += 16) {
+    const Bytes marks = load16(p.blend + i);
+    if (!any_set(marks)) continue;
+    const Colors mark = __builtin_convertvector(marks, Colors);
+    const Colors alpha = reinterpret_cast<Colors>(mark == static_cast<u16>(blend_alpha));
+    const Colors fade = reinterpret_cast<Colors>(mark == static_cast<u16>(blend_fade));
+    Colors first;
+    std::memcpy(&first, out + i, sizeof first);
+    Colors result = first & ~(alpha | fade);
+    if (any_set(reinterpret_cast<Bytes32>(alpha))) {
+      Colors second;
+      std::memcpy(&second, behind + i, sizeof second);
+      result |= alpha_blend(first, second, eva, evb) & alpha;
+    }
+    if (c.effect >= 2) result |= (c.effect == 2 ? brighten(first, evy) : darken(first, evy)) & fade;
+    std::memcpy(out + i, &result, sizeof result);
+  }
+  for (; i < width; ++i) {
+    if (p.blend[i] == blend_alpha) {
+      out[i] = alpha_blend(out[i], behind[i], c.eva, c.evb);
+    } else if (p.blend[i] == blend_fade) {
+      out[i] = c.effect == 2 ? brighten(out[i], c.evy) : darken(out[i], c.evy);
+    }
+  }
+}
+
 template <bool Direct>
 void compose_columns(const Machine& m, const Composer& c, const Allowed& allowed, bool effects, int width,
                      Picked& picked, u16* out) {
-  if (effects) {
-    pick_layers<true, Direct>(m, c, allowed, width, picked);
-    paint<Direct>(m, picked, width, out);
-    apply_effects<Direct>(m, c, picked, width, out);
-  } else {
-    pick_layers<false, Direct>(m, c, allowed, width, picked);
-    paint<Direct>(m, picked, width, out);
+  if (Direct) {  // direct colours come from bitmap_color: one column at a time
+    if (effects) {
+      pick_layers<true, Direct>(m, c, allowed, width, picked);
+      paint<Direct>(m, picked, width, out);
+      apply_effects<Direct>(m, c, picked, width, out);
+    } else {
+      pick_layers<false, Direct>(m, c, allowed, width, picked);
+      paint<Direct>(m, picked, width, out);
+    }
+    return;
   }
+  if (!effects) {
+    pick_layers<false, Direct>(m, c, allowed, width, picked);
+    palette_colors(m.palette, picked.first, out, width);
+    return;
+  }
+  // Groups without a blending column leave their entries behind unset: zero keeps the lookup defined.
+  std::memset(picked.second, 0, sizeof(u16) * static_cast<size_t>(width));
+  pick_layers<true, Direct>(m, c, allowed, width, picked);
+  palette_colors(m.palette, picked.first, out, width);
+  alignas(32) u16 behind[max_line_width];
+  palette_colors(m.palette, picked.second, behind, width);
+  apply_effects_by_sixteen(c, picked, behind, width, out);
 }
 
 // Side columns show black when no room is shown, and past the edge of the primary layer's room.

@@ -10,7 +10,10 @@
 // The per-line drawing steps are built twice on x86-64: for the baseline (SSE2) and for processors
 // with AVX2, BMI2 and byte shuffles (x86-64-v3), chosen once at load time. `flatten` pulls the
 // steps' helpers into each copy, so the whole step runs with the wider instruction set.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__linux__)
+// QM_BASELINE_PICTURE builds the baseline alone, so that its tests can run on any processor.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__linux__) && \
+    !defined(QM_BASELINE_PICTURE)
+#define QM_X86_LINE_STEPS 1
 #define QM_LINE_STEP __attribute__((target_clones("default", "arch=x86-64-v3"), flatten))
 #else
 #define QM_LINE_STEP __attribute__((flatten))
