@@ -125,18 +125,44 @@ void mirror_row(u8* texels, s32 width) {
 }
 
 // Texels of an affine sprite's box columns [c_begin, c_end) without mosaic: the texture position
-// (fx, fy), in 1/256 texels from the centre, moves by (pa, pc) per column.
+// (fx, fy), in 1/256 texels from the centre, moves by (pa, pc) per column. Eight columns at a time
+// their texel addresses, then the texels one by one; `out` must hold seven bytes past c_end.
 template <bool Colors256>
 void affine_row(const Machine& m, const SpriteShape& sh, const SpriteLineSetup& setup, s32 fx, s32 fy, s32 pa,
                 s32 pc, s32 c_begin, s32 c_end, u8* out) {
-  const s32 width = sh.width;
-  const s32 height = sh.height;
+  using Ints = s32 __attribute__((vector_size(32)));
+  using Uints = u32 __attribute__((vector_size(32)));
   const TileLayout layout = tile_layout(sh, setup);
-  for (s32 c = c_begin; c < c_end; ++c, fx += pa, fy += pc) {
-    const s32 tx = (fx >> 8) + width / 2;
-    const s32 ty = (fy >> 8) + height / 2;
-    const bool inside = static_cast<u32>(tx) < static_cast<u32>(width) && static_cast<u32>(ty) < static_cast<u32>(height);
-    out[c] = inside ? static_cast<u8>(texel_at<Colors256>(m, layout, setup, static_cast<u32>(tx), static_cast<u32>(ty))) : 0;
+  const Ints lane = {0, 1, 2, 3, 4, 5, 6, 7};
+  Ints x = fx + lane * pa;
+  Ints y = fy + lane * pc;
+  const Uints width = Uints{} + sh.width;
+  const Uints height = Uints{} + sh.height;
+  for (s32 c = c_begin; c < c_end; c += 8, x += 8 * pa, y += 8 * pc) {
+    const Uints tx = reinterpret_cast<Uints>((x >> 8) + sh.width / 2);
+    const Uints ty = reinterpret_cast<Uints>((y >> 8) + sh.height / 2);
+    Uints shown = reinterpret_cast<Uints>((tx < width) & (ty < height));
+    const Uints tile = (layout.base + (ty >> 3) * layout.row_stride + (tx >> 3) * layout.step) & 0x3FF;
+    if (setup.bitmap_mode) shown &= reinterpret_cast<Uints>(tile >= 512);
+    Uints addr;
+    Uints shift{};
+    if constexpr (Colors256) {
+      addr = obj_vram + tile * 32 + (ty & 7) * 8 + (tx & 7);
+      shown &= reinterpret_cast<Uints>(addr < vram_size);  // tile 1023 runs past the end of VRAM
+    } else {
+      addr = obj_vram + tile * 32 + (ty & 7) * 4 + (tx & 7) / 2;
+      shift = (tx & 1) * 4;
+    }
+    addr &= shown;  // outside the sprite: address 0, then masked to transparent
+    alignas(32) u32 at[8];
+    alignas(32) u32 by[8];
+    alignas(32) u32 mask[8];
+    std::memcpy(at, &addr, sizeof at);
+    std::memcpy(by, &shift, sizeof by);
+    std::memcpy(mask, &shown, sizeof mask);
+    for (int k = 0; k < 8; ++k) {
+      out[c + k] = static_cast<u8>((m.vram[at[k]] >> by[k]) & (Colors256 ? 0xFF : 0x0F) & mask[k]);
+    }
   }
 }
 
@@ -174,6 +200,52 @@ inline void plot_sixteen(SpriteLine& line, s32 p, Bytes texels, u8 bank, u8 prio
   store16(line.pixel + p, select(take, texels | bank, load16(line.pixel + p)));
   store16(line.priority + p, select(take, splat(priority), old_priority));
   store16(line.semi_transparent + p, select(take, splat(semi), load16(line.semi_transparent + p)));
+}
+
+// The eight texels of a 16-colour tile row in the other order (nibble 0 <-> nibble 7).
+inline u32 reverse_nibbles(u32 x) {
+  x = __builtin_bswap32(x);
+  return ((x >> 4) & 0x0F0F0F0Fu) | ((x & 0x0F0F0F0Fu) << 4);
+}
+
+// Texel row ty of a plain (not affine, no horizontal mosaic) 16-colour sprite that lies wholly inside
+// the line, plotted straight from its tile words: each 32-bit word is a tile's eight texels, two words
+// make sixteen columns.
+void plot_tile_words(SpriteLine& line, const Machine& m, const SpriteShape& sh, const SpriteLineSetup& setup, u32 ty,
+                     s32 origin) {
+  const TileLayout layout = tile_layout(sh, setup);
+  const u32 first = layout.base + (ty / 8) * layout.row_stride;
+  const u8* tile_rows = m.vram + obj_vram + (ty % 8) * 4;
+  const u32 tiles = sh.width / 8u;
+  // The texels of box tile j (from the left), mirrored when the sprite is.
+  auto word = [&](u32 j) -> u64 {
+    const u32 tile = (first + (sh.hflip ? tiles - 1 - j : j)) & 0x3FF;
+    if (tile_hidden(setup, tile)) return 0;
+    u32 w;
+    std::memcpy(&w, tile_rows + tile * 32, 4);
+    return sh.hflip ? reverse_nibbles(w) : w;
+  };
+  const u8 bank = static_cast<u8>(sh.bank << 4);
+  const u8 semi = sh.mode == 1;
+  // The low nibble of each byte is the left texel of its two.
+  auto spread = [](u64 packed) {
+    Bytes v{};
+    std::memcpy(&v, &packed, 8);
+    return interleave_low(v & 0x0F, v >> 4);
+  };
+  if (tiles == 1) {
+    const u64 w = word(0);
+    if (!w) return;
+    u64 row;
+    const Bytes texels = spread(w);
+    std::memcpy(&row, &texels, 8);
+    plot_eight(line, origin, row | bank * ones, row, sh.priority, semi);
+    return;
+  }
+  for (u32 j = 0; j < tiles; j += 2) {
+    const u64 packed = word(j) | word(j + 1) << 32;
+    if (packed) plot_sixteen(line, origin + static_cast<s32>(8 * j), spread(packed), bank, sh.priority, semi);
+  }
 }
 
 // Plots box columns [c_begin, c_end) of a sprite's texel row, box column c at line column origin + c.
@@ -272,10 +344,14 @@ void draw_sprite(SpriteLine& line, const Machine& m, const SpriteShape& sh, s32 
   const s32 width = sh.width;
   const s32 height = sh.height;
 
-  alignas(16) u8 texels[128];
+  alignas(16) u8 texels[128 + 8];  // the affine rows fill whole groups of eight
   if (!sh.affine) {
     const u32 ty = static_cast<u32>(sh.vflip ? height - 1 - r : r);
     if (!mosaic_x) {
+      if (!sh.colors256 && sh.mode != 2 && c_begin == 0 && c_end == sh.box_w) {
+        plot_tile_words(line, m, sh, setup, ty, origin);
+        return;
+      }
       if (!gather_row(m, sh, setup, ty, texels)) return;
       if (sh.hflip) mirror_row(texels, width);
     } else {
