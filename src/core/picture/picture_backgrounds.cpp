@@ -6,9 +6,35 @@
 #include "core/picture/picture_lanes.h"
 #include "core/picture/widescreen.h"
 
+#ifdef QM_X86_LINE_STEPS
+#include <immintrin.h>
+#endif
+
 namespace quillmere {
 
 namespace {
+
+#ifdef QM_X86_LINE_STEPS
+__attribute__((target("avx2"))) void tile_rows_avx2(const u8* chars, const u16* offsets, u32* rows) {
+  for (int k = 0; k < 32; k += 8) {
+    const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(offsets + k));
+    const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(chars), _mm256_cvtepu16_epi32(at), 1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(rows + k), words);
+  }
+}
+#endif
+
+// The 32-bit words at chars + offsets[k] for the 32 tiles of a line: eight per AVX2 gather where the
+// processor has them.
+void read_tile_rows(const u8* chars, const u16* offsets, u32* rows) {
+#ifdef QM_X86_LINE_STEPS
+  if (__builtin_cpu_supports("avx2")) {
+    tile_rows_avx2(chars, offsets, rows);
+    return;
+  }
+#endif
+  for (u32 k = 0; k < 32; ++k) std::memcpy(&rows[k], chars + offsets[k], 4);
+}
 
 // One text background's registers, decoded once per line.
 struct TextLine {
@@ -147,7 +173,7 @@ void draw_text_center(const Machine& m, const TextLine& t, LayerLine& line, int 
     // First each tile's row of eight 4-bit pixels (character data from the upper bases cannot run
     // past VRAM's end in 16-colour mode, so every load stays inside it) ...
     alignas(16) u32 rows[32];
-    for (u32 k = 0; k < 32; ++k) std::memcpy(&rows[k], chars + offsets[k], 4);
+    read_tile_rows(chars, offsets, rows);
     rows[31] = 0;  // the fourth of the last group of four, past the line
     if (!map.all_drawable) {
       for (u32 k = 0; k < 31; ++k) rows[k] = map.drawable[k] ? rows[k] : 0;
