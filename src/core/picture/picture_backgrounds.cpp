@@ -97,8 +97,12 @@ u32 text_pixel(const Machine& m, const TextLine& t, int g, bool side) {
 inline void store_pixel(LayerLine& line, int i, u32 pixel) { line.pixel[i] = static_cast<u8>(pixel); }
 
 // Each half's eight bytes in the other order: a horizontally flipped tile row.
+// Bytes swapped within each halfword, then halfwords reversed: two word shuffles without byte shuffles
+// (SSE2 has none), so the baseline build stays cheap too.
 inline Bytes reverse_eights(Bytes v) {
-  return __builtin_shufflevector(v, v, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+  Words w = reinterpret_cast<Words>(v);
+  w = (w << 8) | (w >> 8);
+  return reinterpret_cast<Bytes>(__builtin_shufflevector(w, w, 3, 2, 1, 0, 7, 6, 5, 4));
 }
 
 // The map row's screen entries for the 31 tiles the line touches, in order from the one holding the
