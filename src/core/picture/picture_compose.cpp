@@ -5,6 +5,7 @@
 // for every column, the front-most layer (and the one behind it where effects can apply) and its
 // palette entry; then one loop only looks colours up, and a last one blends the columns marked for it.
 #include <algorithm>
+#include <cstddef>
 
 #include "core/picture/picture.h"
 #include "core/picture/picture_lanes.h"
@@ -22,6 +23,8 @@ namespace {
 // Sixteen colours per step with AVX2's gathers. Each gather reads the 32 bits at palette + 2 x entry:
 // for entry 511 that is two bytes past the palette, which lie inside the Machine (VRAM follows it);
 // only the low 16 bits are kept.
+static_assert(offsetof(Machine, vram) == offsetof(Machine, palette) + palette_size,
+              "the palette gather's last read runs two bytes into the memory that follows the palette");
 __attribute__((target("avx2"))) void palette_colors_avx2(const u8* palette, const u16* entries, u16* out, int count) {
   const __m256i entry_mask = _mm256_set1_epi32(0x1FF);
   const __m256i low_half = _mm256_set1_epi32(0xFFFF);
