@@ -158,7 +158,7 @@ QM_INLINE void execute_next(Machine& m) {
       op = bus_fetch16_full(m, pc);
     }
     c.next_pc = pc + 2;  // the Thumb handlers that read r15 set it themselves
-    thumb_handlers[op >> 6](m, op);
+    execute_thumb_op(m, op);
   } else {
     u32 op;
     if (off < page.read_limit) [[likely]] {
@@ -201,7 +201,7 @@ void execute_thumb(Machine& m, u32 op) {
   c.branched = false;
   c.next_pc = c.exec_pc + 2;
   hold_flags(c);
-  thumb_handlers[(op >> 6) & 0x3FF](m, op & 0xFFFF);
+  execute_thumb_op(m, op & 0xFFFF);
   release_flags(c);
   c.exec_pc = c.next_pc;
 }

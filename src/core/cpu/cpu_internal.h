@@ -232,10 +232,18 @@ QM_INLINE void end_batch(Machine& m) { m.batch_budget = 0; }
 QM_INLINE u32 rotate_misaligned_word(u32 word, u32 addr) { return ror32(word, (addr & 3) * 8); }
 
 using ArmHandler = void (*)(Machine&, u32);
-using ThumbHandler = void (*)(Machine&, u32);
+using ThumbHandler = void (*)(Machine&, const RunOp&);
 // ARM: indexed by bits 20-27 and 4-7 of the opcode; Thumb: by bits 6-15.
 extern const std::array<ArmHandler, 4096> arm_handlers;
 extern const std::array<ThumbHandler, 1024> thumb_handlers;
+
+// A Thumb opcode decoded: its handler, register numbers and immediate.
+RunOp decode_thumb(u32 op);
+// Decodes and executes one Thumb opcode (the stepwise rules and fetches outside a run).
+QM_INLINE void execute_thumb_op(Machine& m, u32 op) {
+  const RunOp o = decode_thumb(op);
+  o.handler.thumb(m, o);
+}
 
 // Bits 20-27 over bits 4-7: ((op >> 16) & 0xFF0) | ((op >> 4) & 0xF). The multiplication adds a
 // copy of the masked bits 12 places up, which puts bits 4-7 right below bits 20-27 without carries.

@@ -9,10 +9,18 @@ namespace quillmere {
 
 struct Machine;
 
-// One decoded instruction: its handler and the opcode it was decoded from.
+// One decoded instruction: its handler and the opcode it was decoded from; in Thumb state also the
+// register numbers and the immediate the handler would otherwise take out of the opcode.
 struct RunOp {
-  void (*handler)(Machine&, std::uint32_t);
-  std::uint32_t op;
+  union {
+    void (*arm)(Machine&, std::uint32_t op);
+    void (*thumb)(Machine&, const RunOp&);
+  } handler;
+  std::uint32_t op;  // Thumb: the halfword in both halves, as the open bus holds it after the fetch
+  std::uint8_t rd;
+  std::uint8_t rs;
+  std::uint8_t rn;
+  std::uint8_t imm;
 };
 
 inline constexpr std::uint32_t run_max_ops = 16;

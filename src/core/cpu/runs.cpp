@@ -92,11 +92,11 @@ QM_INLINE bool same_code(const u8* a, const u8* b, u32 n) {
 
 // The one instruction of a run outside directly readable memory: fetched through the full bus path
 // each time (the BIOS latch, open bus and the fetch's cost as a step has them).
-void fetch_and_execute_thumb(Machine& m, u32) {
+void fetch_and_execute_thumb(Machine& m, const RunOp&) {
   Cpu& c = m.cpu;
   c.step_cycles = 0;
   const u32 op = bus_fetch16_full(m, c.exec_pc);
-  thumb_handlers[op >> 6](m, op);
+  execute_thumb_op(m, op);
 }
 
 void fetch_and_execute_arm(Machine& m, u32) {
@@ -128,7 +128,13 @@ template <bool thumb>
     r.bytes = 0;
     r.writable = false;
     // The loop takes the condition "always" and the opcode for the open bus; the fetch replaces both.
-    r.ops[0] = thumb ? RunOp{&fetch_and_execute_thumb, 0} : RunOp{&fetch_and_execute_arm, 0xE0000000u};
+    r.ops[0] = RunOp{};
+    if constexpr (thumb) {
+      r.ops[0].handler.thumb = &fetch_and_execute_thumb;
+    } else {
+      r.ops[0].handler.arm = &fetch_and_execute_arm;
+      r.ops[0].op = 0xE0000000u;
+    }
     return &r;
   }
   const u8* code = w.data + off;
@@ -137,7 +143,14 @@ template <bool thumb>
   while (n < room) {
     const u32 op = thumb ? load16(code + n * 2) : load32(code + n * 4);
     // A Thumb handler reads only the low halfword; its copy in the high one is the open-bus value.
-    r.ops[n] = thumb ? RunOp{thumb_handlers[op >> 6], op * 0x00010001u} : RunOp{arm_handlers[arm_key(op)], op};
+    if constexpr (thumb) {
+      r.ops[n] = decode_thumb(op);
+      r.ops[n].op = op * 0x00010001u;
+    } else {
+      r.ops[n] = RunOp{};
+      r.ops[n].handler.arm = arm_handlers[arm_key(op)];
+      r.ops[n].op = op;
+    }
     ++n;
     if (thumb ? thumb_may_branch(op) : arm_may_branch(op)) break;
   }
@@ -188,9 +201,8 @@ QM_INLINE const Run* run_at(Machine& m, u32 pc) {
       for (;;) {
         c.exec_pc = pc;
         c.step_cycles = fetch;
-        const u32 op = e->op;
-        m.open_bus = op;  // the halfword on both halves of the bus
-        e->handler(m, op);
+        m.open_bus = e->op;  // the halfword on both halves of the bus
+        e->handler.thumb(m, *e);
         m.batch_cycles += c.step_cycles;
         if (e == last) break;
         pc += 2;
@@ -232,7 +244,7 @@ QM_INLINE const Run* run_at(Machine& m, u32 pc) {
         m.open_bus = op;
         c.r[15] = pc + 8;
         const u32 cond = op >> 28;
-        if (cond == 0xE || condition_passed(cond, c)) e->handler(m, op);
+        if (cond == 0xE || condition_passed(cond, c)) e->handler.arm(m, op);
         m.batch_cycles += c.step_cycles;
         if (e == last) break;
         pc += 4;

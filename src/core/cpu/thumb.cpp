@@ -9,6 +9,12 @@ namespace quillmere::detail {
 
 namespace {
 
+// A load handler's full-path instance, out of line (see LoadBus).
+template <void (*handler)(Machine&, const RunOp&)>
+[[gnu::noinline, gnu::cold]] void on_full_path(Machine& m, const RunOp& o) {
+  handler(m, o);
+}
+
 QM_INLINE u32 sign_extend(u32 v, u32 bits) {
   const u32 shift = 32 - bits;
   return static_cast<u32>(static_cast<s32>(v << shift) >> shift);
@@ -16,32 +22,31 @@ QM_INLINE u32 sign_extend(u32 v, u32 bits) {
 
 // 000, op 0-2: LSL, LSR, ASR Rd, Rs, #imm5
 template <u32 type>
-void thumb_shift_imm(Machine& m, u32 op) {
+void thumb_shift_imm(Machine& m, const RunOp& o) {
   Cpu& c = m.cpu;
   u32 carry;
-  const u32 res = shift_imm<type>(c.r[(op >> 3) & 7], (op >> 6) & 31, carry_flag(c), carry);
-  c.r[op & 7] = res;
+  const u32 res = shift_imm<type>(c.r[o.rs], o.imm, carry_flag(c), carry);
+  c.r[o.rd] = res;
   set_nzc(c, res, carry);
 }
 
 // 000, op 3: ADD, SUB Rd, Rs, Rn or #imm3
 template <bool immediate, bool subtract>
-void thumb_add_sub(Machine& m, u32 op) {
+void thumb_add_sub(Machine& m, const RunOp& o) {
   Cpu& c = m.cpu;
-  const u32 a = c.r[(op >> 3) & 7];
-  const u32 field = (op >> 6) & 7;
-  const u32 b = immediate ? field : c.r[field];
+  const u32 a = c.r[o.rs];
+  const u32 b = immediate ? o.rn : c.r[o.rn];
   const AddResult r = subtract ? add_with_carry(a, ~b, 1) : add_with_carry(a, b, 0);
-  c.r[op & 7] = r.value;
+  c.r[o.rd] = r.value;
   set_nzcv(c, r);
 }
 
 // 001: MOV, CMP, ADD, SUB Rd, #imm8
 template <u32 kind>
-void thumb_imm8(Machine& m, u32 op) {
+void thumb_imm8(Machine& m, const RunOp& o) {
   Cpu& c = m.cpu;
-  const u32 rd = (op >> 8) & 7;
-  const u32 imm = op & 0xFF;
+  const u32 rd = o.rd;
+  const u32 imm = o.imm;
   if constexpr (kind == 0) {
     c.r[rd] = imm;
     set_nz(c, imm);  // N clear: the immediate has 8 bits
@@ -60,11 +65,11 @@ void thumb_imm8(Machine& m, u32 op) {
 
 // 010000: the sixteen ALU operations
 template <u32 alu>
-void thumb_alu(Machine& m, u32 op) {
+void thumb_alu(Machine& m, const RunOp& o) {
   Cpu& c = m.cpu;
-  const u32 rd = op & 7;
+  const u32 rd = o.rd;
   const u32 a = c.r[rd];
-  const u32 b = c.r[(op >> 3) & 7];
+  const u32 b = c.r[o.rs];
   if constexpr (alu == 0 || alu == 1 || alu == 8 || alu == 12 || alu == 14 || alu == 15) {
     u32 res;
     if constexpr (alu == 0 || alu == 8) res = a & b;
@@ -100,10 +105,10 @@ void thumb_alu(Machine& m, u32 op) {
 
 // 010001: ADD, CMP, MOV with high registers, BX
 template <u32 kind>
-void thumb_high_register(Machine& m, u32 op) {
+void thumb_high_register(Machine& m, const RunOp& o) {
   Cpu& c = m.cpu;
-  const u32 rd = (op & 7) | ((op >> 4) & 8);
-  const u32 value = c.r[(op >> 3) & 15];
+  const u32 rd = o.rd;
+  const u32 value = c.r[o.rs];
   if constexpr (kind == 0 || kind == 2) {
     const u32 res = kind == 0 ? c.r[rd] + value : value;
     if (rd == 15)
@@ -120,22 +125,22 @@ void thumb_high_register(Machine& m, u32 op) {
 
 // 01001: LDR Rd, [PC, #imm8 x 4]
 template <bool full = false>
-void thumb_load_pc_relative(Machine& m, u32 op) {
+void thumb_load_pc_relative(Machine& m, const RunOp& o) {
   Cpu& c = m.cpu;
   LoadBus<full> bus{m};
-  const u32 v = bus.read32((c.r[15] & ~3u) + (op & 0xFF) * 4);
+  const u32 v = bus.read32((c.r[15] & ~3u) + o.imm * 4);
   if (bus.missed) [[unlikely]]
-    return on_full_path<&thumb_load_pc_relative<true>>(m, op);
-  c.r[(op >> 8) & 7] = v;
+    return on_full_path<&thumb_load_pc_relative<true>>(m, o);
+  c.r[o.rd] = v;
   c.step_cycles += 1;
 }
 
 // 0101: loads and stores with a register offset; code = bits 9-11
 template <u32 code, bool full = false>
-void thumb_register_offset(Machine& m, u32 op) {
+void thumb_register_offset(Machine& m, const RunOp& o) {
   Cpu& c = m.cpu;
-  const u32 rd = op & 7;
-  const u32 addr = c.r[(op >> 3) & 7] + c.r[(op >> 6) & 7];
+  const u32 rd = o.rd;
+  const u32 addr = c.r[o.rs] + c.r[o.rn];
   if constexpr (code == 0) {
     bus_write32(m, addr, c.r[rd]);
   } else if constexpr (code == 1) {
@@ -158,7 +163,7 @@ void thumb_register_offset(Machine& m, u32 op) {
       v = (addr & 1) ? sign_extend(bus.read8(addr), 8) : sign_extend(bus.read16(addr), 16);
     }
     if (bus.missed) [[unlikely]]
-      return on_full_path<&thumb_register_offset<code, true>>(m, op);
+      return on_full_path<&thumb_register_offset<code, true>>(m, o);
     c.r[rd] = v;
     c.step_cycles += 1;
   }
@@ -166,16 +171,16 @@ void thumb_register_offset(Machine& m, u32 op) {
 
 // 011: STR, LDR, STRB, LDRB Rd, [Rb, #imm5]
 template <bool byte, bool load, bool full = false>
-void thumb_immediate_offset(Machine& m, u32 op) {
+void thumb_immediate_offset(Machine& m, const RunOp& o) {
   Cpu& c = m.cpu;
-  const u32 imm = (op >> 6) & 31;
-  const u32 addr = c.r[(op >> 3) & 7] + (byte ? imm : imm * 4);
-  const u32 rd = op & 7;
+  const u32 imm = o.imm;
+  const u32 addr = c.r[o.rs] + (byte ? imm : imm * 4);
+  const u32 rd = o.rd;
   if constexpr (load) {
     LoadBus<full> bus{m};
     const u32 v = byte ? bus.read8(addr) : rotate_misaligned_word(bus.read32(addr), addr);
     if (bus.missed) [[unlikely]]
-      return on_full_path<&thumb_immediate_offset<byte, load, true>>(m, op);
+      return on_full_path<&thumb_immediate_offset<byte, load, true>>(m, o);
     c.r[rd] = v;
     c.step_cycles += 1;
   } else if constexpr (byte) {
@@ -187,15 +192,15 @@ void thumb_immediate_offset(Machine& m, u32 op) {
 
 // 1000: STRH, LDRH Rd, [Rb, #imm5 x 2]
 template <bool load, bool full = false>
-void thumb_halfword_immediate(Machine& m, u32 op) {
+void thumb_halfword_immediate(Machine& m, const RunOp& o) {
   Cpu& c = m.cpu;
-  const u32 addr = c.r[(op >> 3) & 7] + ((op >> 6) & 31) * 2;
-  const u32 rd = op & 7;
+  const u32 addr = c.r[o.rs] + o.imm * 2;
+  const u32 rd = o.rd;
   if constexpr (load) {
     LoadBus<full> bus{m};
     u32 v = bus.read16(addr);
     if (bus.missed) [[unlikely]]
-      return on_full_path<&thumb_halfword_immediate<load, true>>(m, op);
+      return on_full_path<&thumb_halfword_immediate<load, true>>(m, o);
     if (addr & 1) v = ror32(v, 8);
     c.r[rd] = v;
     c.step_cycles += 1;
@@ -206,15 +211,15 @@ void thumb_halfword_immediate(Machine& m, u32 op) {
 
 // 1001: STR, LDR Rd, [SP, #imm8 x 4]
 template <bool load, bool full = false>
-void thumb_sp_relative(Machine& m, u32 op) {
+void thumb_sp_relative(Machine& m, const RunOp& o) {
   Cpu& c = m.cpu;
-  const u32 addr = c.r[13] + (op & 0xFF) * 4;
-  const u32 rd = (op >> 8) & 7;
+  const u32 addr = c.r[13] + o.imm * 4;
+  const u32 rd = o.rd;
   if constexpr (load) {
     LoadBus<full> bus{m};
     const u32 v = rotate_misaligned_word(bus.read32(addr), addr);
     if (bus.missed) [[unlikely]]
-      return on_full_path<&thumb_sp_relative<load, true>>(m, op);
+      return on_full_path<&thumb_sp_relative<load, true>>(m, o);
     c.r[rd] = v;
     c.step_cycles += 1;
   } else {
@@ -224,24 +229,24 @@ void thumb_sp_relative(Machine& m, u32 op) {
 
 // 1010: ADD Rd, PC or SP, #imm8 x 4
 template <bool sp>
-void thumb_load_address(Machine& m, u32 op) {
+void thumb_load_address(Machine& m, const RunOp& o) {
   Cpu& c = m.cpu;
   const u32 base = sp ? c.r[13] : (c.r[15] & ~3u);
-  c.r[(op >> 8) & 7] = base + (op & 0xFF) * 4;
+  c.r[o.rd] = base + o.imm * 4;
 }
 
 // 1011 0000: ADD SP, #+-imm7 x 4
-void thumb_adjust_sp(Machine& m, u32 op) {
+void thumb_adjust_sp(Machine& m, const RunOp& o) {
   Cpu& c = m.cpu;
-  const u32 offset = (op & 0x7F) * 4;
-  c.r[13] = (op & 0x80) ? c.r[13] - offset : c.r[13] + offset;
+  const u32 offset = (o.imm & 0x7F) * 4;
+  c.r[13] = (o.imm & 0x80) ? c.r[13] - offset : c.r[13] + offset;
 }
 
 // 1011 x10x: PUSH, POP
 template <bool pop, bool extra>
-void thumb_push_pop(Machine& m, u32 op) {
+void thumb_push_pop(Machine& m, const RunOp& o) {
   Cpu& c = m.cpu;
-  u32 list = op & 0xFF;
+  u32 list = o.imm;
   const u32 count = static_cast<u32>(std::popcount(list)) + (extra ? 1 : 0);
   c.step_cycles += count;
   if constexpr (pop) {
@@ -274,10 +279,10 @@ void thumb_push_pop(Machine& m, u32 op) {
 
 // 1100: STMIA, LDMIA Rb!, {list}
 template <bool load>
-void thumb_block_transfer(Machine& m, u32 op) {
+void thumb_block_transfer(Machine& m, const RunOp& o) {
   Cpu& c = m.cpu;
-  const u32 rb = (op >> 8) & 7;
-  u32 list = op & 0xFF;
+  const u32 rb = o.rd;
+  u32 list = o.imm;
   const u32 base = c.r[rb];
   if (list == 0) {
     // An empty list transfers r15 and moves the base by 0x40.
@@ -317,38 +322,38 @@ void thumb_block_transfer(Machine& m, u32 op) {
 
 // 1101: B cond, SWI
 template <u32 cond>
-void thumb_conditional(Machine& m, u32 op) {
+void thumb_conditional(Machine& m, const RunOp& o) {
   Cpu& c = m.cpu;
   if constexpr (cond == 15) {
-    software_interrupt(m, op & 0xFF);
+    software_interrupt(m, o.imm);
   } else if constexpr (cond < 14) {
-    if (condition_passed(cond, c)) thumb_branch_to(m, c.r[15] + sign_extend(op & 0xFF, 8) * 2);
+    if (condition_passed(cond, c)) thumb_branch_to(m, c.r[15] + sign_extend(o.imm, 8) * 2);
   }
 }
 
 // 11100: B
-void thumb_branch(Machine& m, u32 op) {
+void thumb_branch(Machine& m, const RunOp& o) {
   Cpu& c = m.cpu;
-  thumb_branch_to(m, c.r[15] + sign_extend(op & 0x7FF, 11) * 2);
+  thumb_branch_to(m, c.r[15] + sign_extend(o.op & 0x7FF, 11) * 2);
 }
 
 // 11110: BL prefix; 11111: BL suffix
-void thumb_bl_prefix(Machine& m, u32 op) {
+void thumb_bl_prefix(Machine& m, const RunOp& o) {
   Cpu& c = m.cpu;
-  c.r[14] = c.r[15] + (sign_extend(op & 0x7FF, 11) << 12);
+  c.r[14] = c.r[15] + (sign_extend(o.op & 0x7FF, 11) << 12);
 }
 
-void thumb_bl_suffix(Machine& m, u32 op) {
+void thumb_bl_suffix(Machine& m, const RunOp& o) {
   Cpu& c = m.cpu;
-  const u32 target = c.r[14] + (op & 0x7FF) * 2;
+  const u32 target = c.r[14] + (o.op & 0x7FF) * 2;
   c.r[14] = (c.exec_pc + 2) | 1;
   thumb_branch_to(m, target);
 }
 
-void thumb_ignored(Machine&, u32) {}
+void thumb_ignored(Machine&, const RunOp&) {}
 
 template <u32 K>
-void thumb_exec(Machine& m, u32 op) {
+void thumb_exec(Machine& m, const RunOp& o) {
   constexpr u32 I = K << 6;
   constexpr u32 top3 = I >> 13;
   // r15 (the instruction's address + 4) is set here, for the formats that can read it: the
@@ -360,51 +365,51 @@ void thumb_exec(Machine& m, u32 op) {
   if constexpr (top3 == 0) {
     constexpr u32 kind = (I >> 11) & 3;
     if constexpr (kind == 3)
-      thumb_add_sub<((I >> 10) & 1) != 0, ((I >> 9) & 1) != 0>(m, op);
+      thumb_add_sub<((I >> 10) & 1) != 0, ((I >> 9) & 1) != 0>(m, o);
     else
-      thumb_shift_imm<kind>(m, op);
+      thumb_shift_imm<kind>(m, o);
   } else if constexpr (top3 == 1) {
-    thumb_imm8<(I >> 11) & 3>(m, op);
+    thumb_imm8<(I >> 11) & 3>(m, o);
   } else if constexpr (top3 == 2) {
     if constexpr ((I >> 10) == 0x10)
-      thumb_alu<(I >> 6) & 15>(m, op);
+      thumb_alu<(I >> 6) & 15>(m, o);
     else if constexpr ((I >> 10) == 0x11)
-      thumb_high_register<(I >> 8) & 3>(m, op);
+      thumb_high_register<(I >> 8) & 3>(m, o);
     else if constexpr ((I >> 11) == 0x09)
-      thumb_load_pc_relative(m, op);
+      thumb_load_pc_relative(m, o);
     else
-      thumb_register_offset<(I >> 9) & 7>(m, op);
+      thumb_register_offset<(I >> 9) & 7>(m, o);
   } else if constexpr (top3 == 3) {
-    thumb_immediate_offset<((I >> 12) & 1) != 0, ((I >> 11) & 1) != 0>(m, op);
+    thumb_immediate_offset<((I >> 12) & 1) != 0, ((I >> 11) & 1) != 0>(m, o);
   } else if constexpr (top3 == 4) {
     if constexpr ((I >> 12) & 1)
-      thumb_sp_relative<((I >> 11) & 1) != 0>(m, op);
+      thumb_sp_relative<((I >> 11) & 1) != 0>(m, o);
     else
-      thumb_halfword_immediate<((I >> 11) & 1) != 0>(m, op);
+      thumb_halfword_immediate<((I >> 11) & 1) != 0>(m, o);
   } else if constexpr (top3 == 5) {
     if constexpr (!((I >> 12) & 1))
-      thumb_load_address<((I >> 11) & 1) != 0>(m, op);
+      thumb_load_address<((I >> 11) & 1) != 0>(m, o);
     else if constexpr (((I >> 8) & 15) == 0)
-      thumb_adjust_sp(m, op);
+      thumb_adjust_sp(m, o);
     else if constexpr (((I >> 9) & 3) == 2)
-      thumb_push_pop<((I >> 11) & 1) != 0, ((I >> 8) & 1) != 0>(m, op);
+      thumb_push_pop<((I >> 11) & 1) != 0, ((I >> 8) & 1) != 0>(m, o);
     else
-      thumb_ignored(m, op);
+      thumb_ignored(m, o);
   } else if constexpr (top3 == 6) {
     if constexpr ((I >> 12) & 1)
-      thumb_conditional<(I >> 8) & 15>(m, op);
+      thumb_conditional<(I >> 8) & 15>(m, o);
     else
-      thumb_block_transfer<((I >> 11) & 1) != 0>(m, op);
+      thumb_block_transfer<((I >> 11) & 1) != 0>(m, o);
   } else {
     constexpr u32 kind = (I >> 11) & 3;
     if constexpr (kind == 0)
-      thumb_branch(m, op);
+      thumb_branch(m, o);
     else if constexpr (kind == 1)
-      thumb_ignored(m, op);  // BLX suffix: not ARMv4T
+      thumb_ignored(m, o);  // BLX suffix: not ARMv4T
     else if constexpr (kind == 2)
-      thumb_bl_prefix(m, op);
+      thumb_bl_prefix(m, o);
     else
-      thumb_bl_suffix(m, op);
+      thumb_bl_suffix(m, o);
   }
 }
 
@@ -435,5 +440,41 @@ constexpr std::array<ThumbHandler, 1024> make_thumb_table(std::index_sequence<Is
 }  // namespace
 
 constinit const std::array<ThumbHandler, 1024> thumb_handlers = make_thumb_table(std::make_index_sequence<1024>{});
+
+RunOp decode_thumb(u32 op) {
+  RunOp o{};
+  o.handler.thumb = thumb_handlers[op >> 6];
+  o.op = op;
+  const auto set = [&o](u32 rd, u32 rs, u32 rn, u32 imm) {
+    o.rd = static_cast<u8>(rd);
+    o.rs = static_cast<u8>(rs);
+    o.rn = static_cast<u8>(rn);
+    o.imm = static_cast<u8>(imm);
+  };
+  const u32 low = op & 7, mid = (op >> 3) & 7, high = (op >> 8) & 7, byte = op & 0xFF;
+  switch (op >> 13) {
+    case 0: set(low, mid, (op >> 6) & 7, (op >> 6) & 31); break;  // shifts (imm5), add/subtract (rn or imm3)
+    case 1: set(high, 0, 0, byte); break;                           // immediates
+    case 2:
+      if ((op >> 10) == 0x11)
+        set((op & 7) | ((op >> 4) & 8), (op >> 3) & 15, 0, 0);  // high registers
+      else if ((op >> 11) == 0x09)
+        set(high, 0, 0, byte);  // pc-relative load
+      else
+        set(low, mid, (op >> 6) & 7, 0);  // ALU operations, register offsets
+      break;
+    case 3: set(low, mid, 0, (op >> 6) & 31); break;  // immediate offsets
+    case 4:
+      if ((op >> 12) & 1)
+        set(high, 0, 0, byte);  // sp-relative
+      else
+        set(low, mid, 0, (op >> 6) & 31);  // halfword immediate offsets
+      break;
+    case 5: set(high, 0, 0, byte); break;  // addresses, sp adjustment, push and pop
+    case 6: set(high, 0, 0, byte); break;  // block transfers, conditional branches, SWI
+    default: break;                        // branches read op
+  }
+  return o;
+}
 
 }  // namespace quillmere::detail
