@@ -11,6 +11,17 @@
 @ passes and sums from 0x02000000: passes, sum D, sum A, sum B, sum C.
     .include "test.inc"
     .equ EWRAM_CODE, 0x02000100
+
+@ Calls the Thumb routine eight times from ARM code, adding what it returns in r0 to `sum`.
+.macro CALL_THUMB_EIGHT_TIMES routine, sum
+    mov r6, #8
+1:  ldr r0, =\routine + 1
+    adr lr, 2f
+    bx r0
+2:  add \sum, \sum, r0
+    subs r6, r6, #1
+    bne 1b
+.endm
     .text
     .arm
     .global main
@@ -36,13 +47,7 @@ main:
     mov r12, #0                 @ sum C
 pass:
     @ (A)
-    mov r6, #8
-1:  ldr r0, =thumb_self_patch + 1
-    adr lr, 2f
-    bx r0
-2:  add r9, r9, r0
-    subs r6, r6, #1
-    bne 1b
+    CALL_THUMB_EIGHT_TIMES thumb_self_patch, r9
     @ (B)
     mov r6, #8
     ldr r4, =arm_patched
@@ -72,13 +77,7 @@ pass:
     subs r6, r6, #1
     bne 5b
     @ (D)
-    mov r6, #8
-7:  ldr r0, =straight_line + 1
-    adr lr, 8f
-    bx r0
-8:  add r7, r7, r0
-    subs r6, r6, #1
-    bne 7b
+    CALL_THUMB_EIGHT_TIMES straight_line, r7
     add r5, r5, #1
     stmia r11, {r5, r7, r9, r10, r12}
     b pass
