@@ -1,7 +1,9 @@
 // The ARM-state decoder. A 4096-entry table indexed by opcode bits 20-27 and 4-7 selects a
 // handler specialised at compile time for those bits; the decoder's priority order (rows 1-12)
 // is resolved when the table is built, and the few rows that also test other bits (BX, SWP, MRS, MSR)
-// check them at run time and fall back to the next row.
+// check them at run time and fall back to the next row. decode_arm takes the register numbers, the
+// shift amount and the immediate out of the opcode once, when a run is built, and the handlers read
+// them from the RunOp.
 #include <bit>
 #include <utility>
 
@@ -18,7 +20,7 @@ constexpr u32 key_bits(u32 k) { return ((k & 0xFF0) << 16) | ((k & 0xF) << 4); }
 // Data processing (row 10)
 
 template <u32 K>
-void arm_data_processing(Machine& m, u32 op) {
+void arm_data_processing(Machine& m, const RunOp& o) {
   constexpr u32 I = key_bits(K);
   constexpr bool imm = (I >> 25) & 1;
   constexpr u32 opcode = (I >> 21) & 15;
@@ -34,28 +36,27 @@ void arm_data_processing(Machine& m, u32 op) {
   if constexpr (test && !s) {
     // TST/TEQ/CMP/CMN without S write nothing (the encodings that mean MRS/MSR were taken earlier).
     if constexpr (reg_shift) c.step_cycles += 1;
-    (void)op;
+    (void)o;
   } else {
     const u32 cin = carry_flag(c);
     u32 op2;
     u32 sc = cin;
     if constexpr (imm) {
-      const u32 rot = (op >> 7) & 0x1E;
-      op2 = ror32(op & 0xFF, rot);
-      if (rot) sc = op2 >> 31;
+      op2 = o.imm;
+      if (o.imm_carry) sc = op2 >> 31;
     } else if constexpr (reg_shift) {
       // With the shift amount in a register the PC reads one word further on.
-      const u32 rm = op & 15;
+      const u32 rm = o.rm;
       const u32 v = c.r[rm] + (rm == 15 ? 4 : 0);
-      op2 = shift_reg<type>(v, c.r[(op >> 8) & 15] & 0xFF, cin, sc);
+      op2 = shift_reg<type>(v, c.r[o.rs] & 0xFF, cin, sc);
       c.step_cycles += 1;
     } else {
-      op2 = shift_imm<type>(c.r[op & 15], (op >> 7) & 31, cin, sc);
+      op2 = shift_imm<type>(c.r[o.rm], o.shift, cin, sc);
     }
-    const u32 rn_index = (op >> 16) & 15;
+    const u32 rn_index = o.rn;
     u32 rn = c.r[rn_index];
     if constexpr (reg_shift) rn += rn_index == 15 ? 4 : 0;
-    const u32 rd = (op >> 12) & 15;
+    const u32 rd = o.rd;
     if constexpr (logical) {
       u32 res;
       if constexpr (opcode == 0 || opcode == 8) res = rn & op2;
@@ -117,37 +118,37 @@ void arm_data_processing(Machine& m, u32 op) {
 // ---------------------------------------------------------------------------------------------------
 // Rows 1, 4-9: BX, multiplies, swap, halfword transfers, PSR transfers
 
-void arm_bx(Machine& m, u32 op) {
+void arm_bx(Machine& m, const RunOp& o) {
   Cpu& c = m.cpu;
-  const u32 target = c.r[op & 15];
+  const u32 target = c.r[o.rm];
   c.cpsr = (c.cpsr & ~flag_t) | ((target & 1) ? flag_t : 0);
   branch(m, target);
 }
 
 template <u32 K>
-void arm_multiply(Machine& m, u32 op) {
+void arm_multiply(Machine& m, const RunOp& o) {
   constexpr u32 I = key_bits(K);
   constexpr bool accumulate = (I >> 21) & 1;
   constexpr bool s = (I >> 20) & 1;
   Cpu& c = m.cpu;
-  u32 res = c.r[op & 15] * c.r[(op >> 8) & 15];
-  if constexpr (accumulate) res += c.r[(op >> 12) & 15];
-  c.r[(op >> 16) & 15] = res;
+  u32 res = c.r[o.rm] * c.r[o.rs];
+  if constexpr (accumulate) res += c.r[o.rd];
+  c.r[o.rn] = res;
   if constexpr (s) set_nz(c, res);
   c.step_cycles += 2;
 }
 
 template <u32 K>
-void arm_multiply_long(Machine& m, u32 op) {
+void arm_multiply_long(Machine& m, const RunOp& o) {
   constexpr u32 I = key_bits(K);
   constexpr bool is_signed = (I >> 22) & 1;
   constexpr bool accumulate = (I >> 21) & 1;
   constexpr bool s = (I >> 20) & 1;
   Cpu& c = m.cpu;
-  const u32 rm = c.r[op & 15];
-  const u32 rs = c.r[(op >> 8) & 15];
-  const u32 lo = (op >> 12) & 15;
-  const u32 hi = (op >> 16) & 15;
+  const u32 rm = c.r[o.rm];
+  const u32 rs = c.r[o.rs];
+  const u32 lo = o.rd;
+  const u32 hi = o.rn;
   u64 res;
   if constexpr (is_signed)
     res = static_cast<u64>(static_cast<s64>(static_cast<s32>(rm)) * static_cast<s64>(static_cast<s32>(rs)));
@@ -164,12 +165,12 @@ void arm_multiply_long(Machine& m, u32 op) {
 }
 
 template <u32 K>
-void arm_swap(Machine& m, u32 op) {
+void arm_swap(Machine& m, const RunOp& o) {
   constexpr bool byte = (key_bits(K) >> 22) & 1;
   Cpu& c = m.cpu;
-  const u32 value = c.r[op & 15];
-  const u32 addr = c.r[(op >> 16) & 15];
-  const u32 rd = (op >> 12) & 15;
+  const u32 value = c.r[o.rm];
+  const u32 addr = c.r[o.rn];
+  const u32 rd = o.rd;
   if constexpr (byte) {
     const u32 old = bus_read8(m, addr);
     bus_write8(m, addr, value);
@@ -183,7 +184,7 @@ void arm_swap(Machine& m, u32 op) {
 }
 
 template <u32 K>
-void arm_halfword_transfer(Machine& m, u32 op) {
+void arm_halfword_transfer(Machine& m, const RunOp& o) {
   constexpr u32 I = key_bits(K);
   constexpr bool pre = (I >> 24) & 1;
   constexpr bool up = (I >> 23) & 1;
@@ -192,9 +193,9 @@ void arm_halfword_transfer(Machine& m, u32 op) {
   constexpr bool load = (I >> 20) & 1;
   constexpr u32 sh = (I >> 5) & 3;  // 1 H, 2 SB, 3 SH
   Cpu& c = m.cpu;
-  const u32 offset = imm_offset ? (((op >> 4) & 0xF0) | (op & 0xF)) : c.r[op & 15];
-  const u32 rn = (op >> 16) & 15;
-  const u32 rd = (op >> 12) & 15;
+  const u32 offset = imm_offset ? o.imm : c.r[o.rm];
+  const u32 rn = o.rn;
+  const u32 rd = o.rd;
   const u32 base = c.r[rn];
   const u32 new_base = up ? base + offset : base - offset;
   const u32 addr = pre ? new_base : base;
@@ -226,19 +227,20 @@ void arm_halfword_transfer(Machine& m, u32 op) {
 }
 
 template <u32 K>
-void arm_mrs(Machine& m, u32 op) {
+void arm_mrs(Machine& m, const RunOp& o) {
   constexpr bool spsr = (key_bits(K) >> 22) & 1;
   flags_to_cpsr(m.cpu);  // read_spsr returns cpsr in the modes without an SPSR
-  m.cpu.r[(op >> 12) & 15] = spsr ? read_spsr(m) : m.cpu.cpsr;
+  m.cpu.r[o.rd] = spsr ? read_spsr(m) : m.cpu.cpsr;
 }
 
 template <u32 K>
-void arm_msr(Machine& m, u32 op) {
+void arm_msr(Machine& m, const RunOp& o) {
   constexpr u32 I = key_bits(K);
   constexpr bool imm = (I >> 25) & 1;
   constexpr bool spsr = (I >> 22) & 1;
   Cpu& c = m.cpu;
-  const u32 value = imm ? ror32(op & 0xFF, (op >> 7) & 0x1E) : c.r[op & 15];
+  const u32 op = o.op;
+  const u32 value = imm ? o.imm : c.r[o.rm];
   u32 mask = 0;
   if (op & (1u << 16)) mask |= 0x000000FF;
   if (op & (1u << 17)) mask |= 0x0000FF00;
@@ -262,7 +264,7 @@ void arm_msr(Machine& m, u32 op) {
 // Row 11: LDR, STR, LDRB, STRB
 
 template <u32 K, bool full = false>
-void arm_single_transfer(Machine& m, u32 op) {
+void arm_single_transfer(Machine& m, const RunOp& o) {
   constexpr u32 I = key_bits(K);
   constexpr bool reg_offset = (I >> 25) & 1;
   constexpr bool pre = (I >> 24) & 1;
@@ -275,12 +277,12 @@ void arm_single_transfer(Machine& m, u32 op) {
   u32 offset;
   if constexpr (reg_offset) {
     u32 unused;
-    offset = shift_imm<type>(c.r[op & 15], (op >> 7) & 31, carry_flag(c), unused);
+    offset = shift_imm<type>(c.r[o.rm], o.shift, carry_flag(c), unused);
   } else {
-    offset = op & 0xFFF;
+    offset = o.imm;
   }
-  const u32 rn = (op >> 16) & 15;
-  const u32 rd = (op >> 12) & 15;
+  const u32 rn = o.rn;
+  const u32 rd = o.rd;
   const u32 base = c.r[rn];
   const u32 new_base = up ? base + offset : base - offset;
   const u32 addr = pre ? new_base : base;
@@ -288,7 +290,7 @@ void arm_single_transfer(Machine& m, u32 op) {
     LoadBus<full> bus{m};
     const u32 v = byte ? bus.read8(addr) : rotate_misaligned_word(bus.read32(addr), addr);
     if (bus.missed) [[unlikely]]
-      return on_full_path<&arm_single_transfer<K, true>>(m, op);
+      return on_full_path<&arm_single_transfer<K, true>>(m, o);
     c.step_cycles += 1;
     // Write-back first, so a load into the base register keeps the loaded value.
     if constexpr (writeback) c.r[rn] = new_base;
@@ -319,7 +321,7 @@ QM_INLINE u32& user_register(Cpu& c, u32 i) {
 }
 
 template <u32 K>
-void arm_block_transfer(Machine& m, u32 op) {
+void arm_block_transfer(Machine& m, const RunOp& o) {
   constexpr u32 I = key_bits(K);
   constexpr bool pre = (I >> 24) & 1;
   constexpr bool up = (I >> 23) & 1;
@@ -327,8 +329,8 @@ void arm_block_transfer(Machine& m, u32 op) {
   constexpr bool writeback = (I >> 21) & 1;
   constexpr bool load = (I >> 20) & 1;
   Cpu& c = m.cpu;
-  const u32 rn = (op >> 16) & 15;
-  u32 list = op & 0xFFFF;
+  const u32 rn = o.rn;
+  u32 list = o.imm;
   u32 n;
   u32 bytes;
   if (list == 0) {
@@ -397,22 +399,21 @@ void arm_block_transfer(Machine& m, u32 op) {
 // Rows 2, 3
 
 template <bool link>
-void arm_branch(Machine& m, u32 op) {
+void arm_branch(Machine& m, const RunOp& o) {
   Cpu& c = m.cpu;
   if constexpr (link) c.r[14] = c.exec_pc + 4;
-  const s32 offset = static_cast<s32>(op << 8) >> 6;
-  arm_branch_to(m, c.r[15] + static_cast<u32>(offset));
+  arm_branch_to(m, c.exec_pc + o.imm);
 }
 
-void arm_swi(Machine& m, u32 op) { software_interrupt(m, (op >> 16) & 0xFF); }
+void arm_swi(Machine& m, const RunOp& o) { software_interrupt(m, o.imm); }
 
-void arm_ignored(Machine&, u32) {}
+void arm_ignored(Machine&, const RunOp&) {}
 
 // ---------------------------------------------------------------------------------------------------
 // Decoding: bits 26-27 = 00
 
 template <u32 K>
-void arm_space00(Machine& m, u32 op) {
+void arm_space00(Machine& m, const RunOp& o) {
   constexpr u32 I = key_bits(K);
   constexpr bool bx_key = (I & 0x0FF000F0) == 0x01200010;
   constexpr bool mul = (I & 0x0FC000F0) == 0x00000090;
@@ -422,58 +423,58 @@ void arm_space00(Machine& m, u32 op) {
   constexpr bool mrs_key = (I & 0x0FB000F0) == 0x01000000;
   constexpr bool msr_key = (I & 0x0DB00000) == 0x01200000;
   if constexpr (bx_key) {
-    if ((op & 0x0FFFFFF0) == 0x012FFF10) {
-      arm_bx(m, op);
+    if ((o.op & 0x0FFFFFF0) == 0x012FFF10) {
+      arm_bx(m, o);
       return;
     }
   }
   if constexpr (mul) {
-    arm_multiply<K>(m, op);
+    arm_multiply<K>(m, o);
   } else if constexpr (mull) {
-    arm_multiply_long<K>(m, op);
+    arm_multiply_long<K>(m, o);
   } else {
     if constexpr (swp_key) {
-      if ((op & 0xF00) == 0) {
-        arm_swap<K>(m, op);
+      if ((o.op & 0xF00) == 0) {
+        arm_swap<K>(m, o);
         return;
       }
     }
     if constexpr (half) {
-      arm_halfword_transfer<K>(m, op);
+      arm_halfword_transfer<K>(m, o);
     } else {
       if constexpr (mrs_key) {
-        if ((op & 0x000F0FFF) == 0x000F0000) {
-          arm_mrs<K>(m, op);
+        if ((o.op & 0x000F0FFF) == 0x000F0000) {
+          arm_mrs<K>(m, o);
           return;
         }
       }
       if constexpr (msr_key) {
-        if ((op & 0xF000) == 0xF000) {
-          arm_msr<K>(m, op);
+        if ((o.op & 0xF000) == 0xF000) {
+          arm_msr<K>(m, o);
           return;
         }
       }
-      arm_data_processing<K>(m, op);
+      arm_data_processing<K>(m, o);
     }
   }
 }
 
 template <u32 K>
-void arm_exec(Machine& m, u32 op) {
+void arm_exec(Machine& m, const RunOp& o) {
   constexpr u32 I = key_bits(K);
   constexpr u32 group = (I >> 25) & 7;
   if constexpr (group == 5)
-    arm_branch<((I >> 24) & 1) != 0>(m, op);
+    arm_branch<((I >> 24) & 1) != 0>(m, o);
   else if constexpr (((I >> 24) & 15) == 15)
-    arm_swi(m, op);
+    arm_swi(m, o);
   else if constexpr (group == 4)
-    arm_block_transfer<K>(m, op);
+    arm_block_transfer<K>(m, o);
   else if constexpr (group == 2 || group == 3)
-    arm_single_transfer<K>(m, op);
+    arm_single_transfer<K>(m, o);
   else if constexpr (group <= 1)
-    arm_space00<K>(m, op);
+    arm_space00<K>(m, o);
   else
-    arm_ignored(m, op);  // coprocessor space
+    arm_ignored(m, o);  // coprocessor space
 }
 
 // Folds table keys whose handlers behave identically, so each distinct handler is compiled once.
@@ -500,5 +501,32 @@ constexpr std::array<ArmHandler, 4096> make_arm_table(std::index_sequence<Is...>
 }  // namespace
 
 constinit const std::array<ArmHandler, 4096> arm_handlers = make_arm_table(std::make_index_sequence<4096>{});
+
+RunOp decode_arm(u32 op) {
+  RunOp o{};
+  o.op = op;
+  o.rd = static_cast<u8>((op >> 12) & 15);
+  o.rs = static_cast<u8>((op >> 8) & 15);
+  o.rn = static_cast<u8>((op >> 16) & 15);
+  o.rm = static_cast<u8>(op & 15);
+  o.shift = static_cast<u8>((op >> 7) & 31);
+  o.key = static_cast<u16>(arm_key(op));
+  switch ((op >> 25) & 7) {
+    case 0: o.imm = ((op >> 4) & 0xF0) | (op & 0xF); break;  // halfword transfers' immediate offset
+    case 1: {                                                 // data processing and MSR immediates
+      const u32 rot = (op >> 7) & 0x1E;
+      o.imm = ror32(op & 0xFF, rot);
+      o.imm_carry = rot != 0;
+      break;
+    }
+    case 2: o.imm = op & 0xFFF; break;   // LDR/STR immediate offset
+    case 4: o.imm = op & 0xFFFF; break;  // LDM/STM register list
+    case 5: o.imm = static_cast<u32>(static_cast<s32>(op << 8) >> 6) + 8; break;  // B/BL: from exec_pc
+    case 7: o.imm = (op >> 16) & 0xFF; break;  // SWI: the BIOS call's number
+    default: break;
+  }
+  o.handler.arm = arm_handlers[o.key];
+  return o;
+}
 
 }  // namespace quillmere::detail

@@ -231,11 +231,22 @@ QM_INLINE void end_batch(Machine& m) { m.batch_budget = 0; }
 
 QM_INLINE u32 rotate_misaligned_word(u32 word, u32 addr) { return ror32(word, (addr & 3) * 8); }
 
-using ArmHandler = void (*)(Machine&, u32);
+using ArmHandler = void (*)(Machine&, const RunOp&);
 using ThumbHandler = void (*)(Machine&, const RunOp&);
 // ARM: indexed by bits 20-27 and 4-7 of the opcode; Thumb: by bits 6-15.
 extern const std::array<ArmHandler, 4096> arm_handlers;
 extern const std::array<ThumbHandler, 1024> thumb_handlers;
+
+// An ARM opcode decoded: its handler, register numbers, shift amount and immediate.
+RunOp decode_arm(u32 op);
+// Executes one ARM opcode whose condition passed, decoded through a small cache (the stepwise rules
+// and fetches outside a run, such as the BIOS's).
+QM_INLINE void execute_arm_op(Machine& m, u32 op) {
+  RunOp& o = m.runs.fetched[(op ^ (op >> 12) ^ (op >> 20)) & (run_fetched_slots - 1)];
+  if (o.op != op || o.handler.arm == nullptr) [[unlikely]]
+    o = decode_arm(op);
+  o.handler.arm(m, o);
+}
 
 // A Thumb opcode decoded: its handler, register numbers and immediate.
 RunOp decode_thumb(u32 op);

@@ -9,18 +9,24 @@ namespace quillmere {
 
 struct Machine;
 
-// One decoded instruction: its handler and the opcode it was decoded from; in Thumb state also the
-// register numbers and the immediate the handler would otherwise take out of the opcode.
+// One decoded instruction: its handler, the opcode it was decoded from, and the fields the handler
+// would otherwise take out of the opcode.
 struct RunOp {
   union {
-    void (*arm)(Machine&, std::uint32_t op);
+    void (*arm)(Machine&, const RunOp&);
     void (*thumb)(Machine&, const RunOp&);
   } handler;
   std::uint32_t op;  // Thumb: the halfword in both halves, as the open bus holds it after the fetch
+  // Register numbers. ARM: by position, rd bits 12-15, rs bits 8-11, rn bits 16-19, rm bits 0-3.
   std::uint8_t rd;
   std::uint8_t rs;
   std::uint8_t rn;
-  std::uint8_t imm;
+  std::uint8_t rm;
+  std::uint8_t shift;      // ARM: an immediate shift amount (bits 7-11)
+  std::uint8_t imm_carry;  // ARM: the immediate operand was rotated, so its bit 31 is the shifter's carry
+  std::uint16_t key;       // ARM: the handler's table key (arm_key), for the handlers that wrap another
+  std::uint32_t imm;       // Thumb: the immediate field; ARM: the rotated immediate, offset, register list
+                           // or branch displacement
 };
 
 inline constexpr std::uint32_t run_max_ops = 16;
@@ -47,9 +53,14 @@ inline constexpr std::uint32_t run_marks_iwram = 0x40000 >> run_mark_shift;
 inline constexpr std::uint32_t run_marks_none = run_marks_iwram + (0x8000 >> run_mark_shift);  // never set
 inline constexpr std::uint32_t run_marks_size = run_marks_none + (0x20000 >> run_mark_shift);   // VRAM's step
 
+inline constexpr std::uint32_t run_fetched_slots = 256;  // a power of two
+
 // Direct-mapped on the start address.
 struct RunCache {
   Run slot[run_slots];
+  // ARM opcodes fetched outside the runs (the BIOS) as decoded, direct-mapped on the opcode: a decoded
+  // opcode depends on nothing else, so an entry never goes stale. No handler: empty.
+  RunOp fetched[run_fetched_slots] = {};
   std::uint32_t batch = 0;  // counts batches: a run in RAM is compared with memory once per batch
   std::uint8_t marks[run_marks_size] = {};
 };

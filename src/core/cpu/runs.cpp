@@ -99,11 +99,11 @@ void fetch_and_execute_thumb(Machine& m, const RunOp&) {
   execute_thumb_op(m, op);
 }
 
-void fetch_and_execute_arm(Machine& m, u32) {
+void fetch_and_execute_arm(Machine& m, const RunOp&) {
   Cpu& c = m.cpu;
   c.step_cycles = 0;
   const u32 op = bus_fetch32_full(m, c.exec_pc);
-  if (condition_passed(op >> 28, c)) arm_handlers[arm_key(op)](m, op);
+  if (condition_passed(op >> 28, c)) execute_arm_op(m, op);
 }
 
 QM_INLINE bool in_ram(u32 pc) { return region_of(pc) == 2 || region_of(pc) == 3; }
@@ -147,9 +147,7 @@ template <bool thumb>
       r.ops[n] = decode_thumb(op);
       r.ops[n].op = op * 0x00010001u;
     } else {
-      r.ops[n] = RunOp{};
-      r.ops[n].handler.arm = arm_handlers[arm_key(op)];
-      r.ops[n].op = op;
+      r.ops[n] = decode_arm(op);
     }
     ++n;
     if (thumb ? thumb_may_branch(op) : arm_may_branch(op)) break;
@@ -244,7 +242,7 @@ QM_INLINE const Run* run_at(Machine& m, u32 pc) {
         m.open_bus = op;
         c.r[15] = pc + 8;
         const u32 cond = op >> 28;
-        if (cond == 0xE || condition_passed(cond, c)) e->handler.arm(m, op);
+        if (cond == 0xE || condition_passed(cond, c)) e->handler.arm(m, *e);
         m.batch_cycles += c.step_cycles;
         if (e == last) break;
         pc += 4;

@@ -9,12 +9,6 @@ namespace quillmere::detail {
 
 namespace {
 
-// A load handler's full-path instance, out of line (see LoadBus).
-template <void (*handler)(Machine&, const RunOp&)>
-[[gnu::noinline, gnu::cold]] void on_full_path(Machine& m, const RunOp& o) {
-  handler(m, o);
-}
-
 QM_INLINE u32 sign_extend(u32 v, u32 bits) {
   const u32 shift = 32 - bits;
   return static_cast<u32>(static_cast<s32>(v << shift) >> shift);

@@ -154,9 +154,9 @@ struct LoadBus {
 
 // Runs a handler's full-path instance out of line, so that the handler that gives up on its direct
 // read ends in a jump rather than a call with a frame around it.
-template <void (*handler)(Machine&, u32)>
-[[gnu::noinline, gnu::cold]] void on_full_path(Machine& m, u32 op) {
-  handler(m, op);
+template <void (*handler)(Machine&, const RunOp&)>
+[[gnu::noinline, gnu::cold]] void on_full_path(Machine& m, const RunOp& o) {
+  handler(m, o);
 }
 
 // A store into a block of EWRAM or IWRAM that holds decoded code (cpu/runs.cpp): the batch ends after
