@@ -502,6 +502,40 @@ constexpr std::array<ArmHandler, 4096> make_arm_table(std::index_sequence<Is...>
 
 constinit const std::array<ArmHandler, 4096> arm_handlers = make_arm_table(std::make_index_sequence<4096>{});
 
+namespace {
+
+// An instruction with a condition other than "always" tests it, then runs its own handler.
+template <u32 cond>
+void arm_if(Machine& m, const RunOp& o) {
+  if (condition_passed(cond, m.cpu)) arm_handlers[o.key](m, o);
+}
+
+// Conditional branches, the most frequent conditional instructions, test without the second call.
+template <u32 cond, bool link>
+void arm_branch_if(Machine& m, const RunOp& o) {
+  if (condition_passed(cond, m.cpu)) arm_branch<link>(m, o);
+}
+
+// Condition 0xF never executes.
+void arm_never(Machine&, const RunOp&) {}
+
+template <std::size_t... Is>
+constexpr std::array<ArmHandler, 14> make_condition_table(std::index_sequence<Is...>) {
+  return {{&arm_if<static_cast<u32>(Is)>...}};
+}
+template <bool link, std::size_t... Is>
+constexpr std::array<ArmHandler, 14> make_branch_table(std::index_sequence<Is...>) {
+  return {{&arm_branch_if<static_cast<u32>(Is), link>...}};
+}
+
+constexpr std::array<ArmHandler, 14> arm_conditions = make_condition_table(std::make_index_sequence<14>{});
+constexpr std::array<ArmHandler, 14> arm_branches_if[2] = {
+    make_branch_table<false>(std::make_index_sequence<14>{}),
+    make_branch_table<true>(std::make_index_sequence<14>{}),
+};
+
+}  // namespace
+
 RunOp decode_arm(u32 op) {
   RunOp o{};
   o.op = op;
@@ -525,7 +559,16 @@ RunOp decode_arm(u32 op) {
     case 7: o.imm = (op >> 16) & 0xFF; break;  // SWI: the BIOS call's number
     default: break;
   }
-  o.handler.arm = arm_handlers[o.key];
+  // The condition is tested by the handler, and only where it is not "always".
+  const u32 cond = op >> 28;
+  if (cond == 0xE)
+    o.handler.arm = arm_handlers[o.key];
+  else if (cond == 0xF)
+    o.handler.arm = &arm_never;
+  else if (((op >> 25) & 7) == 5)
+    o.handler.arm = arm_branches_if[(op >> 24) & 1][cond];
+  else
+    o.handler.arm = arm_conditions[cond];
   return o;
 }
 

@@ -171,7 +171,7 @@ QM_INLINE void execute_next(Machine& m) {
     }
     c.r[15] = pc + 8;
     c.next_pc = pc + 4;
-    if (condition_passed(op >> 28, c)) execute_arm_op(m, op);
+    execute_arm_op(m, op);
   }
   c.exec_pc = c.next_pc;
 }
@@ -191,7 +191,7 @@ void execute_arm(Machine& m, u32 op) {
   c.r[15] = c.exec_pc + 8;
   c.next_pc = c.exec_pc + 4;
   hold_flags(c);
-  if (condition_passed(op >> 28, c)) execute_arm_op(m, op);
+  execute_arm_op(m, op);
   release_flags(c);
   c.exec_pc = c.next_pc;
 }

@@ -237,9 +237,10 @@ using ThumbHandler = void (*)(Machine&, const RunOp&);
 extern const std::array<ArmHandler, 4096> arm_handlers;
 extern const std::array<ThumbHandler, 1024> thumb_handlers;
 
-// An ARM opcode decoded: its handler, register numbers, shift amount and immediate.
+// An ARM opcode decoded: its handler (which tests the condition), register numbers, shift amount and
+// immediate.
 RunOp decode_arm(u32 op);
-// Executes one ARM opcode whose condition passed, decoded through a small cache (the stepwise rules
+// Executes one ARM opcode, its condition included, decoded through a small cache (the stepwise rules
 // and fetches outside a run, such as the BIOS's).
 QM_INLINE void execute_arm_op(Machine& m, u32 op) {
   RunOp& o = m.runs.fetched[(op ^ (op >> 12) ^ (op >> 20)) & (run_fetched_slots - 1)];

@@ -102,8 +102,7 @@ void fetch_and_execute_thumb(Machine& m, const RunOp&) {
 void fetch_and_execute_arm(Machine& m, const RunOp&) {
   Cpu& c = m.cpu;
   c.step_cycles = 0;
-  const u32 op = bus_fetch32_full(m, c.exec_pc);
-  if (condition_passed(op >> 28, c)) execute_arm_op(m, op);
+  execute_arm_op(m, bus_fetch32_full(m, c.exec_pc));
 }
 
 QM_INLINE bool in_ram(u32 pc) { return region_of(pc) == 2 || region_of(pc) == 3; }
@@ -127,7 +126,7 @@ template <bool thumb>
     r.count = 1;
     r.bytes = 0;
     r.writable = false;
-    // The loop takes the condition "always" and the opcode for the open bus; the fetch replaces both.
+    // The loop puts the opcode on the open bus; the fetch replaces it.
     r.ops[0] = RunOp{};
     if constexpr (thumb) {
       r.ops[0].handler.thumb = &fetch_and_execute_thumb;
@@ -225,7 +224,7 @@ QM_INLINE const Run* run_at(Machine& m, u32 pc) {
   return pc;
 }
 
-// The same for ARM code; an instruction with the condition "always" skips the condition test.
+// The same for ARM code; an instruction's condition is tested by its handler (decode_arm).
 [[gnu::noinline]] u32 run_arm(Machine& m, u32 pc) {
   Cpu& c = m.cpu;
   do {
@@ -241,8 +240,7 @@ QM_INLINE const Run* run_at(Machine& m, u32 pc) {
         const u32 op = e->op;
         m.open_bus = op;
         c.r[15] = pc + 8;
-        const u32 cond = op >> 28;
-        if (cond == 0xE || condition_passed(cond, c)) e->handler.arm(m, *e);
+        e->handler.arm(m, *e);
         m.batch_cycles += c.step_cycles;
         if (e == last) break;
         pc += 4;
