@@ -129,6 +129,26 @@ pc3:
     adr r2, pc3
     sub r1, r1, r2
     RES r1                          @ 12
+    add r3, r4, #0x800              @ scratch words no later test reads
+pc4:
+    stmia r3, {r0, pc}
+    ldr r1, [r3, #4]
+    adr r2, pc4
+    sub r1, r1, r2
+    RES r1                          @ 12 (STM of pc)
+pc5:
+    .word 0xE1C3F0B0                @ strh pc, [r3]
+    ldrh r1, [r3]
+    adr r2, pc5 + 12
+    mov r2, r2, lsl #16
+    eor r1, r2, r1, lsl #16         @ the stored halfword against the expected one
+    RES r1                          @ 0 (STRH of pc stores +12)
+    cmp r0, r0
+pc6:
+    moveq r1, pc
+    adr r2, pc6
+    sub r1, r1, r2
+    RES r1                          @ 8 (a conditional instruction reading pc)
 
 @ ---- multiplies
     mov r0, #7

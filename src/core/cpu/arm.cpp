@@ -504,10 +504,19 @@ constinit const std::array<ArmHandler, 4096> arm_handlers = make_arm_table(std::
 
 namespace {
 
+// r15 (the instruction's address + 8) is set only for the instructions that can read it: their
+// handler is this one, which sets it and runs their own. Every other instruction saves the store.
+void arm_with_pc(Machine& m, const RunOp& o) {
+  m.cpu.r[15] = m.cpu.exec_pc + 8;
+  arm_handlers[o.key](m, o);
+}
+
 // An instruction with a condition other than "always" tests it, then runs its own handler.
-template <u32 cond>
+template <u32 cond, bool reads_pc>
 void arm_if(Machine& m, const RunOp& o) {
-  if (condition_passed(cond, m.cpu)) arm_handlers[o.key](m, o);
+  if (!condition_passed(cond, m.cpu)) return;
+  if constexpr (reads_pc) m.cpu.r[15] = m.cpu.exec_pc + 8;
+  arm_handlers[o.key](m, o);
 }
 
 // Conditional branches, the most frequent conditional instructions, test without the second call.
@@ -519,16 +528,41 @@ void arm_branch_if(Machine& m, const RunOp& o) {
 // Condition 0xF never executes.
 void arm_never(Machine&, const RunOp&) {}
 
-template <std::size_t... Is>
+template <bool reads_pc, std::size_t... Is>
 constexpr std::array<ArmHandler, 14> make_condition_table(std::index_sequence<Is...>) {
-  return {{&arm_if<static_cast<u32>(Is)>...}};
+  return {{&arm_if<static_cast<u32>(Is), reads_pc>...}};
 }
 template <bool link, std::size_t... Is>
 constexpr std::array<ArmHandler, 14> make_branch_table(std::index_sequence<Is...>) {
   return {{&arm_branch_if<static_cast<u32>(Is), link>...}};
 }
 
-constexpr std::array<ArmHandler, 14> arm_conditions = make_condition_table(std::make_index_sequence<14>{});
+constexpr std::array<ArmHandler, 14> arm_conditions[2] = {
+    make_condition_table<false>(std::make_index_sequence<14>{}),
+    make_condition_table<true>(std::make_index_sequence<14>{}),
+};
+
+// Whether an instruction can read r15: as an operand, a base, or the value a store writes.
+// Writing it (a load or an ALU result into pc) is no read. A few rare encodings answer yes without
+// need (MRS, halfword loads into pc), which costs them only the store.
+bool arm_reads_pc(u32 op) {
+  const bool rn = ((op >> 16) & 15) == 15;
+  const bool rd = ((op >> 12) & 15) == 15;
+  const bool rs = ((op >> 8) & 15) == 15;
+  const bool rm = (op & 15) == 15;
+  const bool load = (op >> 20) & 1;
+  switch ((op >> 25) & 7) {
+    case 0:
+      if ((op & 0x0FFFFFF0) == 0x012FFF10) return rm;       // BX
+      if ((op & 0x90) == 0x90) return rn || rd || rs || rm;  // multiplies, swaps, halfword transfers
+      return rn || rm || ((op & 0x10) && rs);                 // data processing, MRS, MSR
+    case 1: return rn;                                        // data processing and MSR immediates
+    case 2: return rn || (!load && rd);                       // LDR/STR, immediate offset
+    case 3: return rn || rm || (!load && rd);                 // LDR/STR, register offset
+    case 4: return rn || (!load && ((op & 0x8000) || (op & 0xFFFF) == 0));  // STM of r15 (an empty list too)
+    default: return false;  // branches count from exec_pc; SWI and coprocessor instructions read none
+  }
+}
 constexpr std::array<ArmHandler, 14> arm_branches_if[2] = {
     make_branch_table<false>(std::make_index_sequence<14>{}),
     make_branch_table<true>(std::make_index_sequence<14>{}),
@@ -559,16 +593,19 @@ RunOp decode_arm(u32 op) {
     case 7: o.imm = (op >> 16) & 0xFF; break;  // SWI: the BIOS call's number
     default: break;
   }
-  // The condition is tested by the handler, and only where it is not "always".
+  // The condition is tested, and r15 set, by the handler, and only where needed.
   const u32 cond = op >> 28;
-  if (cond == 0xE)
-    o.handler.arm = arm_handlers[o.key];
-  else if (cond == 0xF)
+  const bool reads_pc = arm_reads_pc(op);
+  if (cond == 0xF)
     o.handler.arm = &arm_never;
-  else if (((op >> 25) & 7) == 5)
+  else if (((op >> 25) & 7) == 5 && cond != 0xE)
     o.handler.arm = arm_branches_if[(op >> 24) & 1][cond];
+  else if (cond != 0xE)
+    o.handler.arm = arm_conditions[reads_pc][cond];
+  else if (reads_pc)
+    o.handler.arm = &arm_with_pc;
   else
-    o.handler.arm = arm_conditions[cond];
+    o.handler.arm = arm_handlers[o.key];
   return o;
 }
 

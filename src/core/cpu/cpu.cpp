@@ -169,8 +169,7 @@ QM_INLINE void execute_next(Machine& m) {
       c.step_cycles = 0;
       op = bus_fetch32_full(m, pc);
     }
-    c.r[15] = pc + 8;
-    c.next_pc = pc + 4;
+    c.next_pc = pc + 4;  // the ARM handlers that read r15 set it themselves
     execute_arm_op(m, op);
   }
   c.exec_pc = c.next_pc;
@@ -188,7 +187,6 @@ void cpu_step(Machine& m) {
 void execute_arm(Machine& m, u32 op) {
   Cpu& c = m.cpu;
   c.branched = false;
-  c.r[15] = c.exec_pc + 8;
   c.next_pc = c.exec_pc + 4;
   hold_flags(c);
   execute_arm_op(m, op);

@@ -224,7 +224,8 @@ QM_INLINE const Run* run_at(Machine& m, u32 pc) {
   return pc;
 }
 
-// The same for ARM code; an instruction's condition is tested by its handler (decode_arm).
+// The same for ARM code; an instruction's condition is tested, and r15 set, by its handler where
+// needed (decode_arm).
 [[gnu::noinline]] u32 run_arm(Machine& m, u32 pc) {
   Cpu& c = m.cpu;
   do {
@@ -239,7 +240,6 @@ QM_INLINE const Run* run_at(Machine& m, u32 pc) {
         c.step_cycles = fetch;
         const u32 op = e->op;
         m.open_bus = op;
-        c.r[15] = pc + 8;
         e->handler.arm(m, *e);
         m.batch_cycles += c.step_cycles;
         if (e == last) break;
