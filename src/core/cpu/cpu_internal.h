@@ -236,6 +236,10 @@ using ThumbHandler = void (*)(Machine&, const RunOp&);
 // ARM: indexed by bits 20-27 and 4-7 of the opcode; Thumb: by bits 6-15.
 extern const std::array<ArmHandler, 4096> arm_handlers;
 extern const std::array<ThumbHandler, 1024> thumb_handlers;
+// Thumb: each handler as a step of a decoded run (run_step.h), by bits 6-15.
+extern const std::array<RunStep, 1024> thumb_steps;
+// The Thumb instruction changes nothing but r0-r7 and the flags and costs its fetch alone.
+bool thumb_is_quiet(u32 op);
 
 // An ARM opcode decoded: its handler (which tests the condition), register numbers, shift amount and
 // immediate.

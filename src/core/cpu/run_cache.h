@@ -8,13 +8,21 @@
 namespace quillmere {
 
 struct Machine;
+struct RunOp;
+
+// Runs one instruction of a run and, while the batch lasts, the ones after it (cpu/run_step.h);
+// returns the address after the last one it ran.
+using RunStep = std::uint32_t (*)(Machine&, const RunOp*, std::uint32_t pc, std::uint32_t cycles,
+                                  std::uint32_t budget, std::uint32_t fetch);
 
 // One decoded instruction: its handler, the opcode it was decoded from, and the fields the handler
-// would otherwise take out of the opcode.
+// would otherwise take out of the opcode. In a run, Thumb instructions hold their step in place of the
+// handler.
 struct RunOp {
   union {
     void (*arm)(Machine&, const RunOp&);
     void (*thumb)(Machine&, const RunOp&);
+    RunStep step;
   } handler;
   std::uint32_t op;  // Thumb: the halfword in both halves, as the open bus holds it after the fetch
   // Register numbers. ARM: by position, rd bits 12-15, rs bits 8-11, rn bits 16-19, rm bits 0-3.
@@ -39,11 +47,12 @@ struct Run {
   std::uint32_t key = run_no_key;  // start address, | 1 in Thumb state
   std::uint32_t count = 0;
   std::uint32_t bytes = 0;
+  std::uint32_t fetch = 0;         // an instruction fetch's cycles there
   bool writable = false;           // the code lies in RAM: compared with `copy` once per batch
   std::uint32_t checked = 0;       // the batch that last compared it
   const std::uint8_t* code = nullptr;  // the code's bytes in the machine's memory
   std::uint8_t copy[run_max_ops * 4];  // and as they were when decoded
-  RunOp ops[run_max_ops];
+  RunOp ops[run_max_ops + 1];  // Thumb: and the step that ends the run
 };
 
 // Stores watch the blocks of EWRAM and IWRAM that hold decoded code through one mark per block.

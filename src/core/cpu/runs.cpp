@@ -1,5 +1,6 @@
 // The batched interpreter (cpu_run) over decoded runs of code (run_cache.h): a run is fetched and
-// decoded once, then each pass through it calls one handler per instruction.
+// decoded once. Each pass through a Thumb run goes from one instruction's step to the next
+// (run_step.h); an ARM run calls one handler per instruction.
 //
 // Why a run never goes stale unnoticed:
 // - The ROM does not change while a cartridge runs; reset and build_fast_pages (a new ROM, save
@@ -15,6 +16,7 @@
 
 #include "core/cpu/cpu.h"
 #include "core/cpu/cpu_internal.h"
+#include "core/cpu/run_step.h"
 #include "core/cpu/spin.h"
 
 namespace quillmere {
@@ -125,11 +127,13 @@ template <bool thumb>
   if (w.size == 0 || off + width > w.size) {
     r.count = 1;
     r.bytes = 0;
+    r.fetch = 0;  // the full fetch charges its own cost
     r.writable = false;
     // The loop puts the opcode on the open bus; the fetch replaces it.
     r.ops[0] = RunOp{};
     if constexpr (thumb) {
-      r.ops[0].handler.thumb = &fetch_and_execute_thumb;
+      r.ops[0].handler.step = &run_step<2, false, &fetch_and_execute_thumb>;
+      r.ops[1].handler.step = &run_end;
     } else {
       r.ops[0].handler.arm = &fetch_and_execute_arm;
       r.ops[0].op = 0xE0000000u;
@@ -144,6 +148,7 @@ template <bool thumb>
     // A Thumb handler reads only the low halfword; its copy in the high one is the open-bus value.
     if constexpr (thumb) {
       r.ops[n] = decode_thumb(op);
+      r.ops[n].handler.step = thumb_steps[op >> 6];
       r.ops[n].op = op * 0x00010001u;
     } else {
       r.ops[n] = decode_arm(op);
@@ -151,8 +156,10 @@ template <bool thumb>
     ++n;
     if (thumb ? thumb_may_branch(op) : arm_may_branch(op)) break;
   }
+  if constexpr (thumb) r.ops[n].handler.step = &run_end;
   r.count = n;
   r.bytes = n * width;
+  r.fetch = thumb ? m.wait_s[region_of(pc)] : m.cost_fetch32[region_of(pc)];
   r.writable = in_ram(pc);
   r.checked = m.runs.batch;
   r.code = code;
@@ -181,35 +188,18 @@ QM_INLINE const Run* run_at(Machine& m, u32 pc) {
 }
 
 // Thumb code from pc until the batch ends or an instruction leaves Thumb state; returns the next
-// instruction's address. Each instruction does what execute_next does after its fetch: exec_pc is
-// the executing instruction while its handler runs, its cost starts with the fetch, the open bus
-// holds its opcode. Only a run's last instruction can branch. Out of line, so that the loop keeps its
-// state in registers of its own.
+// instruction's address. Each run's steps run its instructions one after the other (run_step.h); only
+// a run's last instruction can branch. Out of line, so that the loop keeps its state in registers of
+// its own.
 [[gnu::noinline]] u32 run_thumb(Machine& m, u32 pc) {
   Cpu& c = m.cpu;
   m.spin.branch_pc = 1;
   do {
     c.branched = false;
-    {
-      const Run* run = run_at<true>(m, pc);
-      const u32 fetch = m.wait_s[region_of(pc)];
-      const RunOp* e = run->ops;
-      const RunOp* const last = e + run->count - 1;
-      for (;;) {
-        c.exec_pc = pc;
-        c.step_cycles = fetch;
-        m.open_bus = e->op;  // the halfword on both halves of the bus
-        e->handler.thumb(m, *e);
-        m.batch_cycles += c.step_cycles;
-        if (e == last) break;
-        pc += 2;
-        ++e;
-        if (m.batch_cycles >= m.batch_budget) [[unlikely]]
-          return pc;
-      }
-    }
+    const Run* run = run_at<true>(m, pc);
+    const u32 next = run->ops[0].handler.step(m, run->ops, pc, m.batch_cycles, m.batch_budget, run->fetch);
     if (!c.branched) [[likely]] {
-      pc += 2;
+      pc = next;
       continue;
     }
     pc = c.next_pc;
@@ -232,7 +222,7 @@ QM_INLINE const Run* run_at(Machine& m, u32 pc) {
     c.branched = false;
     {
       const Run* run = run_at<false>(m, pc);
-      const u32 fetch = m.cost_fetch32[region_of(pc)];
+      const u32 fetch = run->fetch;
       const RunOp* e = run->ops;
       const RunOp* const last = e + run->count - 1;
       for (;;) {
@@ -267,6 +257,11 @@ void forget_runs(Machine& m) {
 }
 
 namespace detail {
+
+u32 run_end(Machine& m, const RunOp*, u32 pc, u32 cycles, u32, u32) {
+  m.batch_cycles = cycles;
+  return pc;
+}
 
 void code_written(Machine& m, u32 mark) {
   m.runs.marks[mark] = 0;  // the next batch compares the runs there before it uses them

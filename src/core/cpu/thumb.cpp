@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/cpu/cpu_internal.h"
+#include "core/cpu/run_step.h"
 
 namespace quillmere::detail {
 
@@ -117,107 +118,131 @@ void thumb_high_register(Machine& m, const RunOp& o) {
   }
 }
 
+// The single loads and stores, each over a bus (LoadBus in a handler, DirectBus in a run's step).
+// A load changes nothing before its read, and a store nothing before its write, so an instruction
+// whose bus missed may start over on another.
+
 // 01001: LDR Rd, [PC, #imm8 x 4]
-template <bool full = false>
-void thumb_load_pc_relative(Machine& m, const RunOp& o) {
-  Cpu& c = m.cpu;
-  LoadBus<full> bus{m};
-  const u32 v = bus.read32((c.r[15] & ~3u) + o.imm * 4);
-  if (bus.missed) [[unlikely]]
-    return on_full_path<&thumb_load_pc_relative<true>>(m, o);
-  c.r[o.rd] = v;
-  c.step_cycles += 1;
-}
+struct LoadPcRelative {
+  template <class Bus>
+  QM_INLINE static void run(Machine& m, const RunOp& o, Bus& bus) {
+    Cpu& c = m.cpu;
+    const u32 v = bus.read32((c.r[15] & ~3u) + o.imm * 4);
+    if (bus.missed) [[unlikely]]
+      return;
+    c.r[o.rd] = v;
+    bus.idle(1);
+  }
+};
 
 // 0101: loads and stores with a register offset; code = bits 9-11
-template <u32 code, bool full = false>
-void thumb_register_offset(Machine& m, const RunOp& o) {
-  Cpu& c = m.cpu;
-  const u32 rd = o.rd;
-  const u32 addr = c.r[o.rs] + c.r[o.rn];
-  if constexpr (code == 0) {
-    bus_write32(m, addr, c.r[rd]);
-  } else if constexpr (code == 1) {
-    bus_write16(m, addr, c.r[rd]);
-  } else if constexpr (code == 2) {
-    bus_write8(m, addr, c.r[rd]);
-  } else {
-    LoadBus<full> bus{m};
-    u32 v;
-    if constexpr (code == 3) {
-      v = sign_extend(bus.read8(addr), 8);
-    } else if constexpr (code == 4) {
-      v = rotate_misaligned_word(bus.read32(addr), addr);
-    } else if constexpr (code == 5) {
-      v = bus.read16(addr);
-      if (addr & 1) v = ror32(v, 8);
-    } else if constexpr (code == 6) {
-      v = bus.read8(addr);
+template <u32 code>
+struct RegisterOffset {
+  template <class Bus>
+  QM_INLINE static void run(Machine& m, const RunOp& o, Bus& bus) {
+    Cpu& c = m.cpu;
+    const u32 rd = o.rd;
+    const u32 addr = c.r[o.rs] + c.r[o.rn];
+    if constexpr (code == 0) {
+      bus.write32(addr, c.r[rd]);
+    } else if constexpr (code == 1) {
+      bus.write16(addr, c.r[rd]);
+    } else if constexpr (code == 2) {
+      bus.write8(addr, c.r[rd]);
     } else {
-      v = (addr & 1) ? sign_extend(bus.read8(addr), 8) : sign_extend(bus.read16(addr), 16);
+      u32 v;
+      if constexpr (code == 3) {
+        v = sign_extend(bus.read8(addr), 8);
+      } else if constexpr (code == 4) {
+        v = rotate_misaligned_word(bus.read32(addr), addr);
+      } else if constexpr (code == 5) {
+        v = bus.read16(addr);
+        if (addr & 1) v = ror32(v, 8);
+      } else if constexpr (code == 6) {
+        v = bus.read8(addr);
+      } else {
+        v = (addr & 1) ? sign_extend(bus.read8(addr), 8) : sign_extend(bus.read16(addr), 16);
+      }
+      if (bus.missed) [[unlikely]]
+        return;
+      c.r[rd] = v;
+      bus.idle(1);
     }
-    if (bus.missed) [[unlikely]]
-      return on_full_path<&thumb_register_offset<code, true>>(m, o);
-    c.r[rd] = v;
-    c.step_cycles += 1;
   }
-}
+};
 
 // 011: STR, LDR, STRB, LDRB Rd, [Rb, #imm5]
-template <bool byte, bool load, bool full = false>
-void thumb_immediate_offset(Machine& m, const RunOp& o) {
-  Cpu& c = m.cpu;
-  const u32 imm = o.imm;
-  const u32 addr = c.r[o.rs] + (byte ? imm : imm * 4);
-  const u32 rd = o.rd;
-  if constexpr (load) {
-    LoadBus<full> bus{m};
-    const u32 v = byte ? bus.read8(addr) : rotate_misaligned_word(bus.read32(addr), addr);
-    if (bus.missed) [[unlikely]]
-      return on_full_path<&thumb_immediate_offset<byte, load, true>>(m, o);
-    c.r[rd] = v;
-    c.step_cycles += 1;
-  } else if constexpr (byte) {
-    bus_write8(m, addr, c.r[rd]);
-  } else {
-    bus_write32(m, addr, c.r[rd]);
+template <bool byte, bool load>
+struct ImmediateOffset {
+  template <class Bus>
+  QM_INLINE static void run(Machine& m, const RunOp& o, Bus& bus) {
+    Cpu& c = m.cpu;
+    const u32 imm = o.imm;
+    const u32 addr = c.r[o.rs] + (byte ? imm : imm * 4);
+    const u32 rd = o.rd;
+    if constexpr (load) {
+      const u32 v = byte ? bus.read8(addr) : rotate_misaligned_word(bus.read32(addr), addr);
+      if (bus.missed) [[unlikely]]
+        return;
+      c.r[rd] = v;
+      bus.idle(1);
+    } else if constexpr (byte) {
+      bus.write8(addr, c.r[rd]);
+    } else {
+      bus.write32(addr, c.r[rd]);
+    }
   }
-}
+};
 
 // 1000: STRH, LDRH Rd, [Rb, #imm5 x 2]
-template <bool load, bool full = false>
-void thumb_halfword_immediate(Machine& m, const RunOp& o) {
-  Cpu& c = m.cpu;
-  const u32 addr = c.r[o.rs] + o.imm * 2;
-  const u32 rd = o.rd;
-  if constexpr (load) {
-    LoadBus<full> bus{m};
-    u32 v = bus.read16(addr);
-    if (bus.missed) [[unlikely]]
-      return on_full_path<&thumb_halfword_immediate<load, true>>(m, o);
-    if (addr & 1) v = ror32(v, 8);
-    c.r[rd] = v;
-    c.step_cycles += 1;
-  } else {
-    bus_write16(m, addr, c.r[rd]);
+template <bool load>
+struct HalfwordImmediate {
+  template <class Bus>
+  QM_INLINE static void run(Machine& m, const RunOp& o, Bus& bus) {
+    Cpu& c = m.cpu;
+    const u32 addr = c.r[o.rs] + o.imm * 2;
+    const u32 rd = o.rd;
+    if constexpr (load) {
+      u32 v = bus.read16(addr);
+      if (bus.missed) [[unlikely]]
+        return;
+      if (addr & 1) v = ror32(v, 8);
+      c.r[rd] = v;
+      bus.idle(1);
+    } else {
+      bus.write16(addr, c.r[rd]);
+    }
   }
-}
+};
 
 // 1001: STR, LDR Rd, [SP, #imm8 x 4]
-template <bool load, bool full = false>
-void thumb_sp_relative(Machine& m, const RunOp& o) {
-  Cpu& c = m.cpu;
-  const u32 addr = c.r[13] + o.imm * 4;
-  const u32 rd = o.rd;
-  if constexpr (load) {
-    LoadBus<full> bus{m};
-    const u32 v = rotate_misaligned_word(bus.read32(addr), addr);
+template <bool load>
+struct SpRelative {
+  template <class Bus>
+  QM_INLINE static void run(Machine& m, const RunOp& o, Bus& bus) {
+    Cpu& c = m.cpu;
+    const u32 addr = c.r[13] + o.imm * 4;
+    const u32 rd = o.rd;
+    if constexpr (load) {
+      const u32 v = rotate_misaligned_word(bus.read32(addr), addr);
+      if (bus.missed) [[unlikely]]
+        return;
+      c.r[rd] = v;
+      bus.idle(1);
+    } else {
+      bus.write32(addr, c.r[rd]);
+    }
+  }
+};
+
+// The handler of a single load or store: the direct-access pages first, the full path where they miss.
+template <class Format, bool full = false>
+void thumb_memory(Machine& m, const RunOp& o) {
+  LoadBus<full> bus{m};
+  Format::run(m, o, bus);
+  if constexpr (!full) {
     if (bus.missed) [[unlikely]]
-      return on_full_path<&thumb_sp_relative<load, true>>(m, o);
-    c.r[rd] = v;
-    c.step_cycles += 1;
-  } else {
-    bus_write32(m, addr, c.r[rd]);
+      return on_full_path<&thumb_memory<Format, true>>(m, o);
   }
 }
 
@@ -370,16 +395,16 @@ void thumb_exec(Machine& m, const RunOp& o) {
     else if constexpr ((I >> 10) == 0x11)
       thumb_high_register<(I >> 8) & 3>(m, o);
     else if constexpr ((I >> 11) == 0x09)
-      thumb_load_pc_relative(m, o);
+      thumb_memory<LoadPcRelative>(m, o);
     else
-      thumb_register_offset<(I >> 9) & 7>(m, o);
+      thumb_memory<RegisterOffset<(I >> 9) & 7>>(m, o);
   } else if constexpr (top3 == 3) {
-    thumb_immediate_offset<((I >> 12) & 1) != 0, ((I >> 11) & 1) != 0>(m, o);
+    thumb_memory<ImmediateOffset<((I >> 12) & 1) != 0, ((I >> 11) & 1) != 0>>(m, o);
   } else if constexpr (top3 == 4) {
     if constexpr ((I >> 12) & 1)
-      thumb_sp_relative<((I >> 11) & 1) != 0>(m, o);
+      thumb_memory<SpRelative<((I >> 11) & 1) != 0>>(m, o);
     else
-      thumb_halfword_immediate<((I >> 11) & 1) != 0>(m, o);
+      thumb_memory<HalfwordImmediate<((I >> 11) & 1) != 0>>(m, o);
   } else if constexpr (top3 == 5) {
     if constexpr (!((I >> 12) & 1))
       thumb_load_address<((I >> 11) & 1) != 0>(m, o);
@@ -431,9 +456,51 @@ constexpr std::array<ThumbHandler, 1024> make_thumb_table(std::index_sequence<Is
   return {{&thumb_exec<canonical_key(static_cast<u32>(Is))>...}};
 }
 
+// The formats that change only registers r0-r7 and the flags, at the cost of their fetch alone:
+// shifts by an immediate, add and subtract, the 8-bit immediates and the ALU operations other than
+// shifts by a register and MUL, which take extra cycles.
+constexpr bool thumb_quiet(u32 k) {
+  const u32 I = k << 6;
+  if ((I >> 13) <= 1) return true;
+  if ((I >> 10) != 0x10) return false;
+  const u32 alu = (I >> 6) & 15;
+  return alu != 2 && alu != 3 && alu != 4 && alu != 7 && alu != 13;
+}
+
+// The step of a run for each format (run_step.h).
+template <u32 K>
+constexpr RunStep thumb_step() {
+  constexpr u32 I = K << 6;
+  constexpr u32 top3 = I >> 13;
+  constexpr RunStep watched = &run_step<2, false, &thumb_exec<K>>;
+  if constexpr (thumb_quiet(K)) {
+    return &run_step<2, true, &thumb_exec<K>>;
+  } else if constexpr (top3 == 2 && (I >> 11) == 0x09) {
+    return &run_step_memory<2, LoadPcRelative, 4, watched>;
+  } else if constexpr (top3 == 2 && (I >> 12) == 0x5) {
+    return &run_step_memory<2, RegisterOffset<(I >> 9) & 7>, 0, watched>;
+  } else if constexpr (top3 == 3) {
+    return &run_step_memory<2, ImmediateOffset<((I >> 12) & 1) != 0, ((I >> 11) & 1) != 0>, 0, watched>;
+  } else if constexpr (top3 == 4 && ((I >> 12) & 1)) {
+    return &run_step_memory<2, SpRelative<((I >> 11) & 1) != 0>, 0, watched>;
+  } else if constexpr (top3 == 4) {
+    return &run_step_memory<2, HalfwordImmediate<((I >> 11) & 1) != 0>, 0, watched>;
+  } else {
+    return watched;
+  }
+}
+
+template <std::size_t... Is>
+constexpr std::array<RunStep, 1024> make_thumb_steps(std::index_sequence<Is...>) {
+  return {{thumb_step<canonical_key(static_cast<u32>(Is))>()...}};
+}
+
 }  // namespace
 
 constinit const std::array<ThumbHandler, 1024> thumb_handlers = make_thumb_table(std::make_index_sequence<1024>{});
+constinit const std::array<RunStep, 1024> thumb_steps = make_thumb_steps(std::make_index_sequence<1024>{});
+
+bool thumb_is_quiet(u32 op) { return thumb_quiet(op >> 6); }
 
 RunOp decode_thumb(u32 op) {
   RunOp o{};

@@ -150,6 +150,12 @@ struct LoadBus {
     missed = !try_read32(m, a, v);
     return v;
   }
+  // Stores always complete, on the full path where the page does not cover them.
+  QM_INLINE void write8(u32 a, u32 v);
+  QM_INLINE void write16(u32 a, u32 v);
+  QM_INLINE void write32(u32 a, u32 v);
+  // Internal cycles of the instruction.
+  QM_INLINE void idle(u32 n) { m.cpu.step_cycles += n; }
 };
 
 // Runs a handler's full-path instance out of line, so that the handler that gives up on its direct
@@ -206,5 +212,83 @@ QM_INLINE void bus_write32(Machine& m, u32 addr, u32 v) {
   }
   bus_write32_full(m, addr, v);  // unaligned: the 8-bit SRAM sees every address line
 }
+
+template <bool full>
+QM_INLINE void LoadBus<full>::write8(u32 a, u32 v) { bus_write8(m, a, v); }
+template <bool full>
+QM_INLINE void LoadBus<full>::write16(u32 a, u32 v) { bus_write16(m, a, v); }
+template <bool full>
+QM_INLINE void LoadBus<full>::write32(u32 a, u32 v) { bus_write32(m, a, v); }
+
+// The accesses of a single load or store in a decoded run's step: plain memory only, with the cost
+// counted here rather than in the step. Where the page does not cover an access, or a store would
+// reach decoded code, `missed` is set and nothing has changed, so that the instruction can start over
+// on the paths above.
+struct DirectBus {
+  Machine& m;
+  u32 cycles = 0;
+  bool missed = false;
+
+  QM_INLINE u32 read8(u32 a) {
+    const FastPage& p = m.pages[a >> 24];
+    const u32 off = a & p.mask;
+    if (off >= p.read_limit) [[unlikely]] return fail();
+    cycles += p.cost16;
+    return p.data[off];
+  }
+  QM_INLINE u32 read16(u32 a) {
+    a &= ~1u;
+    const FastPage& p = m.pages[a >> 24];
+    const u32 off = a & p.mask;
+    if (off >= p.read_limit) [[unlikely]] return fail();
+    cycles += p.cost16;
+    return load16(p.data + off);
+  }
+  QM_INLINE u32 read32(u32 a) {
+    a &= ~3u;
+    const FastPage& p = m.pages[a >> 24];
+    const u32 off = a & p.mask;
+    if (off >= p.read_limit) [[unlikely]] return fail();
+    cycles += p.cost32;
+    return load32(p.data + off);
+  }
+  QM_INLINE void write8(u32 a, u32 v) {
+    const FastPage& p = m.pages[a >> 24];
+    const u32 off = a & p.mask;
+    if (off >= p.write8_limit || m.runs.marks[p.code_marks + (off >> run_mark_shift)]) [[unlikely]] {
+      fail();
+      return;
+    }
+    cycles += p.cost16;
+    p.data[off] = static_cast<u8>(v);
+  }
+  QM_INLINE void write16(u32 a, u32 v) {
+    const FastPage& p = m.pages[(a & ~1u) >> 24];
+    const u32 off = (a & ~1u) & p.mask;
+    if (off >= p.write_limit || m.runs.marks[p.code_marks + (off >> run_mark_shift)]) [[unlikely]] {
+      fail();
+      return;
+    }
+    cycles += p.cost16;
+    store16(p.data + off, v);
+  }
+  QM_INLINE void write32(u32 a, u32 v) {
+    const FastPage& p = m.pages[(a & ~3u) >> 24];
+    const u32 off = (a & ~3u) & p.mask;
+    if (off >= p.write_limit || m.runs.marks[p.code_marks + (off >> run_mark_shift)]) [[unlikely]] {
+      fail();
+      return;
+    }
+    cycles += p.cost32;
+    store32(p.data + off, v);
+  }
+  QM_INLINE void idle(u32 n) { cycles += n; }
+
+ private:
+  QM_INLINE u32 fail() {
+    missed = true;
+    return 0;
+  }
+};
 
 }  // namespace quillmere::detail
