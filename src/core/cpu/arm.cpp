@@ -16,10 +16,15 @@ namespace {
 // The opcode bits a table key stands for.
 constexpr u32 key_bits(u32 k) { return ((k & 0xFF0) << 16) | ((k & 0xF) << 4); }
 
+// What decode_arm found out beyond the key, for the handlers where it saves work (the table's
+// variants, bits 12-13 of the index).
+constexpr u32 rd_not_pc = 1;  // bits 12-15 are not 15: no result or load goes to pc, no store of pc
+constexpr u32 unshifted = 2;  // bits 4-11 are 0: the register operand or offset is taken as it is
+
 // ---------------------------------------------------------------------------------------------------
 // Data processing (row 10)
 
-template <u32 K>
+template <u32 K, u32 V>
 void arm_data_processing(Machine& m, const RunOp& o) {
   constexpr u32 I = key_bits(K);
   constexpr bool imm = (I >> 25) & 1;
@@ -29,6 +34,7 @@ void arm_data_processing(Machine& m, const RunOp& o) {
   constexpr u32 type = (I >> 5) & 3;
   constexpr bool test = opcode >= 8 && opcode <= 11;
   constexpr bool logical = opcode <= 1 || opcode == 8 || opcode == 9 || opcode >= 12;
+  constexpr bool pc_free = V & rd_not_pc;
   // A flag-setting TST/TEQ/CMP/CMN with Rd = r15 in a mode with an SPSR copies the SPSR into cpsr
   // (the ARM7TDMI's "P" form) instead of setting the flags, as the hardware does and the
   // hardware-checked arm.gba (test 234) expects; in User and System mode the flags are set as usual.
@@ -50,6 +56,8 @@ void arm_data_processing(Machine& m, const RunOp& o) {
       const u32 v = c.r[rm] + (rm == 15 ? 4 : 0);
       op2 = shift_reg<type>(v, c.r[o.rs] & 0xFF, cin, sc);
       c.step_cycles += 1;
+    } else if constexpr (V & unshifted) {
+      op2 = c.r[o.rm];
     } else {
       op2 = shift_imm<type>(c.r[o.rm], o.shift, cin, sc);
     }
@@ -66,14 +74,14 @@ void arm_data_processing(Machine& m, const RunOp& o) {
       else if constexpr (opcode == 14) res = rn & ~op2;
       else res = ~op2;
       if constexpr (test) {
-        if (rd == 15 && bank_of(c.cpsr) != 0) [[unlikely]] {
+        if (!pc_free && rd == 15 && bank_of(c.cpsr) != 0) [[unlikely]] {
           restore_cpsr(m);
           return;
         }
         set_nzc(c, res, sc);
         return;
       }
-      if (rd == 15) [[unlikely]] {
+      if (!pc_free && rd == 15) [[unlikely]] {
         if constexpr (s) {
           restore_cpsr(m);
           branch(m, res);
@@ -93,14 +101,14 @@ void arm_data_processing(Machine& m, const RunOp& o) {
       else if constexpr (opcode == 6) r = add_with_carry(rn, ~op2, cin);
       else r = add_with_carry(op2, ~rn, cin);
       if constexpr (test) {
-        if (rd == 15 && bank_of(c.cpsr) != 0) [[unlikely]] {
+        if (!pc_free && rd == 15 && bank_of(c.cpsr) != 0) [[unlikely]] {
           restore_cpsr(m);
           return;
         }
         set_nzcv(c, r);
         return;
       }
-      if (rd == 15) [[unlikely]] {
+      if (!pc_free && rd == 15) [[unlikely]] {
         if constexpr (s) {
           restore_cpsr(m);
           branch(m, r.value);
@@ -263,7 +271,7 @@ void arm_msr(Machine& m, const RunOp& o) {
 // ---------------------------------------------------------------------------------------------------
 // Row 11: LDR, STR, LDRB, STRB
 
-template <u32 K, bool full = false>
+template <u32 K, u32 V, bool full = false>
 void arm_single_transfer(Machine& m, const RunOp& o) {
   constexpr u32 I = key_bits(K);
   constexpr bool reg_offset = (I >> 25) & 1;
@@ -273,9 +281,12 @@ void arm_single_transfer(Machine& m, const RunOp& o) {
   constexpr bool writeback = !pre || ((I >> 21) & 1);
   constexpr bool load = (I >> 20) & 1;
   constexpr u32 type = (I >> 5) & 3;
+  constexpr bool pc_free = V & rd_not_pc;
   Cpu& c = m.cpu;
   u32 offset;
-  if constexpr (reg_offset) {
+  if constexpr (reg_offset && (V & unshifted)) {
+    offset = c.r[o.rm];
+  } else if constexpr (reg_offset) {
     u32 unused;
     offset = shift_imm<type>(c.r[o.rm], o.shift, carry_flag(c), unused);
   } else {
@@ -290,16 +301,16 @@ void arm_single_transfer(Machine& m, const RunOp& o) {
     LoadBus<full> bus{m};
     const u32 v = byte ? bus.read8(addr) : rotate_misaligned_word(bus.read32(addr), addr);
     if (bus.missed) [[unlikely]]
-      return on_full_path<&arm_single_transfer<K, true>>(m, o);
+      return on_full_path<&arm_single_transfer<K, V, true>>(m, o);
     c.step_cycles += 1;
     // Write-back first, so a load into the base register keeps the loaded value.
     if constexpr (writeback) c.r[rn] = new_base;
-    if (rd == 15) [[unlikely]]
+    if (!pc_free && rd == 15) [[unlikely]]
       arm_branch_to(m, v);
     else
       c.r[rd] = v;
   } else {
-    const u32 v = c.r[rd] + (rd == 15 ? 4 : 0);
+    const u32 v = c.r[rd] + (!pc_free && rd == 15 ? 4 : 0);
     if constexpr (byte)
       bus_write8(m, addr, v);
     else
@@ -412,7 +423,7 @@ void arm_ignored(Machine&, const RunOp&) {}
 // ---------------------------------------------------------------------------------------------------
 // Decoding: bits 26-27 = 00
 
-template <u32 K>
+template <u32 K, u32 V>
 void arm_space00(Machine& m, const RunOp& o) {
   constexpr u32 I = key_bits(K);
   constexpr bool bx_key = (I & 0x0FF000F0) == 0x01200010;
@@ -454,12 +465,12 @@ void arm_space00(Machine& m, const RunOp& o) {
           return;
         }
       }
-      arm_data_processing<K>(m, o);
+      arm_data_processing<K, V>(m, o);
     }
   }
 }
 
-template <u32 K>
+template <u32 K, u32 V>
 void arm_exec(Machine& m, const RunOp& o) {
   constexpr u32 I = key_bits(K);
   constexpr u32 group = (I >> 25) & 7;
@@ -470,9 +481,9 @@ void arm_exec(Machine& m, const RunOp& o) {
   else if constexpr (group == 4)
     arm_block_transfer<K>(m, o);
   else if constexpr (group == 2 || group == 3)
-    arm_single_transfer<K>(m, o);
+    arm_single_transfer<K, V>(m, o);
   else if constexpr (group <= 1)
-    arm_space00<K>(m, o);
+    arm_space00<K, V>(m, o);
   else
     arm_ignored(m, o);  // coprocessor space
 }
@@ -493,14 +504,32 @@ constexpr u32 canonical_key(u32 k) {
   }
 }
 
+// Keeps the variant bits only where a handler uses them.
+constexpr u32 canonical_variant(u32 k, u32 v) {
+  const u32 group = (key_bits(k) >> 25) & 7;
+  const bool unshifted_form = (k & 0xF) == 0;  // an immediate shift, LSL, amount's low bit 0
+  switch (group) {
+    case 0:
+      if ((k & 9) == 9) return 0;  // multiplies, swaps, halfword transfers
+      if (k & 1) return v & rd_not_pc;  // register-specified shift
+      return unshifted_form ? v : (v & rd_not_pc);
+    case 1: case 2: return v & rd_not_pc;
+    case 3:
+      if (k & 1) return 0;  // undefined
+      return unshifted_form ? v : (v & rd_not_pc);
+    default: return 0;
+  }
+}
+
 template <std::size_t... Is>
-constexpr std::array<ArmHandler, 4096> make_arm_table(std::index_sequence<Is...>) {
-  return {{&arm_exec<canonical_key(static_cast<u32>(Is))>...}};
+constexpr std::array<ArmHandler, arm_table_size> make_arm_table(std::index_sequence<Is...>) {
+  return {{&arm_exec<canonical_key(static_cast<u32>(Is) & 0xFFF),
+                     canonical_variant(static_cast<u32>(Is) & 0xFFF, static_cast<u32>(Is) >> 12)>...}};
 }
 
 }  // namespace
 
-constinit const std::array<ArmHandler, 4096> arm_handlers = make_arm_table(std::make_index_sequence<4096>{});
+constinit const std::array<ArmHandler, arm_table_size> arm_handlers = make_arm_table(std::make_index_sequence<arm_table_size>{});
 
 namespace {
 
@@ -578,7 +607,10 @@ RunOp decode_arm(u32 op) {
   o.rn = static_cast<u8>((op >> 16) & 15);
   o.rm = static_cast<u8>(op & 15);
   o.shift = static_cast<u8>((op >> 7) & 31);
-  o.key = static_cast<u16>(arm_key(op));
+  u32 variant = 0;
+  if (((op >> 12) & 15) != 15) variant |= rd_not_pc;
+  if ((op & 0xFF0) == 0) variant |= unshifted;
+  o.key = static_cast<u16>(variant << 12 | arm_key(op));
   switch ((op >> 25) & 7) {
     case 0: o.imm = ((op >> 4) & 0xF0) | (op & 0xF); break;  // halfword transfers' immediate offset
     case 1: {                                                 // data processing and MSR immediates

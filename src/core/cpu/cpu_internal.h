@@ -233,8 +233,10 @@ QM_INLINE u32 rotate_misaligned_word(u32 word, u32 addr) { return ror32(word, (a
 
 using ArmHandler = void (*)(Machine&, const RunOp&);
 using ThumbHandler = void (*)(Machine&, const RunOp&);
-// ARM: indexed by bits 20-27 and 4-7 of the opcode; Thumb: by bits 6-15.
-extern const std::array<ArmHandler, 4096> arm_handlers;
+// ARM: indexed by bits 20-27 and 4-7 of the opcode (arm_key), and above them by what decode_arm
+// found out about the rest; Thumb: by bits 6-15.
+inline constexpr u32 arm_table_size = 4 * 4096;
+extern const std::array<ArmHandler, arm_table_size> arm_handlers;
 extern const std::array<ThumbHandler, 1024> thumb_handlers;
 // Thumb: each handler as a step of a decoded run (run_step.h), by bits 6-15.
 extern const std::array<RunStep, 1024> thumb_steps;

@@ -32,7 +32,7 @@ struct RunOp {
   std::uint8_t rm;
   std::uint8_t shift;      // ARM: an immediate shift amount (bits 7-11)
   std::uint8_t imm_carry;  // ARM: the immediate operand was rotated, so its bit 31 is the shifter's carry
-  std::uint16_t key;       // ARM: the handler's table key (arm_key), for the handlers that wrap another
+  std::uint16_t key;       // ARM: the handler's index in arm_handlers, for the handlers that wrap another
   std::uint32_t imm;       // Thumb: the immediate field; ARM: the rotated immediate, offset, register list
                            // or branch displacement
 };
