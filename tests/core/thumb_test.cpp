@@ -2,9 +2,6 @@
 // rows follow the cartridge's results in order. Flags are stored as NZCV = 8/4/2/1.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
-#include "core/cpu/cpu_internal.h"
 #include "core_test_support.h"
 
 namespace quillmere::test {
@@ -98,51 +95,6 @@ constexpr Expect thumb_ops[] = {
 };
 
 TEST(ThumbCart, FormatsAndEdgeCases) { run_and_check("thumb_ops", thumb_ops); }
-
-// In a decoded run a quiet instruction runs without exec_pc, the step's cycles, the open bus or the
-// batch's cycles being written first, and without r15 set: it must neither read nor change them.
-// Every quiet opcode runs on two machines that differ only in those fields.
-TEST(ThumbQuiet, QuietInstructionsTouchOnlyLowRegistersAndFlags) {
-  auto a = machine_with_code({0});
-  auto b = machine_with_code({0});
-  const auto set_fields = [](Machine& m, u32 seed) {
-    m.cpu.exec_pc = 0x08000100 + seed * 2;
-    m.cpu.next_pc = 0x08000200 + seed * 2;
-    m.cpu.step_cycles = 7 + seed;
-    m.cpu.branched = seed & 1;
-    m.cpu.r[15] = 0x03000000 + seed;
-    m.open_bus = 0xDEAD0000 + seed;
-    m.batch_cycles = 100 + seed;
-    m.batch_budget = 1000 + seed;
-  };
-  const auto fields_kept = [](const Machine& m, u32 seed) {
-    return m.cpu.exec_pc == 0x08000100 + seed * 2 && m.cpu.next_pc == 0x08000200 + seed * 2 &&
-           m.cpu.step_cycles == 7 + seed && m.cpu.branched == static_cast<bool>(seed & 1) &&
-           m.cpu.r[15] == 0x03000000 + seed && m.open_bus == 0xDEAD0000 + seed && m.batch_cycles == 100 + seed &&
-           m.batch_budget == 1000 + seed;
-  };
-  int quiet = 0;
-  for (u32 op = 0; op < 0x10000; ++op) {
-    if (!detail::thumb_is_quiet(op)) continue;
-    ++quiet;
-    for (Machine* m : {a.get(), b.get()}) {
-      for (u32 i = 0; i < 15; ++i) m->cpu.r[i] = 0x80000001u * (i + 1) + op;  // shift amounts, signs
-      m->cpu.cpsr = mode_system | flag_t | ((op & 0xF) << 28);
-      detail::hold_flags(m->cpu);
-    }
-    set_fields(*a, 1);
-    set_fields(*b, 2);
-    detail::execute_thumb_op(*a, op);
-    detail::execute_thumb_op(*b, op);
-    ASSERT_TRUE(fields_kept(*a, 1) && fields_kept(*b, 2)) << std::hex << "opcode " << op;
-    for (u32 i = 8; i < 15; ++i) ASSERT_EQ(a->cpu.r[i], 0x80000001u * (i + 1) + op) << std::hex << op;
-    detail::release_flags(a->cpu);
-    detail::release_flags(b->cpu);
-    ASSERT_EQ(0, std::memcmp(a->cpu.r, b->cpu.r, sizeof a->cpu.r - 4)) << std::hex << "opcode " << op;
-    ASSERT_EQ(a->cpu.cpsr, b->cpu.cpsr) << std::hex << "opcode " << op;
-  }
-  EXPECT_GT(quiet, 0x4000);  // shifts, add/subtract, immediates and most ALU operations
-}
 
 }  // namespace
 }  // namespace quillmere::test

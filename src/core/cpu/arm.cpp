@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/cpu/cpu_internal.h"
+#include "core/cpu/run_step.h"
 
 namespace quillmere::detail {
 
@@ -271,51 +272,68 @@ void arm_msr(Machine& m, const RunOp& o) {
 // ---------------------------------------------------------------------------------------------------
 // Row 11: LDR, STR, LDRB, STRB
 
+// Over a bus (LoadBus in the handler, DirectBus in a run's step): a load changes nothing before its
+// read and a store nothing before its write, so where the bus missed the instruction may start over
+// on another.
+template <u32 K, u32 V>
+struct SingleTransfer {
+  template <class Bus>
+  QM_INLINE static void run(Machine& m, const RunOp& o, Bus& bus) {
+    constexpr u32 I = key_bits(K);
+    constexpr bool reg_offset = (I >> 25) & 1;
+    constexpr bool pre = (I >> 24) & 1;
+    constexpr bool up = (I >> 23) & 1;
+    constexpr bool byte = (I >> 22) & 1;
+    constexpr bool writeback = !pre || ((I >> 21) & 1);
+    constexpr bool load = (I >> 20) & 1;
+    constexpr u32 type = (I >> 5) & 3;
+    constexpr bool pc_free = V & rd_not_pc;
+    Cpu& c = m.cpu;
+    u32 offset;
+    if constexpr (reg_offset && (V & unshifted)) {
+      offset = c.r[o.rm];
+    } else if constexpr (reg_offset) {
+      u32 unused;
+      offset = shift_imm<type>(c.r[o.rm], o.shift, carry_flag(c), unused);
+    } else {
+      offset = o.imm;
+    }
+    const u32 rn = o.rn;
+    const u32 rd = o.rd;
+    const u32 base = c.r[rn];
+    const u32 new_base = up ? base + offset : base - offset;
+    const u32 addr = pre ? new_base : base;
+    if constexpr (load) {
+      const u32 v = byte ? bus.read8(addr) : rotate_misaligned_word(bus.read32(addr), addr);
+      if (bus.missed) [[unlikely]]
+        return;
+      bus.idle(1);
+      // Write-back first, so a load into the base register keeps the loaded value.
+      if constexpr (writeback) c.r[rn] = new_base;
+      if (!pc_free && rd == 15) [[unlikely]]
+        arm_branch_to(m, v);
+      else
+        c.r[rd] = v;
+    } else {
+      const u32 v = c.r[rd] + (!pc_free && rd == 15 ? 4 : 0);
+      if constexpr (byte)
+        bus.write8(addr, v);
+      else
+        bus.write32(addr, v);
+      if (bus.missed) [[unlikely]]
+        return;
+      if constexpr (writeback) c.r[rn] = new_base;
+    }
+  }
+};
+
 template <u32 K, u32 V, bool full = false>
 void arm_single_transfer(Machine& m, const RunOp& o) {
-  constexpr u32 I = key_bits(K);
-  constexpr bool reg_offset = (I >> 25) & 1;
-  constexpr bool pre = (I >> 24) & 1;
-  constexpr bool up = (I >> 23) & 1;
-  constexpr bool byte = (I >> 22) & 1;
-  constexpr bool writeback = !pre || ((I >> 21) & 1);
-  constexpr bool load = (I >> 20) & 1;
-  constexpr u32 type = (I >> 5) & 3;
-  constexpr bool pc_free = V & rd_not_pc;
-  Cpu& c = m.cpu;
-  u32 offset;
-  if constexpr (reg_offset && (V & unshifted)) {
-    offset = c.r[o.rm];
-  } else if constexpr (reg_offset) {
-    u32 unused;
-    offset = shift_imm<type>(c.r[o.rm], o.shift, carry_flag(c), unused);
-  } else {
-    offset = o.imm;
-  }
-  const u32 rn = o.rn;
-  const u32 rd = o.rd;
-  const u32 base = c.r[rn];
-  const u32 new_base = up ? base + offset : base - offset;
-  const u32 addr = pre ? new_base : base;
-  if constexpr (load) {
-    LoadBus<full> bus{m};
-    const u32 v = byte ? bus.read8(addr) : rotate_misaligned_word(bus.read32(addr), addr);
+  LoadBus<full> bus{m};
+  SingleTransfer<K, V>::run(m, o, bus);
+  if constexpr (!full) {
     if (bus.missed) [[unlikely]]
       return on_full_path<&arm_single_transfer<K, V, true>>(m, o);
-    c.step_cycles += 1;
-    // Write-back first, so a load into the base register keeps the loaded value.
-    if constexpr (writeback) c.r[rn] = new_base;
-    if (!pc_free && rd == 15) [[unlikely]]
-      arm_branch_to(m, v);
-    else
-      c.r[rd] = v;
-  } else {
-    const u32 v = c.r[rd] + (!pc_free && rd == 15 ? 4 : 0);
-    if constexpr (byte)
-      bus_write8(m, addr, v);
-    else
-      bus_write32(m, addr, v);
-    if constexpr (writeback) c.r[rn] = new_base;
   }
 }
 
@@ -597,7 +615,114 @@ constexpr std::array<ArmHandler, 14> arm_branches_if[2] = {
     make_branch_table<true>(std::make_index_sequence<14>{}),
 };
 
+// ---------------------------------------------------------------------------------------------------
+// Steps of a decoded run (run_step.h)
+
+// Data processing into a register other than pc, with the shift amount in the instruction: it
+// changes r0-r14 and the flags only, at the cost of its fetch.
+constexpr bool arm_quiet_key(u32 k, u32 v) {
+  const u32 I = key_bits(k);
+  const u32 group = (I >> 25) & 7;
+  const u32 opcode = (I >> 21) & 15;
+  const bool test = opcode >= 8 && opcode <= 11;
+  if (!(v & rd_not_pc) || group > 1 || (test && !((I >> 20) & 1))) return false;  // pc, MRS, MSR
+  return group == 1 || !(k & 1);  // bit 4: shifts by a register, multiplies, swaps, halfwords, BX
+}
+
+// LDR, STR, LDRB, STRB of a register other than pc.
+constexpr bool arm_memory_key(u32 k, u32 v) {
+  const u32 group = (key_bits(k) >> 25) & 7;
+  return (v & rd_not_pc) && (group == 2 || (group == 3 && !(k & 1)));
+}
+
+// Any instruction: its condition first (one that fails costs the fetch alone, and nothing watches
+// it), then its handler.
+template <u32 cond, bool reads_pc>
+u32 arm_step(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 budget, u32 fetch) {
+  if constexpr (cond != 0xE) {
+    if (!condition_passed(cond, m.cpu)) return step_on_quietly<4>(m, e, pc, cycles, budget, fetch, fetch);
+  }
+  prepare_watched(m, e, pc, cycles, fetch);
+  if constexpr (reads_pc) m.cpu.r[15] = pc + 8;
+  arm_handlers[e->key](m, *e);
+  return step_on_watched<4>(m, e, pc, fetch);
+}
+
+template <u32 cond, bool link>
+u32 arm_branch_step(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 budget, u32 fetch) {
+  if constexpr (cond != 0xE) {
+    if (!condition_passed(cond, m.cpu)) return step_on_quietly<4>(m, e, pc, cycles, budget, fetch, fetch);
+  }
+  prepare_watched(m, e, pc, cycles, fetch);
+  arm_branch<link>(m, *e);
+  return step_on_watched<4>(m, e, pc, fetch);
+}
+
+// The steps of quiet and memory instructions with the condition "always", by key (bits 0-10) and
+// variant (bits 11-12); null for the others.
+inline constexpr u32 arm_fast_keys = 0x800;
+
+template <u32 index, bool reads_pc>
+constexpr RunStep arm_fast_step() {
+  constexpr u32 k = index & (arm_fast_keys - 1);
+  constexpr u32 v = index / arm_fast_keys;
+  constexpr u32 ck = canonical_key(k);
+  constexpr u32 cv = canonical_variant(k, v);
+  constexpr u32 pc_ahead = reads_pc ? 8 : 0;
+  if constexpr (arm_quiet_key(k, v)) {
+    return &run_step<4, true, &arm_exec<ck, cv>, pc_ahead>;
+  } else if constexpr (arm_memory_key(k, v)) {
+    return &run_step_memory<4, SingleTransfer<ck, cv>, pc_ahead, &arm_step<0xE, reads_pc>>;
+  } else {
+    return nullptr;
+  }
+}
+
+template <bool reads_pc, std::size_t... Is>
+constexpr std::array<RunStep, 4 * arm_fast_keys> make_fast_steps(std::index_sequence<Is...>) {
+  return {{arm_fast_step<static_cast<u32>(Is), reads_pc>()...}};
+}
+template <bool reads_pc, std::size_t... Is>
+constexpr std::array<RunStep, 16> make_call_steps(std::index_sequence<Is...>) {
+  return {{&arm_step<static_cast<u32>(Is), reads_pc>...}};
+}
+template <bool link, std::size_t... Is>
+constexpr std::array<RunStep, 16> make_branch_steps(std::index_sequence<Is...>) {
+  return {{&arm_branch_step<static_cast<u32>(Is), link>...}};
+}
+
+constinit const std::array<RunStep, 4 * arm_fast_keys> arm_fast_steps[2] = {
+    make_fast_steps<false>(std::make_index_sequence<4 * arm_fast_keys>{}),
+    make_fast_steps<true>(std::make_index_sequence<4 * arm_fast_keys>{}),
+};
+constexpr std::array<RunStep, 16> arm_call_steps[2] = {
+    make_call_steps<false>(std::make_index_sequence<16>{}),
+    make_call_steps<true>(std::make_index_sequence<16>{}),
+};
+constexpr std::array<RunStep, 16> arm_branch_steps[2] = {
+    make_branch_steps<false>(std::make_index_sequence<16>{}),
+    make_branch_steps<true>(std::make_index_sequence<16>{}),
+};
+
 }  // namespace
+
+bool arm_is_quiet(u32 op) {
+  const u32 k = arm_key(op);
+  const u32 v = ((op >> 12) & 15) != 15 ? rd_not_pc : 0;
+  return (op >> 28) == 0xE && !arm_reads_pc(op) && k < arm_fast_keys && arm_quiet_key(k, v);
+}
+
+RunStep arm_step_for(const RunOp& o) {
+  const u32 op = o.op;
+  const u32 cond = op >> 28;
+  if (((op >> 25) & 7) == 5) return arm_branch_steps[(op >> 24) & 1][cond];
+  const bool reads_pc = arm_reads_pc(op);
+  const u32 k = o.key & 0xFFF;
+  if (cond == 0xE && k < arm_fast_keys) {
+    if (RunStep s = arm_fast_steps[reads_pc][(o.key >> 12) * arm_fast_keys + k]) return s;
+  }
+  return arm_call_steps[reads_pc][cond];
+}
 
 RunOp decode_arm(u32 op) {
   RunOp o{};

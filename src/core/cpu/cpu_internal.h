@@ -242,6 +242,10 @@ extern const std::array<ThumbHandler, 1024> thumb_handlers;
 extern const std::array<RunStep, 1024> thumb_steps;
 // The Thumb instruction changes nothing but r0-r7 and the flags and costs its fetch alone.
 bool thumb_is_quiet(u32 op);
+// ARM: the step of a decoded instruction in a run; and whether that step is quiet (changes r0-r14
+// and the flags only, reads no r15, costs its fetch alone).
+RunStep arm_step_for(const RunOp& o);
+bool arm_is_quiet(u32 op);
 
 // An ARM opcode decoded: its handler (which tests the condition), register numbers, shift amount and
 // immediate.

@@ -16,7 +16,7 @@ using RunStep = std::uint32_t (*)(Machine&, const RunOp*, std::uint32_t pc, std:
                                   std::uint32_t budget, std::uint32_t fetch);
 
 // One decoded instruction: its handler, the opcode it was decoded from, and the fields the handler
-// would otherwise take out of the opcode. In a run, Thumb instructions hold their step in place of the
+// would otherwise take out of the opcode. In a run, instructions hold their step in place of the
 // handler.
 struct RunOp {
   union {
@@ -52,7 +52,7 @@ struct Run {
   std::uint32_t checked = 0;       // the batch that last compared it
   const std::uint8_t* code = nullptr;  // the code's bytes in the machine's memory
   std::uint8_t copy[run_max_ops * 4];  // and as they were when decoded
-  RunOp ops[run_max_ops + 1];  // Thumb: and the step that ends the run
+  RunOp ops[run_max_ops + 1];  // and the step that ends the run
 };
 
 // Stores watch the blocks of EWRAM and IWRAM that hold decoded code through one mark per block.

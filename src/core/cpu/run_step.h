@@ -17,47 +17,66 @@ u32 run_end(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 budget, u32 fetc
 
 // Kinds of step:
 // - quiet (run_step<..., true, ...>): changes registers r0-r14 and the flags only, at the cost of its
-//   fetch alone;
+//   fetch alone; so does an ARM instruction whose condition fails;
 // - watched (run_step<..., false, ...>): sees or changes more (pc, the cycles, memory through the full
 //   paths), so the fields others read are written before it runs;
 // - memory (run_step_memory): a single load or store on the direct-access pages, which needs no call
 //   and so no stack frame on its common path.
 
-template <u32 width, bool quiet, auto execute>
-u32 run_step(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 budget, u32 fetch) {
-  Cpu& c = m.cpu;
-  if constexpr (quiet) {
-    execute(m, *e);
-    cycles += fetch;
-  } else {
-    c.exec_pc = pc;
-    c.step_cycles = fetch;
-    m.open_bus = e->op;
-    m.batch_cycles = cycles;
-    execute(m, *e);
-    // An I/O access may have handed the cycles over (batch_cycles back to 0) and ended the batch.
-    cycles = m.batch_cycles + c.step_cycles;
-    budget = m.batch_budget;
-  }
+// After an instruction nothing could watch, which cost `cost`: the next step, or the end of the batch
+// with the fields as that instruction's own step would have left them.
+template <u32 width>
+QM_INLINE u32 step_on_quietly(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 budget, u32 fetch, u32 cost) {
+  cycles += cost;
   if (cycles >= budget) [[unlikely]] {
-    if constexpr (quiet) {
-      c.step_cycles = fetch;
-      m.open_bus = e->op;
-    }
+    m.cpu.step_cycles = cost;
+    m.open_bus = e->op;
     m.batch_cycles = cycles;
     return pc + width;
   }
   return e[1].handler.step(m, e + 1, pc + width, cycles, budget, fetch);
 }
 
+// Before a watched instruction: the fields its handler and the I/O units read.
+QM_INLINE void prepare_watched(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 fetch) {
+  m.cpu.exec_pc = pc;
+  m.cpu.step_cycles = fetch;
+  m.open_bus = e->op;
+  m.batch_cycles = cycles;
+}
+
+// After it: an I/O access may have handed the cycles over (batch_cycles back to 0) and ended the batch.
+template <u32 width>
+QM_INLINE u32 step_on_watched(Machine& m, const RunOp* e, u32 pc, u32 fetch) {
+  const u32 cycles = m.batch_cycles + m.cpu.step_cycles;
+  const u32 budget = m.batch_budget;
+  if (cycles >= budget) [[unlikely]] {
+    m.batch_cycles = cycles;
+    return pc + width;
+  }
+  return e[1].handler.step(m, e + 1, pc + width, cycles, budget, fetch);
+}
+
+// pc_ahead: the instruction reads r15, which is this far ahead of it.
+template <u32 width, bool quiet, auto execute, u32 pc_ahead = 0>
+u32 run_step(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 budget, u32 fetch) {
+  if constexpr (pc_ahead != 0) m.cpu.r[15] = pc + pc_ahead;
+  if constexpr (quiet) {
+    execute(m, *e);
+    return step_on_quietly<width>(m, e, pc, cycles, budget, fetch, fetch);
+  } else {
+    prepare_watched(m, e, pc, cycles, fetch);
+    execute(m, *e);
+    return step_on_watched<width>(m, e, pc, fetch);
+  }
+}
+
 // A single load or store on the direct-access pages (DirectBus). Where they do not cover it (I/O,
 // save memory, decoded code), the instruction changes its step for `elsewhere`, a watched step that
 // takes the full paths, and runs that from then on: such an access usually goes there again.
-// pc_ahead: the format reads r15, which is this far ahead of the instruction.
 template <u32 width, class Format, u32 pc_ahead, RunStep elsewhere>
 u32 run_step_memory(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 budget, u32 fetch) {
-  Cpu& c = m.cpu;
-  if constexpr (pc_ahead != 0) c.r[15] = pc + pc_ahead;
+  if constexpr (pc_ahead != 0) m.cpu.r[15] = pc + pc_ahead;
   DirectBus bus{m};
   Format::run(m, *e, bus);
   if (bus.missed) [[unlikely]] {
@@ -65,15 +84,7 @@ u32 run_step_memory(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 budget, 
     const_cast<RunOp*>(e)->handler.step = elsewhere;
     return elsewhere(m, e, pc, cycles, budget, fetch);
   }
-  const u32 cost = fetch + bus.cycles;
-  cycles += cost;
-  if (cycles >= budget) [[unlikely]] {
-    c.step_cycles = cost;
-    m.open_bus = e->op;
-    m.batch_cycles = cycles;
-    return pc + width;
-  }
-  return e[1].handler.step(m, e + 1, pc + width, cycles, budget, fetch);
+  return step_on_quietly<width>(m, e, pc, cycles, budget, fetch, fetch + bus.cycles);
 }
 
 }  // namespace quillmere::detail

@@ -1,6 +1,5 @@
 // The batched interpreter (cpu_run) over decoded runs of code (run_cache.h): a run is fetched and
-// decoded once. Each pass through a Thumb run goes from one instruction's step to the next
-// (run_step.h); an ARM run calls one handler per instruction.
+// decoded once. Each pass through a run goes from one instruction's step to the next (run_step.h).
 //
 // Why a run never goes stale unnoticed:
 // - The ROM does not change while a cartridge runs; reset and build_fast_pages (a new ROM, save
@@ -129,15 +128,14 @@ template <bool thumb>
     r.bytes = 0;
     r.fetch = 0;  // the full fetch charges its own cost
     r.writable = false;
-    // The loop puts the opcode on the open bus; the fetch replaces it.
+    // The step puts the opcode on the open bus; the fetch replaces it.
     r.ops[0] = RunOp{};
     if constexpr (thumb) {
       r.ops[0].handler.step = &run_step<2, false, &fetch_and_execute_thumb>;
-      r.ops[1].handler.step = &run_end;
     } else {
-      r.ops[0].handler.arm = &fetch_and_execute_arm;
-      r.ops[0].op = 0xE0000000u;
+      r.ops[0].handler.step = &run_step<4, false, &fetch_and_execute_arm>;
     }
+    r.ops[1].handler.step = &run_end;
     return &r;
   }
   const u8* code = w.data + off;
@@ -152,11 +150,12 @@ template <bool thumb>
       r.ops[n].op = op * 0x00010001u;
     } else {
       r.ops[n] = decode_arm(op);
+      r.ops[n].handler.step = arm_step_for(r.ops[n]);
     }
     ++n;
     if (thumb ? thumb_may_branch(op) : arm_may_branch(op)) break;
   }
-  if constexpr (thumb) r.ops[n].handler.step = &run_end;
+  r.ops[n].handler.step = &run_end;
   r.count = n;
   r.bytes = n * width;
   r.fetch = thumb ? m.wait_s[region_of(pc)] : m.cost_fetch32[region_of(pc)];
@@ -214,33 +213,15 @@ QM_INLINE const Run* run_at(Machine& m, u32 pc) {
   return pc;
 }
 
-// The same for ARM code; an instruction's condition is tested, and r15 set, by its handler where
-// needed (decode_arm).
+// The same for ARM code.
 [[gnu::noinline]] u32 run_arm(Machine& m, u32 pc) {
   Cpu& c = m.cpu;
   do {
     c.branched = false;
-    {
-      const Run* run = run_at<false>(m, pc);
-      const u32 fetch = run->fetch;
-      const RunOp* e = run->ops;
-      const RunOp* const last = e + run->count - 1;
-      for (;;) {
-        c.exec_pc = pc;
-        c.step_cycles = fetch;
-        const u32 op = e->op;
-        m.open_bus = op;
-        e->handler.arm(m, *e);
-        m.batch_cycles += c.step_cycles;
-        if (e == last) break;
-        pc += 4;
-        ++e;
-        if (m.batch_cycles >= m.batch_budget) [[unlikely]]
-          return pc;
-      }
-    }
+    const Run* run = run_at<false>(m, pc);
+    const u32 next = run->ops[0].handler.step(m, run->ops, pc, m.batch_cycles, m.batch_budget, run->fetch);
     if (!c.branched) [[likely]] {
-      pc += 4;
+      pc = next;
       continue;
     }
     pc = c.next_pc;
