@@ -638,9 +638,9 @@ constexpr bool arm_memory_key(u32 k, u32 v) {
 // Any instruction: its condition first (one that fails costs the fetch alone, and nothing watches
 // it), then its handler.
 template <u32 cond, bool reads_pc>
-u32 arm_step(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 budget, u32 fetch) {
+u32 arm_step(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 fetch) {
   if constexpr (cond != 0xE) {
-    if (!condition_passed(cond, m.cpu)) return step_on_quietly<4>(m, e, pc, cycles, budget, fetch, fetch);
+    if (!condition_passed(cond, m.cpu)) return step_on_quietly<4>(m, e, pc, cycles, fetch, fetch);
   }
   prepare_watched(m, e, pc, cycles, fetch);
   if constexpr (reads_pc) m.cpu.r[15] = pc + 8;
@@ -649,9 +649,9 @@ u32 arm_step(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 budget, u32 fet
 }
 
 template <u32 cond, bool link>
-u32 arm_branch_step(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 budget, u32 fetch) {
+u32 arm_branch_step(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 fetch) {
   if constexpr (cond != 0xE) {
-    if (!condition_passed(cond, m.cpu)) return step_on_quietly<4>(m, e, pc, cycles, budget, fetch, fetch);
+    if (!condition_passed(cond, m.cpu)) return step_on_quietly<4>(m, e, pc, cycles, fetch, fetch);
   }
   prepare_watched(m, e, pc, cycles, fetch);
   arm_branch<link>(m, *e);

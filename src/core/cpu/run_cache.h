@@ -13,7 +13,7 @@ struct RunOp;
 // Runs one instruction of a run and, while the batch lasts, the ones after it (cpu/run_step.h);
 // returns the address after the last one it ran.
 using RunStep = std::uint32_t (*)(Machine&, const RunOp*, std::uint32_t pc, std::uint32_t cycles,
-                                  std::uint32_t budget, std::uint32_t fetch);
+                                  std::uint32_t fetch);
 
 // One decoded instruction: its handler, the opcode it was decoded from, and the fields the handler
 // would otherwise take out of the opcode. In a run, instructions hold their step in place of the

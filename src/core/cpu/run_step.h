@@ -1,7 +1,8 @@
 // One instruction of a decoded run as a step that hands over to the next one's step (run_cache.h).
 // Internal to the CPU.
 //
-// The batch's cycle count, its budget and the run's fetch cost travel from step to step in registers.
+// The batch's cycle count and the run's fetch cost travel from step to step in registers; the budget
+// is read from the machine where it is compared, which leaves the handlers one register more.
 // The memory fields the rest of the machine reads while an instruction runs (exec_pc, step_cycles,
 // the open bus, batch_cycles) are written only before an instruction that can look at them: a quiet
 // instruction changes registers and flags alone, so nothing can observe it running. When the batch
@@ -13,7 +14,7 @@
 namespace quillmere::detail {
 
 // The step after the last instruction of a run: back to the run loop with the next address.
-u32 run_end(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 budget, u32 fetch);
+u32 run_end(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 fetch);
 
 // Kinds of step:
 // - quiet (run_step<..., true, ...>): changes registers r0-r14 and the flags only, at the cost of its
@@ -26,15 +27,15 @@ u32 run_end(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 budget, u32 fetc
 // After an instruction nothing could watch, which cost `cost`: the next step, or the end of the batch
 // with the fields as that instruction's own step would have left them.
 template <u32 width>
-QM_INLINE u32 step_on_quietly(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 budget, u32 fetch, u32 cost) {
+QM_INLINE u32 step_on_quietly(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 fetch, u32 cost) {
   cycles += cost;
-  if (cycles >= budget) [[unlikely]] {
+  if (cycles >= m.batch_budget) [[unlikely]] {
     m.cpu.step_cycles = cost;
     m.open_bus = e->op;
     m.batch_cycles = cycles;
     return pc + width;
   }
-  return e[1].handler.step(m, e + 1, pc + width, cycles, budget, fetch);
+  return e[1].handler.step(m, e + 1, pc + width, cycles, fetch);
 }
 
 // Before a watched instruction: the fields its handler and the I/O units read.
@@ -49,21 +50,20 @@ QM_INLINE void prepare_watched(Machine& m, const RunOp* e, u32 pc, u32 cycles, u
 template <u32 width>
 QM_INLINE u32 step_on_watched(Machine& m, const RunOp* e, u32 pc, u32 fetch) {
   const u32 cycles = m.batch_cycles + m.cpu.step_cycles;
-  const u32 budget = m.batch_budget;
-  if (cycles >= budget) [[unlikely]] {
+  if (cycles >= m.batch_budget) [[unlikely]] {
     m.batch_cycles = cycles;
     return pc + width;
   }
-  return e[1].handler.step(m, e + 1, pc + width, cycles, budget, fetch);
+  return e[1].handler.step(m, e + 1, pc + width, cycles, fetch);
 }
 
 // pc_ahead: the instruction reads r15, which is this far ahead of it.
 template <u32 width, bool quiet, auto execute, u32 pc_ahead = 0>
-u32 run_step(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 budget, u32 fetch) {
+u32 run_step(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 fetch) {
   if constexpr (pc_ahead != 0) m.cpu.r[15] = pc + pc_ahead;
   if constexpr (quiet) {
     execute(m, *e);
-    return step_on_quietly<width>(m, e, pc, cycles, budget, fetch, fetch);
+    return step_on_quietly<width>(m, e, pc, cycles, fetch, fetch);
   } else {
     prepare_watched(m, e, pc, cycles, fetch);
     execute(m, *e);
@@ -75,16 +75,16 @@ u32 run_step(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 budget, u32 fet
 // save memory, decoded code), the instruction changes its step for `elsewhere`, a watched step that
 // takes the full paths, and runs that from then on: such an access usually goes there again.
 template <u32 width, class Format, u32 pc_ahead, RunStep elsewhere>
-u32 run_step_memory(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 budget, u32 fetch) {
+u32 run_step_memory(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 fetch) {
   if constexpr (pc_ahead != 0) m.cpu.r[15] = pc + pc_ahead;
   DirectBus bus{m};
   Format::run(m, *e, bus);
   if (bus.missed) [[unlikely]] {
     // The run cache owns its instructions; only the step const-qualifies them.
     const_cast<RunOp*>(e)->handler.step = elsewhere;
-    return elsewhere(m, e, pc, cycles, budget, fetch);
+    return elsewhere(m, e, pc, cycles, fetch);
   }
-  return step_on_quietly<width>(m, e, pc, cycles, budget, fetch, fetch + bus.cycles);
+  return step_on_quietly<width>(m, e, pc, cycles, fetch, fetch + bus.cycles);
 }
 
 }  // namespace quillmere::detail

@@ -196,7 +196,7 @@ QM_INLINE const Run* run_at(Machine& m, u32 pc) {
   do {
     c.branched = false;
     const Run* run = run_at<true>(m, pc);
-    const u32 next = run->ops[0].handler.step(m, run->ops, pc, m.batch_cycles, m.batch_budget, run->fetch);
+    const u32 next = run->ops[0].handler.step(m, run->ops, pc, m.batch_cycles, run->fetch);
     if (!c.branched) [[likely]] {
       pc = next;
       continue;
@@ -219,7 +219,7 @@ QM_INLINE const Run* run_at(Machine& m, u32 pc) {
   do {
     c.branched = false;
     const Run* run = run_at<false>(m, pc);
-    const u32 next = run->ops[0].handler.step(m, run->ops, pc, m.batch_cycles, m.batch_budget, run->fetch);
+    const u32 next = run->ops[0].handler.step(m, run->ops, pc, m.batch_cycles, run->fetch);
     if (!c.branched) [[likely]] {
       pc = next;
       continue;
@@ -239,7 +239,7 @@ void forget_runs(Machine& m) {
 
 namespace detail {
 
-u32 run_end(Machine& m, const RunOp*, u32 pc, u32 cycles, u32, u32) {
+u32 run_end(Machine& m, const RunOp*, u32 pc, u32 cycles, u32) {
   m.batch_cycles = cycles;
   return pc;
 }
