@@ -638,7 +638,7 @@ constexpr bool arm_memory_key(u32 k, u32 v) {
 // Any instruction: its condition first (one that fails costs the fetch alone, and nothing watches
 // it), then its handler.
 template <u32 cond, bool reads_pc>
-u32 arm_step(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 fetch) {
+QM_STEP u32 arm_step(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 fetch) {
   if constexpr (cond != 0xE) {
     if (!condition_passed(cond, m.cpu)) return step_on_quietly<4>(m, e, pc, cycles, fetch, fetch);
   }
@@ -649,7 +649,7 @@ u32 arm_step(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 fetch) {
 }
 
 template <u32 cond, bool link>
-u32 arm_branch_step(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 fetch) {
+QM_STEP u32 arm_branch_step(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 fetch) {
   if constexpr (cond != 0xE) {
     if (!condition_passed(cond, m.cpu)) return step_on_quietly<4>(m, e, pc, cycles, fetch, fetch);
   }

@@ -57,9 +57,13 @@ QM_INLINE u32 step_on_watched(Machine& m, const RunOp* e, u32 pc, u32 fetch) {
   return e[1].handler.step(m, e + 1, pc + width, cycles, fetch);
 }
 
+// Steps are reached through pointers only; out of line also where one names another (a memory step's
+// `elsewhere`), so that the other's call and stack frame stay off the common path.
+#define QM_STEP [[gnu::noinline]]
+
 // pc_ahead: the instruction reads r15, which is this far ahead of it.
 template <u32 width, bool quiet, auto execute, u32 pc_ahead = 0>
-u32 run_step(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 fetch) {
+QM_STEP u32 run_step(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 fetch) {
   if constexpr (pc_ahead != 0) m.cpu.r[15] = pc + pc_ahead;
   if constexpr (quiet) {
     execute(m, *e);
@@ -75,7 +79,7 @@ u32 run_step(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 fetch) {
 // save memory, decoded code), the instruction changes its step for `elsewhere`, a watched step that
 // takes the full paths, and runs that from then on: such an access usually goes there again.
 template <u32 width, class Format, u32 pc_ahead, RunStep elsewhere>
-u32 run_step_memory(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 fetch) {
+QM_STEP u32 run_step_memory(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 fetch) {
   if constexpr (pc_ahead != 0) m.cpu.r[15] = pc + pc_ahead;
   DirectBus bus{m};
   Format::run(m, *e, bus);
