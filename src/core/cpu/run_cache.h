@@ -51,6 +51,7 @@ struct Run {
   bool writable = false;           // the code lies in RAM: compared with `copy` once per batch
   std::uint32_t checked = 0;       // the batch that last compared it
   const std::uint8_t* code = nullptr;  // the code's bytes in the machine's memory
+  Run* successor = nullptr;            // the slot of the run that followed this one last time
   std::uint8_t copy[run_max_ops * 4];  // and as they were when decoded
   RunOp ops[run_max_ops + 1];  // and the step that ends the run
 };

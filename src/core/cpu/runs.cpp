@@ -118,7 +118,7 @@ void mark_blocks(Machine& m, const Run& r, u32 pc) {
 // Decodes the run from pc into r. Outside the ROM, EWRAM and IWRAM (the BIOS, the EEPROM window,
 // video memory, unmapped space) the run is one instruction that is fetched anew each time.
 template <bool thumb>
-[[gnu::noinline]] const Run* build_run(Machine& m, Run& r, u32 pc) {
+[[gnu::noinline]] Run* build_run(Machine& m, Run& r, u32 pc) {
   constexpr u32 width = thumb ? 2 : 4;
   r.key = thumb ? pc | 1 : pc;
   const CodeWindow w = in_ram(pc) || region_of(pc) >= 8 ? code_window(m, pc) : CodeWindow{};
@@ -136,6 +136,7 @@ template <bool thumb>
       r.ops[0].handler.step = &run_step<4, false, &fetch_and_execute_arm>;
     }
     r.ops[1].handler.step = &run_end;
+    r.successor = &r;
     return &r;
   }
   const u8* code = w.data + off;
@@ -156,6 +157,7 @@ template <bool thumb>
     if (thumb ? thumb_may_branch(op) : arm_may_branch(op)) break;
   }
   r.ops[n].handler.step = &run_end;
+  r.successor = &r;
   r.count = n;
   r.bytes = n * width;
   r.fetch = thumb ? m.wait_s[region_of(pc)] : m.cost_fetch32[region_of(pc)];
@@ -168,22 +170,40 @@ template <bool thumb>
 }
 
 // A run in RAM found as decoded for the first time in this batch.
-[[gnu::noinline]] const Run* checked(Machine& m, Run& r, u32 pc) {
+[[gnu::noinline]] Run* checked(Machine& m, Run& r, u32 pc) {
   r.checked = m.runs.batch;
   mark_blocks(m, r, pc);
   return &r;
 }
 
+// r, whose key is pc's, once its code is known to be as decoded.
 template <bool thumb>
-QM_INLINE const Run* run_at(Machine& m, u32 pc) {
+QM_INLINE Run* checked_run(Machine& m, Run& r, u32 pc) {
+  if (!r.writable || r.checked == m.runs.batch) [[likely]]
+    return &r;
+  if (same_code(r.code, r.copy, r.bytes)) return checked(m, r, pc);
+  return build_run<thumb>(m, r, pc);
+}
+
+template <bool thumb>
+QM_INLINE Run* run_at(Machine& m, u32 pc) {
   // The region bits apart, so that the BIOS, ROM and RAM code at the same offsets keep apart.
   Run& r = m.runs.slot[((pc >> (thumb ? 1 : 2)) ^ (pc >> 20)) & (run_slots - 1)];
-  if (r.key == (thumb ? pc | 1 : pc)) [[likely]] {
-    if (!r.writable || r.checked == m.runs.batch) [[likely]]
-      return &r;
-    if (same_code(r.code, r.copy, r.bytes)) return checked(m, r, pc);
-  }
+  if (r.key == (thumb ? pc | 1 : pc)) [[likely]]
+    return checked_run<thumb>(m, r, pc);
   return build_run<thumb>(m, r, pc);
+}
+
+// The run at pc after `from`: most often the one that followed it last time. Any slot whose key is
+// pc's holds pc's run, so the remembered slot needs only its key compared.
+template <bool thumb>
+QM_INLINE Run* run_after(Machine& m, Run* from, u32 pc) {
+  Run* r = from->successor;
+  if (r->key == (thumb ? pc | 1 : pc)) [[likely]]
+    return checked_run<thumb>(m, *r, pc);
+  r = run_at<thumb>(m, pc);
+  from->successor = r;
+  return r;
 }
 
 // Thumb code from pc until the batch ends or an instruction leaves Thumb state; returns the next
@@ -193,40 +213,44 @@ QM_INLINE const Run* run_at(Machine& m, u32 pc) {
 [[gnu::noinline]] u32 run_thumb(Machine& m, u32 pc) {
   Cpu& c = m.cpu;
   m.spin.branch_pc = 1;
-  do {
+  Run* run = run_at<true>(m, pc);
+  for (;;) {
     c.branched = false;
-    const Run* run = run_at<true>(m, pc);
     const u32 next = run->ops[0].handler.step(m, run->ops, pc, m.batch_cycles, run->fetch);
     if (!c.branched) [[likely]] {
       pc = next;
-      continue;
-    }
-    pc = c.next_pc;
-    if (!(c.cpsr & flag_t)) break;
-    // A branch back over at most five instructions may close a loop that spins.
-    if (c.exec_pc - pc <= 10) {
-      watch_spin(m, c.exec_pc, pc);
     } else {
-      m.spin.branch_pc = 1;
+      pc = c.next_pc;
+      if (!(c.cpsr & flag_t)) break;
+      // A branch back over at most five instructions may close a loop that spins.
+      if (c.exec_pc - pc <= 10) {
+        watch_spin(m, c.exec_pc, pc);
+      } else {
+        m.spin.branch_pc = 1;
+      }
     }
-  } while (m.batch_cycles < m.batch_budget);
+    if (m.batch_cycles >= m.batch_budget) break;
+    run = run_after<true>(m, run, pc);
+  }
   return pc;
 }
 
 // The same for ARM code.
 [[gnu::noinline]] u32 run_arm(Machine& m, u32 pc) {
   Cpu& c = m.cpu;
-  do {
+  Run* run = run_at<false>(m, pc);
+  for (;;) {
     c.branched = false;
-    const Run* run = run_at<false>(m, pc);
     const u32 next = run->ops[0].handler.step(m, run->ops, pc, m.batch_cycles, run->fetch);
     if (!c.branched) [[likely]] {
       pc = next;
-      continue;
+    } else {
+      pc = c.next_pc;
+      if (c.cpsr & flag_t) break;
     }
-    pc = c.next_pc;
-    if (c.cpsr & flag_t) break;
-  } while (m.batch_cycles < m.batch_budget);
+    if (m.batch_cycles >= m.batch_budget) break;
+    run = run_after<false>(m, run, pc);
+  }
   return pc;
 }
 
