@@ -653,9 +653,10 @@ QM_STEP u32 arm_branch_step(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 
   if constexpr (cond != 0xE) {
     if (!condition_passed(cond, m.cpu)) return step_on_quietly<4>(m, e, pc, cycles, fetch, fetch);
   }
-  prepare_watched(m, e, pc, cycles, fetch);
-  arm_branch<link>(m, *e);
-  return step_on_watched<4>(m, e, pc, fetch);
+  if constexpr (link) m.cpu.r[14] = pc + 4;
+  const u32 target = pc + e->imm;
+  const u32 region = region_of(target);
+  return step_on_branching<4>(m, e, pc, cycles, fetch, target & ~3u, m.wait_n[region] + m.wait_s[region]);
 }
 
 // The steps of quiet and memory instructions with the condition "always", by key (bits 0-10) and

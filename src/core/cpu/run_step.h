@@ -21,6 +21,8 @@ u32 run_end(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 fetch);
 //   fetch alone; so does an ARM instruction whose condition fails;
 // - watched (run_step<..., false, ...>): sees or changes more (pc, the cycles, memory through the full
 //   paths), so the fields others read are written before it runs;
+// - branch (step_on_branching): B, BL and conditional branches, which change only pc (and the link
+//   register) at a cost known from the target;
 // - memory (run_step_memory): a single load or store on the direct-access pages, which needs no call
 //   and so no stack frame on its common path.
 
@@ -36,6 +38,17 @@ QM_INLINE u32 step_on_quietly(Machine& m, const RunOp* e, u32 pc, u32 cycles, u3
     return pc + width;
   }
   return e[1].handler.step(m, e + 1, pc + width, cycles, fetch);
+}
+
+// After a branch to target (aligned) whose first access costs target_cost: as after a quiet
+// instruction, with what the run loop reads about the branch.
+template <u32 width>
+QM_INLINE u32 step_on_branching(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 fetch, u32 target,
+                                u32 target_cost) {
+  m.cpu.branched = true;
+  m.cpu.next_pc = target;
+  m.cpu.exec_pc = pc;
+  return step_on_quietly<width>(m, e, pc, cycles, fetch, fetch + target_cost);
 }
 
 // Before a watched instruction: the fields its handler and the I/O units read.

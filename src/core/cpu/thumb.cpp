@@ -467,13 +467,33 @@ constexpr bool thumb_quiet(u32 k) {
   return alu != 2 && alu != 3 && alu != 4 && alu != 7 && alu != 13;
 }
 
+// B and B cond as steps: r15 as their handlers set it, then the branch (run_step.h).
+template <u32 cond>
+QM_STEP u32 thumb_branch_step(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 fetch) {
+  Cpu& c = m.cpu;
+  c.r[15] = pc + 4;
+  u32 offset;
+  if constexpr (cond == 14) {
+    offset = sign_extend(e->op & 0x7FF, 11) * 2;  // B
+  } else {
+    if (!condition_passed(cond, c)) return step_on_quietly<2>(m, e, pc, cycles, fetch, fetch);
+    offset = sign_extend(e->imm, 8) * 2;
+  }
+  const u32 target = pc + 4 + offset;
+  return step_on_branching<2>(m, e, pc, cycles, fetch, target & ~1u, m.wait_n[region_of(target)]);
+}
+
 // The step of a run for each format (run_step.h).
 template <u32 K>
 constexpr RunStep thumb_step() {
   constexpr u32 I = K << 6;
   constexpr u32 top3 = I >> 13;
   constexpr RunStep watched = &run_step<2, false, &thumb_exec<K>>;
-  if constexpr (thumb_quiet(K)) {
+  if constexpr (top3 == 6 && ((I >> 12) & 1) && ((I >> 8) & 15) < 14) {
+    return &thumb_branch_step<(I >> 8) & 15>;
+  } else if constexpr ((I >> 11) == 0x1C) {
+    return &thumb_branch_step<14>;
+  } else if constexpr (thumb_quiet(K)) {
     return &run_step<2, true, &thumb_exec<K>>;
   } else if constexpr (top3 == 2 && (I >> 11) == 0x09) {
     return &run_step_memory<2, LoadPcRelative, 4, watched>;
