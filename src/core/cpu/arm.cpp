@@ -708,9 +708,9 @@ constexpr std::array<RunStep, 16> arm_branch_steps[2] = {
 }  // namespace
 
 bool arm_is_quiet(u32 op) {
-  const u32 k = arm_key(op);
-  const u32 v = ((op >> 12) & 15) != 15 ? rd_not_pc : 0;
-  return (op >> 28) == 0xE && !arm_reads_pc(op) && k < arm_fast_keys && arm_quiet_key(k, v);
+  const u32 key = decode_arm(op).key;
+  const u32 k = key & 0xFFF;
+  return (op >> 28) == 0xE && !arm_reads_pc(op) && k < arm_fast_keys && arm_quiet_key(k, key >> 12);
 }
 
 RunStep arm_step_for(const RunOp& o) {

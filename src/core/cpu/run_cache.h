@@ -45,7 +45,6 @@ inline constexpr std::uint32_t run_no_key = 2;    // no instruction starts at an
 // instruction that may branch.
 struct Run {
   std::uint32_t key = run_no_key;  // start address, | 1 in Thumb state
-  std::uint32_t count = 0;
   std::uint32_t bytes = 0;
   std::uint32_t fetch = 0;         // an instruction fetch's cycles there
   bool writable = false;           // the code lies in RAM: compared with `copy` once per batch

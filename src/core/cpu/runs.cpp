@@ -124,7 +124,6 @@ template <bool thumb>
   const CodeWindow w = in_ram(pc) || region_of(pc) >= 8 ? code_window(m, pc) : CodeWindow{};
   const u32 off = pc - w.start;
   if (w.size == 0 || off + width > w.size) {
-    r.count = 1;
     r.bytes = 0;
     r.fetch = 0;  // the full fetch charges its own cost
     r.writable = false;
@@ -158,7 +157,6 @@ template <bool thumb>
   }
   r.ops[n].handler.step = &run_end;
   r.successor = &r;
-  r.count = n;
   r.bytes = n * width;
   r.fetch = thumb ? m.wait_s[region_of(pc)] : m.cost_fetch32[region_of(pc)];
   r.writable = in_ram(pc);
@@ -206,14 +204,15 @@ QM_INLINE Run* run_after(Machine& m, Run* from, u32 pc) {
   return r;
 }
 
-// Thumb code from pc until the batch ends or an instruction leaves Thumb state; returns the next
-// instruction's address. Each run's steps run its instructions one after the other (run_step.h); only
-// a run's last instruction can branch. Out of line, so that the loop keeps its state in registers of
-// its own.
-[[gnu::noinline]] u32 run_thumb(Machine& m, u32 pc) {
+// Code in one state from pc until the batch ends or an instruction leaves that state; returns the
+// next instruction's address. Each run's steps run its instructions one after the other
+// (run_step.h); only a run's last instruction can branch. Out of line, so that the loop keeps its
+// state in registers of its own.
+template <bool thumb>
+[[gnu::noinline]] u32 run_in_state(Machine& m, u32 pc) {
   Cpu& c = m.cpu;
-  m.spin.branch_pc = 1;
-  Run* run = run_at<true>(m, pc);
+  if constexpr (thumb) m.spin.branch_pc = 1;
+  Run* run = run_at<thumb>(m, pc);
   for (;;) {
     c.branched = false;
     const u32 next = run->ops[0].handler.step(m, run->ops, pc, m.batch_cycles, run->fetch);
@@ -221,35 +220,18 @@ QM_INLINE Run* run_after(Machine& m, Run* from, u32 pc) {
       pc = next;
     } else {
       pc = c.next_pc;
-      if (!(c.cpsr & flag_t)) break;
-      // A branch back over at most five instructions may close a loop that spins.
-      if (c.exec_pc - pc <= 10) {
-        watch_spin(m, c.exec_pc, pc);
-      } else {
-        m.spin.branch_pc = 1;
+      if (((c.cpsr & flag_t) != 0) != thumb) break;
+      // A Thumb branch back over at most five instructions may close a loop that spins.
+      if constexpr (thumb) {
+        if (c.exec_pc - pc <= 10) {
+          watch_spin(m, c.exec_pc, pc);
+        } else {
+          m.spin.branch_pc = 1;
+        }
       }
     }
     if (m.batch_cycles >= m.batch_budget) break;
-    run = run_after<true>(m, run, pc);
-  }
-  return pc;
-}
-
-// The same for ARM code.
-[[gnu::noinline]] u32 run_arm(Machine& m, u32 pc) {
-  Cpu& c = m.cpu;
-  Run* run = run_at<false>(m, pc);
-  for (;;) {
-    c.branched = false;
-    const u32 next = run->ops[0].handler.step(m, run->ops, pc, m.batch_cycles, run->fetch);
-    if (!c.branched) [[likely]] {
-      pc = next;
-    } else {
-      pc = c.next_pc;
-      if (c.cpsr & flag_t) break;
-    }
-    if (m.batch_cycles >= m.batch_budget) break;
-    run = run_after<false>(m, run, pc);
+    run = run_after<thumb>(m, run, pc);
   }
   return pc;
 }
@@ -285,7 +267,7 @@ void cpu_run(Machine& m) {
   u32 pc = c.exec_pc;
   // Every step costs at least its fetch, so the loop always moves time on.
   do {
-    pc = (c.cpsr & flag_t) ? run_thumb(m, pc) : run_arm(m, pc);
+    pc = (c.cpsr & flag_t) ? run_in_state<true>(m, pc) : run_in_state<false>(m, pc);
   } while (m.batch_cycles < m.batch_budget);
   // As after a step: both hold the next instruction.
   c.exec_pc = pc;

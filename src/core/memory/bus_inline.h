@@ -71,36 +71,34 @@ u32 bus_fetch16_full(Machine& m, u32 a);
 u32 bus_fetch32_full(Machine& m, u32 a);
 
 // Fast paths: one table lookup on the top address byte; plain memory when inside the page's limits.
+
+// The direct-access part of a read of `width` bytes, the address aligned to it: true, with the value
+// and the access's cost, when the page covers it.
+template <u32 width>
+QM_INLINE bool direct_read(const Machine& m, u32 a, u32& v, u32& cost) {
+  a &= ~(width - 1);
+  const FastPage& p = m.pages[a >> 24];
+  const u32 off = a & p.mask;
+  if (off >= p.read_limit) return false;
+  if constexpr (width == 1) v = p.data[off];
+  else if constexpr (width == 2) v = load16(p.data + off);
+  else v = load32(p.data + off);
+  cost = width == 4 ? p.cost32 : p.cost16;
+  return true;
+}
+
 // The direct-access part of the reads: true, with the value and its cost charged, when the page
 // covers the access; false, with nothing changed, when it needs the full path.
-QM_INLINE bool try_read8(Machine& m, u32 a, u32& v) {
-  const FastPage& p = m.pages[a >> 24];
-  const u32 off = a & p.mask;
-  if (off >= p.read_limit) return false;
-  v = p.data[off];
-  m.cpu.step_cycles += p.cost16;  // after the load, which may alias it, so that later additions merge
+template <u32 width>
+QM_INLINE bool try_read(Machine& m, u32 a, u32& v) {
+  u32 cost;
+  if (!direct_read<width>(m, a, v, cost)) return false;
+  m.cpu.step_cycles += cost;  // after the load, which may alias it, so that later additions merge
   return true;
 }
-
-QM_INLINE bool try_read16(Machine& m, u32 a, u32& v) {
-  a &= ~1u;
-  const FastPage& p = m.pages[a >> 24];
-  const u32 off = a & p.mask;
-  if (off >= p.read_limit) return false;
-  v = load16(p.data + off);
-  m.cpu.step_cycles += p.cost16;
-  return true;
-}
-
-QM_INLINE bool try_read32(Machine& m, u32 a, u32& v) {
-  a &= ~3u;
-  const FastPage& p = m.pages[a >> 24];
-  const u32 off = a & p.mask;
-  if (off >= p.read_limit) return false;
-  v = load32(p.data + off);
-  m.cpu.step_cycles += p.cost32;
-  return true;
-}
+QM_INLINE bool try_read8(Machine& m, u32 a, u32& v) { return try_read<1>(m, a, v); }
+QM_INLINE bool try_read16(Machine& m, u32 a, u32& v) { return try_read<2>(m, a, v); }
+QM_INLINE bool try_read32(Machine& m, u32 a, u32& v) { return try_read<4>(m, a, v); }
 
 QM_INLINE u32 bus_read8(Machine& m, u32 a) {
   u32 v;
@@ -229,29 +227,9 @@ struct DirectBus {
   u32 cycles = 0;
   bool missed = false;
 
-  QM_INLINE u32 read8(u32 a) {
-    const FastPage& p = m.pages[a >> 24];
-    const u32 off = a & p.mask;
-    if (off >= p.read_limit) [[unlikely]] return fail();
-    cycles += p.cost16;
-    return p.data[off];
-  }
-  QM_INLINE u32 read16(u32 a) {
-    a &= ~1u;
-    const FastPage& p = m.pages[a >> 24];
-    const u32 off = a & p.mask;
-    if (off >= p.read_limit) [[unlikely]] return fail();
-    cycles += p.cost16;
-    return load16(p.data + off);
-  }
-  QM_INLINE u32 read32(u32 a) {
-    a &= ~3u;
-    const FastPage& p = m.pages[a >> 24];
-    const u32 off = a & p.mask;
-    if (off >= p.read_limit) [[unlikely]] return fail();
-    cycles += p.cost32;
-    return load32(p.data + off);
-  }
+  QM_INLINE u32 read8(u32 a) { return read<1>(a); }
+  QM_INLINE u32 read16(u32 a) { return read<2>(a); }
+  QM_INLINE u32 read32(u32 a) { return read<4>(a); }
   QM_INLINE void write8(u32 a, u32 v) {
     const FastPage& p = m.pages[a >> 24];
     const u32 off = a & p.mask;
@@ -285,6 +263,14 @@ struct DirectBus {
   QM_INLINE void idle(u32 n) { cycles += n; }
 
  private:
+  template <u32 width>
+  QM_INLINE u32 read(u32 a) {
+    u32 v, cost;
+    if (!direct_read<width>(m, a, v, cost)) [[unlikely]]
+      return fail();
+    cycles += cost;
+    return v;
+  }
   QM_INLINE u32 fail() {
     missed = true;
     return 0;
