@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,8 +52,12 @@ pid_t start_apprun(const struct appimage *image, const char *appdir, char **args
     if (getcwd(owd, sizeof owd)) setenv("OWD", owd, 1);
     args[0] = apprun;
 
+    pid_t parent = getpid();
     pid_t child = fork();
     if (child == 0) {
+        /* Should the runtime be killed outright, the program, left without its files, is asked to end. */
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(EXIT_CANNOT_RUN);
         sigprocmask(SIG_SETMASK, &original_mask, NULL);
         execv(apprun, args);
         int err = errno;

@@ -127,6 +127,18 @@ if [ $fuse_usable -eq 1 ]; then
 else
   skip "FUSE cannot mount here ($(cat "$err" 2>/dev/null | head -1)): mounted runs not checked"
 fi
+# An ordinary user mounts through the setuid fusermount3, given a /dev/fuse open to all as desktops have.
+if [ $fuse_usable -eq 1 ] && [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && unshare -m true 2>/dev/null &&
+   mknod "$work/fuse" c $((0x$(stat -c %t /dev/fuse))) $((0x$(stat -c %T /dev/fuse))) 2>/dev/null; then
+  chmod 666 "$work/fuse"; chmod 755 "$work" "$work/bin" "$work/cwd"
+  unshare -m sh -c 'mount --bind "$1" /dev/fuse && cd "$2" && exec setpriv --reuid=65534 --regid=65534 --clear-groups "$3" status 5' \
+    sh "$work/fuse" "$work/cwd" "$app" > "$out" 2> "$err"; rc=$?
+  [ $rc -eq 5 ] && pass || fail "ordinary user: exit status $rc: $(cat "$err")"
+  expect "ordinary user: a FUSE mount" '^MOUNT=fuse' "$out"
+  gone "ordinary user after exit" "$(sed -n 's/^APPDIR=//p' "$out")"
+else
+  skip "no root, setpriv, mount namespace or device node here: the ordinary user's mount is not checked"
+fi
 run_checks --appimage-extract-and-run "extract-and-run" env "$app"
 run_checks "" "APPIMAGE_EXTRACT_AND_RUN=1" env APPIMAGE_EXTRACT_AND_RUN=1 "$app"
 (cd "$work/cwd" && APPIMAGE_EXTRACT_AND_RUN=1 "$app" > "$out" 2> "$err")
@@ -156,7 +168,7 @@ term_checks() { # KIND, then the command
   for _ in $(seq 200); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
   if kill -0 $pid 2>/dev/null; then
     fail "$kind: still running 10 s after SIGTERM"
-    pkill -KILL -P $pid; kill -KILL $pid; wait $pid; return
+    pkill -KILL -P $pid; kill -KILL $pid; wait $pid 2>/dev/null; return
   fi
   wait $pid; local rc=$?
   [ $rc -eq 143 ] && pass || fail "$kind: exit status $rc after SIGTERM, not 143"
@@ -164,6 +176,24 @@ term_checks() { # KIND, then the command
   gone "$kind after SIGTERM" "$(sed -n 's/^APPDIR=//p' "$out")"
 }
 [ $fuse_usable -eq 1 ] && term_checks "mounted" "$app"
+
+# SIGKILL cannot be cleaned up after: the program is asked to end and fusermount3 unmounts; only the
+# empty mount folder stays.
+if [ $fuse_usable -eq 1 ]; then
+  rm -f "$work/ready" "$work/term"
+  (cd "$work/cwd" && exec "$app" wait "$work/ready" "$work/term" > "$out" 2>/dev/null) &
+  pid=$!
+  if wait_for_file "$work/ready"; then
+    kill -KILL $pid; wait $pid 2>/dev/null
+    mount_dir=$(sed -n 's/^APPDIR=//p' "$out")
+    wait_for_file "$work/term" && pass || fail "SIGKILL: the program was not asked to end"
+    for _ in $(seq 200); do grep -qF " $mount_dir " /proc/mounts || break; sleep 0.05; done
+    ! grep -qF " $mount_dir " /proc/mounts && pass || fail "SIGKILL: $mount_dir is still mounted"
+    rmdir "$mount_dir"
+  else
+    fail "SIGKILL: the program did not start"; kill -KILL $pid
+  fi
+fi
 term_checks "extract-and-run" "$app" --appimage-extract-and-run
 
 # ---- extraction -----------------------------------------------------------------------------------
