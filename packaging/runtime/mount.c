@@ -4,6 +4,7 @@
 #define _GNU_SOURCE
 #include "runtime.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -53,8 +54,24 @@ const char *fuse_unavailable_reason(void)
     return NULL;
 }
 
+/* Which descriptors are open, for the first FD_LIMIT of them. */
+#define FD_LIMIT 1024
+static void open_descriptors(bool open[FD_LIMIT])
+{
+    for (int fd = 0; fd < FD_LIMIT; fd++) open[fd] = false;
+    DIR *listing = opendir("/proc/self/fd");
+    if (!listing) return;
+    for (struct dirent *entry; (entry = readdir(listing));) {
+        int fd = atoi(entry->d_name);
+        if (entry->d_name[0] != '.' && fd != dirfd(listing) && fd < FD_LIMIT) open[fd] = true;
+    }
+    closedir(listing);
+}
+
 bool image_mount(const char *dir, struct mounted *mounted)
 {
+    bool open_before[FD_LIMIT], open_after[FD_LIMIT];
+    open_descriptors(open_before);
     if (sqfs_ll_init(mounted->ll) != SQFS_OK) {
         say("out of memory");
         return false;
@@ -68,8 +85,11 @@ bool image_mount(const char *dir, struct mounted *mounted)
         mounted->session = NULL;
         return false;
     }
-    /* The program started from the mount must not hold the FUSE channel open. */
-    fcntl(fuse_session_fd(mounted->session), F_SETFD, FD_CLOEXEC);
+    /* The program started from the mount must hold neither the FUSE channel nor the socket that
+       keeps fusermount3 waiting to unmount (libfuse leaves that one inheritable). */
+    open_descriptors(open_after);
+    for (int fd = 3; fd < FD_LIMIT; fd++)
+        if (open_after[fd] && !open_before[fd]) fcntl(fd, F_SETFD, FD_CLOEXEC);
     return true;
 }
 

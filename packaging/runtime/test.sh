@@ -49,6 +49,7 @@ for a in "$@"; do printf 'ARG=[%s]\n' "$a"; done
 case "$1" in
   stdin) read -r line; echo "STDIN=[$line]" ;;
   status) exit "$2" ;;
+  fds) for f in /proc/$$/fd/*; do echo "FD=$(readlink "$f")"; done ;;
   wait) trap 'echo TERM > "$3"; trap - TERM; kill -TERM $$' TERM
         echo ready > "$2"
         while :; do sleep 0.1; done ;;
@@ -124,6 +125,12 @@ if [ $fuse_usable -eq 1 ]; then
   [ ! -s "$err" ] && pass || fail "mounted: said something: $(cat "$err")"
   (cd "$work/cwd" && "$app" > "$out" 2>&1)
   expect "mounted: no notice" '^APPDIR=.*/\.mount_' "$out"
+  # The program holds the descriptors it was given, and none of the runtime's (FUSE, fusermount3).
+  sockets_given=$(sh -c 'for f in /proc/$$/fd/*; do readlink "$f"; done' | grep -c '^socket:')
+  "$app" fds 3< "$work/image.sqfs" > "$out" 2>&1
+  expect "mounted: descriptor 3 passed on" "^FD=$work/image.sqfs\$" "$out"
+  [ "$(grep -c '^FD=socket:' "$out")" -eq "$sockets_given" ] && ! grep -q '^FD=/dev/fuse' "$out" && pass ||
+    fail "mounted: the program inherited the runtime's descriptors: $(grep '^FD=' "$out" | tr '\n' ' ')"
 else
   skip "FUSE cannot mount here ($(cat "$err" 2>/dev/null | head -1)): mounted runs not checked"
 fi
