@@ -112,8 +112,12 @@ static int extract_here(const struct appimage *image, const char *pattern)
 
 int main(int argc, char **argv)
 {
-    const char *slash = argc > 0 ? strrchr(argv[0], '/') : NULL;
-    if (argc > 0) runtime_name = slash ? slash + 1 : argv[0];
+    if (argc < 1) {
+        say("started without a program name");
+        return EXIT_CANNOT_RUN;
+    }
+    const char *slash = strrchr(argv[0], '/');
+    runtime_name = slash ? slash + 1 : argv[0];
     const char *option = argc > 1 && strncmp(argv[1], "--appimage-", 11) == 0 ? argv[1] + 11 : NULL;
     bool extract_and_run = option && strcmp(option, "extract-and-run") == 0;
 

@@ -64,8 +64,7 @@ pid_t start_apprun(const struct appimage *image, const char *appdir, char **args
         if (err == ENOENT)
             say("the image has no AppRun");
         else
-            say("cannot run AppRun from the image: %s%s", strerror(err),
-                err == EIO ? " (the image is damaged)" : "");
+            say("cannot run %s: %s%s", apprun, strerror(err), err == EIO ? " (the image is damaged)" : "");
         _exit(EXIT_CANNOT_RUN);
     }
     if (child < 0) say("cannot start a process: %s", strerror(errno));
