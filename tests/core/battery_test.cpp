@@ -3,6 +3,7 @@
 // the EEPROM protocol surviving into a new machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -78,7 +79,7 @@ TEST_F(Battery, ResetLoadsTheFileAndItsSizeDecidesTheChip) {
     if (c.file_size) write_bytes(path, content);
     auto m = Machine::create(c.eeprom ? eeprom_rom() : std::vector<u8>(0x1000, 0), path);
     EXPECT_EQ(m->eeprom_size, c.eeprom_size) << c.file_size << " bytes";
-    EXPECT_EQ(std::memcmp(m->save_mem, content.data(), content.size()), 0);
+    EXPECT_TRUE(std::equal(content.begin(), content.end(), m->save_mem));  // content may be empty, so no memcmp
     EXPECT_EQ(m->save_mem[c.file_size], 0xFF) << "beyond the file the save is blank";
     EXPECT_FALSE(m->save_dirty);
     EXPECT_EQ(read16(*m, 0x0D000000), c.eeprom ? 1u : 0u) << "an idle EEPROM reads ready";
