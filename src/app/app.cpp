@@ -230,7 +230,7 @@ void App::main_loop() {
         const int frames = plan.frames * fast_forward_multiplier_;
         int emulated = 0;
         while (emulated < frames && !frame_limit_reached_) {
-            game_frame();
+            game_frame(emulated + 1 == frames || (options_.frames >= 0 && loop_frames_ + 1 >= options_.frames));
             ++emulated;
             ++loop_frames_;
             if (options_.frames >= 0 && loop_frames_ >= options_.frames) frame_limit_reached_ = true;
@@ -351,7 +351,7 @@ void App::toggle_fullscreen() {
     config_.set("display.fullscreen", fullscreen ? "1" : "0");
 }
 
-void App::game_frame() {
+void App::game_frame(bool shown) {
     frame_samples_.clear();
     current_picture_ = nullptr;
     if (mode_ != ScreenMode::game) {
@@ -376,6 +376,7 @@ void App::game_frame() {
     } else if (game_ && rewinding_) {
         // One step back per frame, two emulated frames each: twice normal speed, without sound.
         stop_rumble();
+        run_ahead_level_.next(0, true);
         const std::span<const std::uint8_t> snapshot = rewind_.step_back();
         if (!snapshot.empty() && game_->load_snapshot(snapshot).ok) {
             // The snapshot holds the 240-column picture only; the widescreen one is drawn again.
@@ -395,7 +396,7 @@ void App::game_frame() {
         run_state_script();
         take_samples(*game_, frame_samples_);
         if (!hardcore_active() && config_.get_bool("rewind.enabled", true)) rewind_.capture(*game_);
-        show_machine_picture(*game_);
+        run_ahead_of(*game_, shown);
     }
     queue_frame_audio();
 }
@@ -444,12 +445,33 @@ void App::stop_rumble() {
 
 void App::show_machine_picture(const Machine& machine) {
     // In the widescreen view the picture is wide_frame; the game texture keeps its middle 240 columns.
-    const int margin = machine.wide_frame.empty() ? 0 : machine.wide_margin;
-    const int width = gba_width + 2 * margin;
-    const std::uint16_t* pixels = margin ? machine.wide_frame.data() : machine.frame_buffer;
-    if (game_texture_) SDL_UpdateTexture(game_texture_, nullptr, pixels + margin, width * 2);
-    current_picture_ = pixels;
-    current_picture_width_ = width;
+    show_picture(machine_picture(machine));
+}
+
+void App::show_picture(ShownPicture picture) {
+    const int margin = (picture.width - gba_width) / 2;
+    if (game_texture_) SDL_UpdateTexture(game_texture_, nullptr, picture.pixels + margin, picture.width * 2);
+    current_picture_ = picture.pixels;
+    current_picture_width_ = picture.width;
+}
+
+void App::run_ahead_of(Machine& machine, bool shown) {
+    // Fast forward shows every other frame or fewer and rewind steps back: both run without it, and
+    // it comes back a frame at a time. Frames whose picture nobody sees need none.
+    const int level = run_ahead_level_.next(
+        options_.run_ahead >= 0 ? options_.run_ahead : config_.get_int("display.run_ahead", 0), fast_forward_multiplier_ > 1);
+    if (!shown || level == 0 || run_ahead_.failed()) {
+        show_machine_picture(machine);
+        return;
+    }
+    const ShownPicture ahead = run_ahead_.run(machine, level);
+    if (run_ahead_.failed()) {
+        post_toast("Run-ahead turned off", "The game's state could not be saved or restored between frames.", nullptr,
+                   0, 0, 6000, ToastKind::error);
+        show_machine_picture(machine);
+        return;
+    }
+    show_picture(ahead);
 }
 
 void App::queue_frame_audio() {

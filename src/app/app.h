@@ -11,6 +11,7 @@
 #include "app/presenter.h"
 #include "app/game_memory.h"
 #include "app/rewind_buffer.h"
+#include "app/run_ahead.h"
 #include "app/speed_control.h"
 #include "app/settings_menu.h"
 #include "base/input_script.h"
@@ -149,7 +150,9 @@ private:
     bool handle_event(const SDL_Event& event);
     bool handle_key(const SDL_KeyboardEvent& key);
     void toggle_fullscreen();
-    void game_frame();
+    // One pass's frame; `shown` for the last of the pass, the one whose picture is drawn (only that
+    // one runs ahead).
+    void game_frame(bool shown);
     // Fast forward and rewind for this pass: the multiplier, the rewinding flag, captions, audio resets.
     void update_speed();
     void leave_menu_if_closed();
@@ -159,6 +162,9 @@ private:
     // Rumble commands go to every open controller through the input system.
     RumbleSink rumble_sink();
     void show_machine_picture(const Machine& machine);
+    void show_picture(ShownPicture picture);
+    // After the real frame: the frames ahead, when the setting asks for them and nothing forbids.
+    void run_ahead_of(Machine& machine, bool shown);
     void choose_pacing();
     void sleep_for(std::int64_t ns);
     void queue_frame_audio();
@@ -230,6 +236,8 @@ private:
     SpeedControl speed_;
     bool rewinding_ = false;
     RewindBuffer rewind_;
+    RunAhead run_ahead_;
+    RunAheadLevel run_ahead_level_;
     Rumble rumble_;
     std::vector<std::int16_t> frame_samples_;
     std::vector<std::uint16_t> pattern_;  // the test pattern's picture

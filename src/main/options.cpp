@@ -1,5 +1,6 @@
 #include "main/options.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 
@@ -64,6 +65,7 @@ Options parse_options(const std::vector<std::string>& args) {
                 o.window_height = height;
             }
         } else if (a == "--mute") o.mute = true;
+        else if (a == "--run-ahead") o.run_ahead = std::min(leading_number(next()), 2);
         else if (a == "--silent-audio") o.silent_audio = true;
         else if (a == "--open-settings") {
             o.open_settings = true;
@@ -89,6 +91,7 @@ LaunchOptions launch_options(const Options& o) {
     l.test_pattern = o.test_pattern;
     l.verbose = o.verbose;
     l.mute = o.mute;
+    l.run_ahead = o.run_ahead;
     l.silent_audio = o.silent_audio;
     l.open_settings = o.open_settings;
     l.settings_page = o.settings_page;
@@ -120,11 +123,13 @@ const std::string& usage_text() {
         usage_line("--input <script>", "scripted input, e.g. 300:8,310:0 (game frame:hex key mask); also in --play") +
         usage_line("--check-update", "ask GitHub for the latest release, print the result and exit") +
         usage_line("--update-now", "download, verify and install the latest release, then exit") +
-        usage_line("--verbose", "log unimplemented BIOS calls") +
+        usage_line("--verbose", "log unimplemented BIOS calls, and input and sound latency every 10 s") +
         usage_line("--console", "(Windows) open a console window for log output") +
         usage_line("--window WxH", "initial window size, e.g. 1280x800") +
         usage_line("--licenses", "print the license texts (Quillmere, third-party notices, fonts)") +
         usage_line("--mute", "no sound (opens no audio device; settings are not changed)") +
+        usage_line("--run-ahead <n>", "run 0, 1 or 2 frames ahead to show presses sooner, for this run (the") +
+        std::string(21, ' ') + "Display page's Run-ahead setting keeps it; it costs CPU)\n" +
         usage_line("--prepare --game <rom>", "check the ROM and remember it as the launcher's ROM, without a") +
         std::string(21, ' ') + "window; prints \"progress <0..1> <text>\" lines (for Portvane)\n" +
         usage_line("--screenshot <bmp>", "save the window as shown (with display options) on the last --frames frame") +

@@ -25,6 +25,7 @@ struct Options {
     std::string settings_page;
     std::string state_script;
     bool mute = false;
+    int run_ahead = -1;  // --run-ahead: frames for this run; -1: the "display.run_ahead" setting
     bool silent_audio = false;
     bool prepare = false;
     int window_width = 0;
@@ -53,6 +54,7 @@ struct LaunchOptions {
     bool test_pattern = false;
     bool verbose = false;
     bool mute = false;
+    int run_ahead = -1;  // --run-ahead: frames for this run; -1: the "display.run_ahead" setting
     bool silent_audio = false;
     bool open_settings = false;
     std::string settings_page;

@@ -165,6 +165,10 @@ const std::vector<SettingControl>& display_page_controls() {
                              "subpixels adds red, green and blue stripes. Overlays need at least 2x scaling (3x for "
                              "subpixels)."));
         list.push_back(slider("Overlay strength", "display.overlay_strength", 0, 100, 40, {}));
+        list.push_back(combo("Run-ahead", "display.run_ahead", {{"Off", "0", {}}, {"1 frame", "1", {}}, {"2 frames", "2", {}}},
+                             "Shows each press a frame or two sooner: after every frame the game is run that far "
+                             "ahead with the same buttons, that picture is shown, and the game goes back. Costs two "
+                             "or three times the CPU of the game alone. Off while fast forwarding or rewinding."));
         return list;
     }();
     return controls;

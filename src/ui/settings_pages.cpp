@@ -114,6 +114,9 @@ void SettingsPanel::display_page() {
     const bool no_overlay = shown_value(setting_control("display.overlay"), config) == "Off";
     changed = slider_control("display.overlay_strength", no_overlay) || changed;
 
+    menu_section("Latency");
+    changed = combo_control("display.run_ahead") || changed;
+
     if (changed) write_display_options(config);
 }
 

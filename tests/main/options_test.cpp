@@ -44,6 +44,14 @@ TEST(Options, OpenSettingsTakesAPageNameOnlyWhenItIsNotAnOption) {
     EXPECT_TRUE(parse_options({"--open-settings"}).settings_page.empty());
 }
 
+TEST(Options, RunAheadIsZeroToTwoFramesAndUnsetWithoutTheOption) {
+    EXPECT_EQ(parse_options({}).run_ahead, -1);
+    EXPECT_EQ(parse_options({"--run-ahead", "0"}).run_ahead, 0);
+    EXPECT_EQ(parse_options({"--run-ahead", "2"}).run_ahead, 2);
+    EXPECT_EQ(parse_options({"--run-ahead", "7"}).run_ahead, 2);
+    EXPECT_EQ(launch_options(parse_options({"--run-ahead", "1"})).run_ahead, 1);
+}
+
 TEST(Options, NumbersAndSizesThatDoNotParse) {
     struct Case { std::vector<std::string> args; int frames, width, height; };
     const Case cases[] = {
@@ -79,16 +87,17 @@ TEST(Options, UsageTextLayout) {
     std::istringstream lines(usage_text());
     std::vector<std::string> all;
     for (std::string line; std::getline(lines, line);) all.push_back(line);
-    ASSERT_EQ(all.size(), 30u);
+    ASSERT_EQ(all.size(), 32u);
     EXPECT_EQ(usage_text().back(), '\n');
     EXPECT_EQ(all[0], "usage: quillmere [rom.gba] [options]");
     EXPECT_EQ(all[1], "  (no ROM)           open the launcher; a ROM path starts that ROM directly");
     EXPECT_EQ(all[3], "  --pref-dir <dir>   use another settings/saves folder");
     EXPECT_EQ(all[5], "  --create-shortcut applications|desktop  create or update the --play shortcut and exit");
-    EXPECT_EQ(all[23], "  --prepare --game <rom>  check the ROM and remember it as the launcher's ROM, without a");
-    EXPECT_EQ(all[24], "                     window; prints \"progress <0..1> <text>\" lines (for Portvane)");
-    EXPECT_EQ(all[25], "  --screenshot <bmp> save the window as shown (with display options) on the last --frames frame");
-    EXPECT_EQ(all[29], "F11: fullscreen");
+    EXPECT_EQ(all[23], "  --run-ahead <n>    run 0, 1 or 2 frames ahead to show presses sooner, for this run (the");
+    EXPECT_EQ(all[25], "  --prepare --game <rom>  check the ROM and remember it as the launcher's ROM, without a");
+    EXPECT_EQ(all[26], "                     window; prints \"progress <0..1> <text>\" lines (for Portvane)");
+    EXPECT_EQ(all[27], "  --screenshot <bmp> save the window as shown (with display options) on the last --frames frame");
+    EXPECT_EQ(all[31], "F11: fullscreen");
 }
 
 }  // namespace

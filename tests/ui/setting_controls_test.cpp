@@ -49,7 +49,7 @@ TEST(SettingControls, EveryControlWritesOnlyItsOwnKeyAtOnce) {
         EXPECT_NE(shown_value(*control, reloaded), control->fallback) << control->key;
         EXPECT_EQ(reloaded.values().size(), values_before + 1) << control->key;
     }
-    EXPECT_EQ(keys.size(), 1u + 8u + 1u + 8u + 3u);
+    EXPECT_EQ(keys.size(), 1u + 9u + 1u + 8u + 3u);
 }
 
 TEST(SettingControls, StoredFormsAreTheOnesTheReadersExpect) {
@@ -60,11 +60,13 @@ TEST(SettingControls, StoredFormsAreTheOnesTheReadersExpect) {
     store_on(setting_control("cheats.hp"), config, true);
     store_value(setting_control("speed.fast_forward"), config, "4");
     store_int(setting_control("input.deadzone"), config, 200);  // a slider never leaves its range
+    store_value(setting_control("display.run_ahead"), config, setting_control("display.run_ahead").choices[2].value);
     EXPECT_EQ(config.get("display.fullscreen", ""), "1");
     EXPECT_EQ(config.get("display.color", ""), "GBA LCD");
     EXPECT_EQ(config.get("cheats.hp", ""), "true");
     EXPECT_EQ(config.get("speed.fast_forward", ""), "4");
     EXPECT_EQ(config.get("input.deadzone", ""), "95");
+    EXPECT_EQ(config.get_int("display.run_ahead", 0), 2);  // "2 frames"
 }
 
 TEST(SettingControls, DamagedValuesShowAsDefaultsAndAreNotWrittenBack) {
