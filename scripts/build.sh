@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Sets everything up (bootstrap.sh) and builds Quillmere into ./build (Release).
+# Arguments name the targets to build (default: all). QUILLMERE_VERSION=1.2.3 builds that version
+# number into the program (for test releases); unset, the project's own version.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$top/scripts/bootstrap.sh"
 build_dir=${QUILLMERE_BUILD_DIR:-$top/build}
-cmake -S "$top" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build_dir" -j "$(nproc)"
+cmake -S "$top" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLMERE_VERSION="${QUILLMERE_VERSION:-}" >/dev/null
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build "$build_dir" -j "$(nproc)" "${targets[@]}"

@@ -2,7 +2,7 @@
 // per-frame work, hardcore rules and shutdown.
 #include "achievements/achievements_impl.h"
 
-#include "build_config.h"
+#include "build_version.h"
 #include "net/http.h"
 #include "platform/credential_store.h"
 #include "storage/config.h"

@@ -6,7 +6,7 @@
 #include "app/service_hooks.h"
 #include "app/test_pattern.h"
 #include "base/media_files.h"
-#include "build_config.h"
+#include "build_version.h"
 #include "core/picture/widescreen.h"
 #include "core/sound/sound.h"
 #include "input/imgui_gamepads.h"

@@ -1,7 +1,7 @@
 #include "main/modes.h"
 
 #include "app/app.h"
-#include "build_config.h"
+#include "build_version.h"
 #include "main/headless.h"
 #include "main/licenses.h"
 #include "main/update_mode.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "build_config.h"
+#include "build_version.h"
 #include "platform/report_error.h"
 #include "update/updater.h"
 

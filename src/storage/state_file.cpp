@@ -1,7 +1,7 @@
 #include "storage/state_file.h"
 
 #include "base/file_io.h"
-#include "build_config.h"
+#include "build_version.h"
 
 #include <zlib.h>
 

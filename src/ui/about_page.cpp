@@ -4,6 +4,7 @@
 #include "ui/theme.h"
 
 #include "build_config.h"
+#include "build_version.h"
 #include "main/licenses.h"
 
 #include <imgui.h>

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "build_config.h"
+#include "build_version.h"
 #include "rom/rom_header.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
