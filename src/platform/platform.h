@@ -7,8 +7,15 @@
 
 namespace quillmere::platform {
 
-// Folder of the running executable; empty when the system cannot tell.
+// The file the user starts: the AppImage file when running from one, else the executable; empty
+// when the system cannot tell. Never a path inside an AppImage's temporary mount.
+std::filesystem::path program_file();
+
+// Folder of program_file() (beside the AppImage, not inside its mount); empty when unknown.
 std::filesystem::path executable_dir();
+
+// The mounted image's folder when running from an AppImage, else empty.
+std::filesystem::path appimage_dir();
 
 // The per-user preference folder for organisation and application (both levels are created);
 // empty when it cannot be determined or created.

@@ -1,16 +1,37 @@
 // Linux implementation of platform.h.
 #include "platform/platform.h"
 
+#include "platform/appimage.h"
+
 #include <SDL3/SDL.h>
 
+#include <cstdlib>
 #include <system_error>
 
 namespace quillmere::platform {
 
-std::filesystem::path executable_dir() {
+namespace {
+
+ProgramLocation running_program() {
     std::error_code error;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error && !exe.empty()) return exe.parent_path();
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    // The mount as the kernel names it, so that it compares with /proc/self/exe.
+    const char* appdir = std::getenv("APPDIR");
+    std::filesystem::path mount = appdir ? std::filesystem::canonical(appdir, error) : std::filesystem::path();
+    if (appdir && error) mount = appdir;
+    return locate_program(std::getenv("APPIMAGE"), appdir ? mount.c_str() : nullptr, exe);
+}
+
+}  // namespace
+
+std::filesystem::path program_file() { return running_program().file; }
+
+std::filesystem::path appimage_dir() { return running_program().appdir; }
+
+std::filesystem::path executable_dir() {
+    const std::filesystem::path folder = running_program().folder;
+    if (!folder.empty()) return folder;
     // Without /proc (a sandbox, say) SDL may still know.
     if (const char* base = SDL_GetBasePath()) return std::filesystem::path(base);
     return {};

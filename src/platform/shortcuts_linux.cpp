@@ -3,12 +3,15 @@
 #include "platform/shortcuts.h"
 
 #include "base/file_io.h"
+#include "platform/platform.h"
 #include "platform/trash.h"
 #include "platform/xdg_folders.h"
 
 #include <fstream>
+#include <optional>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace quillmere {
 namespace {
@@ -39,11 +42,8 @@ std::filesystem::path earlier_path(ShortcutTarget target) {
     return folder.empty() ? folder : folder / earlier_shortcut_file;
 }
 
-std::filesystem::path program_path() {
-    std::error_code error;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : exe;
-}
+// What the launcher starts: the AppImage file itself when running from one (its mount is temporary).
+std::filesystem::path program_path() { return platform::program_file(); }
 
 // String values of a desktop entry escape backslashes and line breaks.
 std::string escape_string(std::string_view text) {
@@ -75,15 +75,25 @@ ShortcutOwnership ownership(const std::filesystem::path& path) {
     return ShortcutOwnership::foreign;
 }
 
-// The menu finds the icon by name in the user's icon theme; it is written only when missing.
+// The menu finds the icon by name in the user's icon theme; each file is written only when missing.
+// From an AppImage the image's own icons are copied out, since the mount goes away with the program.
 void install_icon() {
     const std::filesystem::path data = xdg::data_home();
     if (data.empty()) return;
-    const std::filesystem::path icon = data / "icons" / "hicolor" / "scalable" / "apps" / (std::string(icon_name) + ".svg");
-    std::error_code error;
-    if (std::filesystem::exists(icon, error)) return;
-    std::filesystem::create_directories(icon.parent_path(), error);
-    write_file_atomic(icon, std::span(reinterpret_cast<const std::uint8_t*>(icon_svg.data()), icon_svg.size()));
+    const std::filesystem::path theme = data / "icons" / "hicolor";
+    const std::filesystem::path appdir = platform::appimage_dir();
+    for (const char* size : {"scalable", "256x256"}) {
+        const std::string file = std::string(icon_name) + (size[0] == 's' ? ".svg" : ".png");
+        const std::filesystem::path icon = theme / size / "apps" / file;
+        std::error_code error;
+        if (std::filesystem::exists(icon, error)) continue;
+        std::optional<std::vector<std::uint8_t>> bytes;
+        if (!appdir.empty()) bytes = read_file(appdir / "usr" / "share" / "icons" / "hicolor" / size / "apps" / file);
+        if (!bytes && size[0] == 's') bytes.emplace(icon_svg.begin(), icon_svg.end());
+        if (!bytes) continue;
+        std::filesystem::create_directories(icon.parent_path(), error);
+        write_file_atomic(icon, *bytes);
+    }
 }
 
 ShortcutResult failure(std::string message) {

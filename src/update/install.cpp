@@ -1,5 +1,7 @@
 #include "update/install.h"
 
+#include "platform/platform.h"
+
 #include <SDL3/SDL.h>
 #include <unistd.h>
 
@@ -62,11 +64,7 @@ InstallTarget examine_install_location(const fs::path& program_path) {
 
 InstallTarget examine_install_location() {
   // From an AppImage, /proc/self/exe lies inside the read-only mount: the file to replace is the image.
-  if (const char* appimage = std::getenv("APPIMAGE"); appimage && *appimage)
-    return examine_install_location(fs::path(appimage));
-  std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return examine_install_location(ec ? fs::path() : self);
+  return examine_install_location(platform::program_file());
 }
 
 bool is_linux_program(const fs::path& path) {
