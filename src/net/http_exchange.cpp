@@ -2,6 +2,8 @@
 // every hop and a refused redirect is answered by the 3xx response itself.
 #include "net/http_exchange.h"
 
+#include "net/ca_bundle.h"
+
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -201,6 +203,7 @@ ExchangeResult run_exchange(const Exchange& exchange) {
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!ca_bundle().empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, ca_bundle().c_str());
         curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
         curl_easy_setopt(curl, CURLOPT_USERAGENT, exchange.user_agent.c_str());
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
