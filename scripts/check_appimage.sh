@@ -1,0 +1,255 @@
+#!/usr/bin/env bash
+# Checks the release as a player and the updater meet it (run by .ci/run after the test suite, as
+# root, after scripts/test.sh has built everything):
+#  1. scripts/package.sh makes AppImage A; the file, its image, the AppDir layout, SHA256SUMS.txt and
+#     release.json are checked;
+#  2. the stand-in cartridge runs headless from A through FUSE, through extract-and-run (option and
+#     variable) and without /dev/fuse, giving the plain build's frame and sound byte for byte;
+#  3. on a minimal Debian 12 desktop root (scripts/desktop_root.sh) A opens the stand-in in a window
+#     under Xvfb for 120 frames and its screenshot equals the plain build's, and ldd of the unpacked
+#     program finds every library;
+#  4. damaged and truncated copies of A fail with a clear message;
+#  5. the updater: B (a higher version) is published by a local server; a copy of A replaces itself
+#     with B, keeping A as ".old"; a tampered and a truncated B are refused and A stays; a read-only
+#     folder beside A is reported and nothing changes.
+# Prints the time each part took.
+set -euo pipefail
+
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build_dir=${QUILLMERE_BUILD_DIR:-$top/build}
+work=$build_dir/appimage-check
+plain=$build_dir/src/main/quillmere
+standin=$build_dir/tests/cart/standin.gba
+started=$SECONDS
+part_started=$SECONDS
+timings=()
+
+say() { printf 'check_appimage: %s\n' "$*" >&2; }
+fail() { say "FAILED: $*"; exit 1; }
+part() {
+  [ -z "${part_name:-}" ] || timings+=("$(printf '%-34s %4d s' "$part_name" $((SECONDS - part_started)))")
+  part_name=$1
+  part_started=$SECONDS
+  say "== $1"
+}
+
+[ "$(id -u)" -eq 0 ] || fail "run this as root (chroot, mounts)"
+[ -x "$plain" ] && [ -f "$standin" ] || fail "build first (bash scripts/test.sh)"
+
+pids=()
+mounts=()
+cleanup() {
+  local p m
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount -l "${mounts[i]}" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
+rm -rf "$work"
+mkdir -p "$work"
+
+# Runs a command with a deadline; a hang counts as a failure.
+limited() { timeout --kill-after=10 300 "$@"; }
+
+headless_args=(--headless --frames 600 --input 300:8,310:0)
+
+# ---- 1. the release files ---------------------------------------------------------------------
+part "package A"
+bash "$top/scripts/package.sh" --out "$work/a" --base-url http://127.0.0.1:1/a >/dev/null
+a_file=$(cd "$work/a" && ls Quillmere-*-Linux-x64.AppImage)
+a=$work/a/$a_file
+version=${a_file#Quillmere-}
+version=${version%-Linux-x64.AppImage}
+
+part "check the file"
+[ "$(head -c 4 "$a" | od -An -c | tr -d ' ')" = '177ELF' ] || fail "$a_file is not an ELF file"
+[ "$(od -An -tx1 -j8 -N3 "$a" | tr -d ' ')" = '414902' ] || fail "$a_file lacks the AppImage type-2 magic"
+(cd "$work/a" && sha256sum --quiet -c SHA256SUMS.txt) || fail "SHA256SUMS.txt does not match"
+[ "$(wc -l <"$work/a/SHA256SUMS.txt")" -eq 1 ] && grep -q "  $a_file\$" "$work/a/SHA256SUMS.txt" ||
+  fail "SHA256SUMS.txt should list exactly the AppImage"
+/usr/bin/python3 - "$work/a" "$a_file" "$version" <<'PY' || fail "release.json is wrong"
+import hashlib, json, os, sys
+folder, name, version = sys.argv[1:4]
+release = json.load(open(os.path.join(folder, "release.json"), encoding="utf-8"))
+assert release["tag_name"] == "v" + version, release["tag_name"]
+assert release["draft"] is False and release["prerelease"] is False
+assert release["name"] and release["body"].strip() and release["html_url"].startswith("https://")
+assets = {a["name"]: a for a in release["assets"]}
+for file in (name, "SHA256SUMS.txt"):
+    data = open(os.path.join(folder, file), "rb").read()
+    asset = assets[file]
+    assert asset["size"] == len(data), (file, asset["size"], len(data))
+    assert asset["digest"] == "sha256:" + hashlib.sha256(data).hexdigest(), file
+    assert asset["browser_download_url"] == "http://127.0.0.1:1/a/" + file, asset["browser_download_url"]
+PY
+mkdir -p "$work/x"
+(cd "$work/x" && limited "$a" --appimage-extract >/dev/null) || fail "--appimage-extract failed"
+root=$work/x/squashfs-root
+for f in AppRun quillmere.desktop quillmere.png .DirIcon usr/bin/quillmere usr/share/applications/quillmere.desktop \
+         usr/share/icons/hicolor/scalable/apps/quillmere.svg usr/share/icons/hicolor/256x256/apps/quillmere.png \
+         usr/share/licenses/quillmere/LICENSE usr/share/licenses/quillmere/third-party.txt; do
+  [ -e "$root/$f" ] || fail "the image lacks $f"
+done
+ls "$root"/usr/lib/libSDL3.so.* >/dev/null 2>&1 || fail "the image lacks SDL3"
+ls "$root"/usr/share/metainfo/*.metainfo.xml >/dev/null 2>&1 || fail "the image lacks its AppStream metainfo"
+file -L "$root/quillmere.png" | grep -q '256 x 256' || fail "the icon is not 256x256"
+readelf -d "$root/usr/bin/quillmere" | grep -q 'RUNPATH.*\[\$ORIGIN/\.\./lib\]' || fail "the program lacks its RUNPATH"
+for lib in "$root"/usr/lib/*.so*; do
+  case $(basename "$lib") in libc.so*|libstdc++*|libGL*|libX11*|libwayland*|libasound*|libpulse*|libfontconfig*)
+    fail "the image must not carry $(basename "$lib")" ;;
+  esac
+done
+desktop-file-validate "$root/usr/share/applications/quillmere.desktop" || fail "desktop entry"
+appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml >/dev/null || fail "AppStream metainfo"
+"$root/AppRun" --licenses | grep -q "Quillmere" || fail "--licenses from the image"
+
+# ---- 2. the same frames and sound as the plain build ------------------------------------------
+part "headless runs from the AppImage"
+mkdir -p "$work/run"
+limited "$plain" "$standin" "${headless_args[@]}" --pref-dir "$work/run/p0" \
+  --dump-frame "$work/run/plain.bmp" --dump-audio "$work/run/plain.wav" >/dev/null
+run_from() {  # <label> <env...> -- <args before the program's>
+  local label=$1; shift
+  limited env "$@" "${headless_args[@]}" "$standin" --pref-dir "$work/run/p-$label" \
+    --dump-frame "$work/run/$label.bmp" --dump-audio "$work/run/$label.wav" >"$work/run/$label.out" 2>&1 ||
+    { cat "$work/run/$label.out" >&2; fail "the $label run failed"; }
+  cmp "$work/run/plain.bmp" "$work/run/$label.bmp" || fail "the $label run's frame differs from the plain build's"
+  cmp "$work/run/plain.wav" "$work/run/$label.wav" || fail "the $label run's sound differs from the plain build's"
+}
+run_from fuse "$a"
+run_from extract-option "$a" --appimage-extract-and-run
+run_from extract-variable APPIMAGE_EXTRACT_AND_RUN=1 "$a"
+# No /dev/fuse (as in many containers): the runtime says so and unpacks instead.
+run_from no-fuse unshare -m sh -c 'mount --bind /dev/null /dev/fuse && exec "$@"' sh "$a"
+grep -qi "fuse" "$work/run/no-fuse.out" || fail "no notice when FUSE is missing"
+for label in fuse extract-option; do
+  if grep -rl "mount_\|squashfs-root\|appimage_extracted" "$work/run/p-$label" 2>/dev/null | grep -q .; then
+    fail "the $label run stored a path inside the image"
+  fi
+done
+
+# ---- 3. a plain Debian 12 desktop -------------------------------------------------------------
+part "desktop root (cached)"
+desktop=$(bash "$top/scripts/desktop_root.sh")
+part "window on the desktop root"
+# The plain build's picture on this machine.
+cat >"$work/window.sh" <<'SH'
+# Runs "$@" on a private Xvfb display; the program's own --screenshot writes the picture.
+set -eu
+fifo=$(mktemp -u); mkfifo "$fifo"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" 2>/dev/null &
+xvfb=$!
+read -r number <"$fifo"; rm -f "$fifo"
+status=0
+DISPLAY=:$number "$@" || status=$?
+kill $xvfb; wait $xvfb 2>/dev/null || true
+exit $status
+SH
+window_args=(--frames 120 --mute --window 960x640)
+limited sh "$work/window.sh" "$plain" "$standin" "${window_args[@]}" --pref-dir "$work/run/w0" \
+  --screenshot "$work/run/window-plain.bmp" >/dev/null 2>&1 || fail "the plain build's window run failed"
+inside=$desktop/tmp/quillmere-check
+rm -rf "$inside"
+mkdir -p "$inside"
+cp "$a" "$standin" "$work/window.sh" "$inside/"
+for m in proc sys dev; do
+  mount --rbind "/$m" "$desktop/$m"; mount --make-rslave "$desktop/$m"; mounts+=("$desktop/$m")
+done
+chroot "$desktop" env -i PATH=/usr/bin:/bin HOME=/tmp/quillmere-check XDG_RUNTIME_DIR=/tmp/quillmere-check \
+  timeout --kill-after=10 300 sh /tmp/quillmere-check/window.sh "/tmp/quillmere-check/$a_file" \
+  /tmp/quillmere-check/standin.gba "${window_args[@]}" --pref-dir /tmp/quillmere-check/prefs \
+  --screenshot /tmp/quillmere-check/window.bmp >"$work/run/desktop.out" 2>&1 ||
+  { cat "$work/run/desktop.out" >&2; fail "the AppImage did not run on the plain desktop"; }
+cmp "$work/run/window-plain.bmp" "$inside/window.bmp" ||
+  fail "the window on the plain desktop differs from the plain build's ($inside/window.bmp)"
+cp "$inside/window.bmp" "$work/run/window-desktop.bmp"
+chroot "$desktop" sh -c "cd /tmp/quillmere-check && ./$a_file --appimage-extract >/dev/null &&
+  ldd squashfs-root/usr/bin/quillmere" >"$work/run/ldd.txt" || fail "ldd in the desktop root failed"
+if grep "not found" "$work/run/ldd.txt"; then fail "libraries missing on the plain desktop"; fi
+rm -rf "$inside"
+for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount -l "${mounts[i]}"; done
+mounts=()
+
+# ---- 4. damaged files ---------------------------------------------------------------------------
+part "damaged and truncated AppImages"
+size=$(stat -c %s "$a")
+expect_refusal() {  # <label> <file>: a clear message, a non-zero status, no hang
+  local label=$1 file=$2 status=0
+  limited "$file" "${headless_args[@]}" "$standin" --pref-dir "$work/run/p-$label" \
+    --dump-frame "$work/run/$label.bmp" >"$work/run/$label.out" 2>&1 || status=$?
+  [ "$status" -ne 0 ] && [ "$status" -ne 124 ] && [ "$status" -ne 137 ] || fail "the $label AppImage gave status $status"
+  [ -s "$work/run/$label.out" ] || fail "the $label AppImage failed without a word"
+  say "$label: $(head -n 2 "$work/run/$label.out" | tr '\n' ' ')"
+}
+cp "$a" "$work/run/truncated.AppImage"
+truncate -s $((size / 2)) "$work/run/truncated.AppImage"
+expect_refusal truncated "$work/run/truncated.AppImage"
+cp "$a" "$work/run/damaged.AppImage"
+# Overwrites the middle of the image (the compressed program) with zeros.
+dd if=/dev/zero of="$work/run/damaged.AppImage" bs=4096 seek=$((size / 4096 / 2)) count=256 conv=notrunc status=none
+expect_refusal damaged "$work/run/damaged.AppImage"
+
+# ---- 5. the updater on real releases --------------------------------------------------------------
+part "package B and serve it"
+IFS=. read -r major minor patch <<<"$version"
+b_version=$major.$minor.$((patch + 1))
+mkdir -p "$work/serve"
+/usr/bin/python3 -m http.server --bind 127.0.0.1 --directory "$work/serve" 0 >"$work/server.out" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do grep -q "port" "$work/server.out" && break; sleep 0.1; done
+port=$(sed -n 's/.* port \([0-9]*\).*/\1/p' "$work/server.out" | head -n1)
+[ -n "$port" ] || fail "the local release server did not start"
+QUILLMERE_VERSION=$b_version bash "$top/scripts/package.sh" --out "$work/serve/good" \
+  --base-url "http://127.0.0.1:$port/good" >/dev/null
+b=$work/serve/good/Quillmere-$b_version-Linux-x64.AppImage
+[ -f "$b" ] || fail "B was not made"
+# The same release, its AppImage tampered with (one byte) or cut short.
+for kind in tampered truncated; do
+  mkdir -p "$work/serve/$kind"
+  cp "$work/serve/good/"* "$work/serve/$kind/"
+  sed -i "s#/good/#/$kind/#" "$work/serve/$kind/release.json"
+done
+printf '\x00' | dd of="$work/serve/tampered/$(basename "$b")" bs=1 seek=$(($(stat -c %s "$b") - 1000)) conv=notrunc status=none
+truncate -s -4096 "$work/serve/truncated/$(basename "$b")"
+
+part "update A to B"
+update_from() {  # <release folder> <program copy>: runs --update-now; output in <copy>.out
+  QUILLMERE_UPDATE_URL=http://127.0.0.1:$port/$1/release.json limited "$2" --update-now >"$2.out" 2>&1
+}
+mkdir -p "$work/player"
+for kind in tampered truncated; do
+  cp "$a" "$work/player/Quillmere.AppImage"
+  if update_from "$kind" "$work/player/Quillmere.AppImage"; then fail "a $kind B was installed"; fi
+  grep -qF "The download didn't match the release's SHA-256 checksum" "$work/player/Quillmere.AppImage.out" ||
+    { cat "$work/player/Quillmere.AppImage.out" >&2; fail "the $kind B was not refused with the checksum message"; }
+  cmp "$a" "$work/player/Quillmere.AppImage" || fail "A changed after a $kind B"
+  [ ! -e "$work/player/Quillmere.AppImage.old" ] && [ ! -e "$work/player/Quillmere.AppImage.new" ] ||
+    fail "a $kind B left files beside A"
+done
+# A read-only folder beside A: reported before anything is downloaded, A unchanged.
+mkdir -p "$work/readonly"
+cp "$a" "$work/readonly/Quillmere.AppImage"
+status=0
+unshare -m sh -c 'mount --bind "$1" "$1" && mount -o remount,ro,bind "$1" &&
+  QUILLMERE_UPDATE_URL=http://127.0.0.1:$2/good/release.json timeout 300 "$1/Quillmere.AppImage" --update-now' \
+  sh "$work/readonly" "$port" >"$work/readonly.out" 2>&1 || status=$?
+[ "$status" -eq 1 ] && grep -q "can't write to its folder ($work/readonly)" "$work/readonly.out" ||
+  { cat "$work/readonly.out" >&2; fail "a read-only folder beside A was not reported"; }
+cmp "$a" "$work/readonly/Quillmere.AppImage" || fail "A changed in a read-only folder"
+# The real thing.
+cp "$a" "$work/player/Quillmere.AppImage"
+update_from good "$work/player/Quillmere.AppImage" ||
+  { cat "$work/player/Quillmere.AppImage.out" >&2; fail "A did not update to B"; }
+cmp "$b" "$work/player/Quillmere.AppImage" || fail "the file at A's path is not B"
+cmp "$a" "$work/player/Quillmere.AppImage.old" || fail "A.old does not hold A"
+[ -x "$work/player/Quillmere.AppImage" ] || fail "B is not executable"
+QUILLMERE_UPDATE_URL=http://127.0.0.1:$port/good/release.json limited "$work/player/Quillmere.AppImage" --check-update 2>&1 </dev/null | head -n1 | grep -q "Quillmere $b_version" ||
+  fail "the updated file does not run as $b_version"
+
+# The plain build again carries the project's version (B was built into the same build folder).
+part "rebuild the plain program"
+bash "$top/scripts/build.sh" quillmere >/dev/null
+
+part ""
+say "all checks passed in $((SECONDS - started)) s:"
+printf '  %s\n' "${timings[@]}" >&2
