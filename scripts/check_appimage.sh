@@ -30,7 +30,7 @@ part() {
   [ -z "${part_name:-}" ] || timings+=("$(printf '%-34s %4d s' "$part_name" $((SECONDS - part_started)))")
   part_name=$1
   part_started=$SECONDS
-  say "== $1"
+  [ -z "$1" ] || say "== $1"
 }
 
 [ "$(id -u)" -eq 0 ] || fail "run this as root (chroot, mounts)"
@@ -101,7 +101,11 @@ for lib in "$root"/usr/lib/*.so*; do
 done
 desktop-file-validate "$root/usr/share/applications/quillmere.desktop" || fail "desktop entry"
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml >/dev/null || fail "AppStream metainfo"
-"$root/AppRun" --licenses | grep -q "Quillmere" || fail "--licenses from the image"
+"$root/AppRun" --licenses >"$work/licenses.txt" || fail "--licenses from the image"
+for package in libcurl4 libsecret-1-0 libssl3; do
+  tr '\n' ' ' <"$work/licenses.txt" | tr -s ' ' | grep "Debian package $package" >/dev/null ||
+    fail "--licenses does not name the bundled $package"
+done
 
 # ---- 2. the same frames and sound as the plain build ------------------------------------------
 part "headless runs from the AppImage"
@@ -243,8 +247,10 @@ update_from good "$work/player/Quillmere.AppImage" ||
 cmp "$b" "$work/player/Quillmere.AppImage" || fail "the file at A's path is not B"
 cmp "$a" "$work/player/Quillmere.AppImage.old" || fail "A.old does not hold A"
 [ -x "$work/player/Quillmere.AppImage" ] || fail "B is not executable"
-QUILLMERE_UPDATE_URL=http://127.0.0.1:$port/good/release.json limited "$work/player/Quillmere.AppImage" --check-update 2>&1 </dev/null | head -n1 | grep -q "Quillmere $b_version" ||
-  fail "the updated file does not run as $b_version"
+QUILLMERE_UPDATE_URL=http://127.0.0.1:$port/good/release.json limited "$work/player/Quillmere.AppImage" \
+  --check-update >"$work/player/updated.out" 2>&1 </dev/null || true
+grep -q "^Quillmere $b_version\$" "$work/player/updated.out" && grep -q "^Up to date" "$work/player/updated.out" ||
+  { cat "$work/player/updated.out" >&2; fail "the updated file does not run as $b_version"; }
 
 # The plain build again carries the project's version (B was built into the same build folder).
 part "rebuild the plain program"
