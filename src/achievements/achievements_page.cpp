@@ -69,8 +69,10 @@ void options_popup(Achievements& achievements) {
         }
     }
     ImGui::PushStyleColor(ImGuiCol_Text, muted_colour);
-    ImGui::TextUnformatted("Hardcore unlocks are worth more and are marked on your profile. Loading save");
-    ImGui::TextUnformatted("states is turned off while it is on (your battery save still works).");
+    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 28.0f);
+    ImGui::TextWrapped("Hardcore unlocks are worth more and are marked on your profile. Loading save states is "
+                       "turned off while it is on (your battery save still works).");
+    ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();
     if (rc_client_get_achievement_info(client, unapproved_client_marker) != nullptr) {
         ImGui::TextColored(error_colour, "RetroAchievements does not accept hardcore unlocks from Quillmere yet.");
@@ -94,8 +96,8 @@ void hardcore_confirmation(Achievements& achievements) {
         rc_client_set_hardcore_enabled(achievements.client(), 1);  // rcheevos answers with its reset event
         ImGui::CloseCurrentPopup();
     }
-    ImGui::SameLine();
-    if (button("Cancel")) ImGui::CloseCurrentPopup();
+    same_line_if_fits(button_width("Cancel"));
+    if (button("Cancel") || cancel_key_pressed()) ImGui::CloseCurrentPopup();
     ImGui::EndPopup();
 }
 
@@ -124,7 +126,7 @@ void signed_in_section(Achievements& achievements, SDL_Renderer* renderer) {
     status_line(achievements);
     options_popup(achievements);
     hardcore_confirmation(achievements);
-    ImGui::Separator();
+    section_heading("This game");
     achievement_list(achievements, renderer);
 }
 
@@ -152,7 +154,7 @@ void sign_in_form(Achievements& achievements) {
     if (token_saved_for(config, saved_user, signing_in)) {
         ImGui::Text("Saved account: %s", saved_user.c_str());
         if (button("Try again")) achievements.sign_in_with_token();
-        ImGui::SameLine();
+        same_line_if_fits(button_width("Use another account"));
         if (button("Use another account")) achievements.sign_out();
         return;
     }
@@ -172,11 +174,13 @@ void sign_in_form(Achievements& achievements) {
     submit |= button(signing_in ? "Signing in...###sign_in" : "Sign in###sign_in", ButtonStyle::primary);
     ImGui::EndDisabled();
     if (submit && !signing_in) achievements.sign_in();
-    ImGui::SameLine();
+    same_line_if_fits(button_width("Create an account"));
     if (button("Create an account")) SDL_OpenURL(retroachievements_signup_url);
     ImGui::PushStyleColor(ImGuiCol_Text, muted_colour);
-    ImGui::Text("Your password goes only to %s and is never saved. Quillmere keeps", retroachievements_domain);
-    ImGui::Text("just the sign-in token, in %s.", credentials::store_name());
+    // One sentence, wrapped to the page as a whole.
+    ImGui::TextWrapped("Your password goes only to %s and is never saved. Quillmere keeps just the sign-in token, in "
+                       "%s.",
+                       retroachievements_domain, credentials::store_name());
     ImGui::PopStyleColor();
 }
 
@@ -275,7 +279,7 @@ void achievement_list(Achievements& achievements, SDL_Renderer* renderer) {
     std::stable_sort(buckets.begin(), buckets.end(), [](const auto* a, const auto* b) {
         return bucket_rank(a->bucket_type) < bucket_rank(b->bucket_type);
     });
-    if (ImGui::BeginChild("##ra_list")) {
+    if (ImGui::BeginChild("##ra_list", ImVec2(0, 0), ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened)) {
         for (const rc_client_achievement_bucket_t* bucket : buckets) {
             if (bucket->num_achievements == 1 && bucket->achievements[0]->id == unapproved_client_marker) continue;
             ImGui::SeparatorText(bucket->label != nullptr ? bucket->label : "");
@@ -292,6 +296,7 @@ void achievement_list(Achievements& achievements, SDL_Renderer* renderer) {
 
 void achievements_page(Achievements& achievements, SDL_Renderer* renderer) {
     Config& config = achievements.config();
+    section_heading("RetroAchievements");  // a card like the other pages'; the menu closes the last one
     if (!http::has_backend()) {
         ImGui::TextColored(error_colour, "No network library was found, so RetroAchievements cannot connect.");
         ImGui::Separator();

@@ -1,15 +1,30 @@
 #include "app/settings_menu.h"
 
+#include "ui/menu_navigation.h"
+
+#include <imgui.h>
+#include <imgui_impl_sdl3.h>
+
 namespace quillmere {
 
 bool SettingsMenu::handle_key(const SDL_KeyboardEvent& key) {
-    // While a binding is captured every key but F1 and Esc belongs to the capture; those two close
-    // the menu, which cancels it.
-    if (!panel_.capturing() || key.scancode == SDL_SCANCODE_F1 || key.scancode == SDL_SCANCODE_ESCAPE) return false;
+    const MenuKey which = key.scancode == SDL_SCANCODE_F1       ? MenuKey::f1
+                          : key.scancode == SDL_SCANCODE_ESCAPE ? MenuKey::escape
+                                                                : MenuKey::other;
     SDL_Event event{};
     event.key = key;
-    panel_.handle_event(event);
-    return true;
+    switch (route_menu_key(which, panel_.capturing(), panel_.popup_open())) {
+    case MenuKeyRoute::capture:
+        panel_.handle_event(event);
+        return true;
+    case MenuKeyRoute::popup:
+        if (ImGui::GetCurrentContext()) ImGui_ImplSDL3_ProcessEvent(&event);
+        return true;
+    case MenuKeyRoute::close_menu:
+    case MenuKeyRoute::interface:
+        break;
+    }
+    return false;
 }
 
 bool SettingsMenu::handle_event(const SDL_Event& event) {

@@ -21,8 +21,9 @@ public:
     void close() { panel_.close(); }
     bool is_open() const { return panel_.is_open(); }
 
-    // Called with every key event while the menu is open, before the application's own F1/Esc rule
-    // (key capture for remapping); returns true when the menu used the key.
+    // Called with every key event while the menu is open, before the application's own F1/Esc rule:
+    // a binding capture takes every key but F1, and an open popup takes Esc. Returns true when the
+    // key was used; an unused Esc or F1 then closes the menu.
     bool handle_key(const SDL_KeyboardEvent& key);
     // Controller and device events while the menu is open (binding captures); true when used.
     bool handle_event(const SDL_Event& event);

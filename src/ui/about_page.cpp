@@ -41,9 +41,8 @@ std::string project_page_address() {
 }
 
 void SettingsPanel::about_page() {
-    push_font(semibold_font());
-    ImGui::Text("Quillmere %s", build::version);
-    ImGui::PopFont();
+    const std::string name = std::string("Quillmere ") + build::version;
+    menu_section(name.c_str());
     menu_small_text("An unofficial project. Quillmere is made by fans and is not affiliated with, endorsed by or "
                     "connected to the makers or publishers of the game.",
                     palette.text_dim);
@@ -54,7 +53,7 @@ void SettingsPanel::about_page() {
     }
     note_control(address.c_str());
     ImGui::SetItemTooltip("Open in your browser");
-    ImGui::Spacing();
+    menu_section("Licenses");
     licence_section("Quillmere license (MIT)", licenses::program);
     licence_section("Third-party notices", licenses::third_party);
     licence_section("DM Sans font license (SIL OFL 1.1)", licenses::fonts);

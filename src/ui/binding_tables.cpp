@@ -19,9 +19,10 @@ constexpr GbaButton table_order[] = {GbaButton::Up, GbaButton::Down, GbaButton::
                                      GbaButton::A,  GbaButton::B,    GbaButton::L,    GbaButton::R,
                                      GbaButton::Start, GbaButton::Select};
 
+// Delete, or X on a controller. Backspace is the menu's Back key everywhere, so a player backing out
+// of the page never loses a binding on the way.
 bool clear_key_pressed() {
-    return ImGui::IsKeyPressed(ImGuiKey_Delete, false) || ImGui::IsKeyPressed(ImGuiKey_Backspace, false) ||
-           ImGui::IsKeyPressed(ImGuiKey_GamepadFaceLeft, false);
+    return ImGui::IsKeyPressed(ImGuiKey_Delete, false) || ImGui::IsKeyPressed(ImGuiKey_GamepadFaceLeft, false);
 }
 
 struct CellResult {

@@ -1,6 +1,6 @@
 // The Controls page's binding tables: one row per GBA button or shortcut, one cell per device
-// family. A cell starts a capture in the input system; right-click, Delete, Backspace or the
-// controller's X clears it.
+// family. A cell starts a capture in the input system; right-click, Delete or the
+// controller's X clears it (Backspace stays the menu's Back key).
 #pragma once
 
 #include "ui/menu_model.h"
@@ -9,7 +9,7 @@ namespace quillmere {
 
 class InputSystem;
 
-// Both return true when a key of the cell was used (so it does not also act as Back).
+// Both return true when a binding was cleared this frame.
 bool button_binding_table(InputSystem& input);
 bool shortcut_binding_table(InputSystem& input);
 

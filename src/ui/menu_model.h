@@ -29,6 +29,7 @@ struct NavRow {
     std::uint32_t focus_id = 0;
     std::string page;
     bool page_row = false;  // one of the page rows under "Settings"
+    bool cut_off = false;   // a page control that reaches past the right edge of where it is drawn
 };
 
 struct PendingLeft {

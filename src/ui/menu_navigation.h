@@ -26,4 +26,17 @@ NavAction navigation_key(PanelState& state, std::uint32_t focus_id, bool focus_i
 // did not move the focus, so the focus goes back to the current page's row.
 bool pending_left_expired(PanelState& state, std::uint32_t focus_id);
 
+// Keys the menu routes itself while it is open.
+enum class MenuKey { f1, escape, other };
+enum class MenuKeyRoute {
+    capture,     // the binding capture takes it (Esc there keeps the current binding)
+    popup,       // Dear ImGui gets it, so the open popup closes itself
+    close_menu,  // nothing else used it: the menu closes
+    interface,   // an ordinary key for the menu's controls
+};
+
+// Where a key pressed while the menu is open goes. The capture and an open popup see Esc before
+// the menu does; F1 always closes the menu.
+MenuKeyRoute route_menu_key(MenuKey key, bool capturing, bool popup_open);
+
 }  // namespace quillmere

@@ -21,13 +21,14 @@ void end_page_controls() {
     recording = nullptr;
 }
 
-void note_control(const char* label) {
+void note_control(const char* label, bool may_take_first_focus) {
     // A card outside the page's view submits nothing, so the last item is another control's.
     if (!recording || ImGui::GetCurrentWindow()->SkipItems) return;
     const ImGuiID id = ImGui::GetItemID();
     if (id == 0) return;
-    recording->page_controls.push_back({id, label});
-    if (recording->focus_page_request && !(ImGui::GetItemFlags() & ImGuiItemFlags_Disabled)) {
+    const bool cut_off = ImGui::GetItemRectMax().x > ImGui::GetCurrentWindow()->ClipRect.Max.x + 0.5f;
+    recording->page_controls.push_back({id, label, false, cut_off});
+    if (may_take_first_focus && recording->focus_page_request && !(ImGui::GetItemFlags() & ImGuiItemFlags_Disabled)) {
         recording->focus_page_request = false;
         ImGui::FocusItem();
         ImGui::SetNavCursorVisible(true);
@@ -40,11 +41,16 @@ bool menu_toggle(const char* label, bool* value) {
     return changed;
 }
 
-bool menu_button(const char* label) {
+float menu_button_width(const char* label) {
     push_font(semibold_font());
     const float width = ImGui::CalcTextSize(label, nullptr, true).x + 2.0f * 20.0f;
     ImGui::PopFont();
-    const bool pressed = theme_button(label, ImVec2(width, ImGui::GetFrameHeight() + 6.0f), ButtonStyle::secondary);
+    return width;
+}
+
+bool menu_button(const char* label) {
+    const bool pressed =
+        theme_button(label, ImVec2(menu_button_width(label), ImGui::GetFrameHeight() + 6.0f), ButtonStyle::secondary);
     note_control(label);
     return pressed;
 }
@@ -60,7 +66,9 @@ void menu_section(const char* title) { section_heading(title); }
 void end_menu_sections() { end_section(); }
 
 void menu_help(const std::string& text) {
-    if (!text.empty()) help_marker(text.c_str());
+    if (text.empty()) return;
+    help_marker(text.c_str());
+    note_control(("(?) " + text).c_str(), false);
 }
 
 void menu_note(const char* text) {

@@ -16,12 +16,14 @@ namespace quillmere {
 void begin_page_controls(PanelState& state);
 void end_page_controls();
 
-// Records the control just submitted and gives it the focus when the page asked for its first one.
-void note_control(const char* label);
+// Records the control just submitted and gives it the focus when the page asked for its first one
+// (help markers are recorded but never take that focus: a page starts on a control that does something).
+void note_control(const char* label, bool may_take_first_focus = true);
 
 bool menu_toggle(const char* label, bool* value);
 // A secondary theme button as wide as its label needs.
 bool menu_button(const char* label);
+float menu_button_width(const char* label);
 bool menu_radio(const char* label, bool active);
 // A card with a title; the previous card, if one is open, ends first.
 void menu_section(const char* title);

@@ -35,20 +35,26 @@ void colored_text(const ImVec4& colour, const std::string& text, bool small) {
     if (small) ImGui::PopFont();
 }
 
+float page_button_width(const char* label) {
+    // Wide enough for the label, like Dear ImGui's own buttons.
+    push_font(semibold_font());
+    const float width = ImGui::CalcTextSize(label, nullptr, true).x + 36.0f;
+    ImGui::PopFont();
+    return width;
+}
+
 bool page_button(const char* label, ImVec2 size, ButtonStyle style) {
-    if (size.x <= 0.0f) {
-        // Wide enough for the label, like Dear ImGui's own buttons.
-        push_font(semibold_font());
-        size.x = ImGui::CalcTextSize(label, nullptr, true).x + 36.0f;
-        ImGui::PopFont();
-    }
+    if (size.x <= 0.0f) size.x = page_button_width(label);
     if (size.y <= 0.0f) size.y = 36.0f;
     const bool pressed = theme_button(label, size, style);
     note_control(label);
     return pressed;
 }
 
-void help_beside_button(const char* text) { help_marker(text, 36.0f); }
+void help_beside_button(const char* text) {
+    help_marker(text, 36.0f);
+    note_control((std::string("(?) ") + text).c_str(), false);
+}
 
 void show_folder(const std::filesystem::path& folder) {
     std::error_code error;

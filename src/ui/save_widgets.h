@@ -26,6 +26,9 @@ void colored_text(const ImVec4& colour, const std::string& text, bool small = fa
 // is as wide as the label and 36 pixels high.
 bool page_button(const char* label, ImVec2 size, ButtonStyle style = ButtonStyle::secondary);
 
+// The width page_button gives a label when no width is asked for.
+float page_button_width(const char* label);
+
 // "(?)" on the line of the last page button, centred on its height; hovering shows `text`.
 void help_beside_button(const char* text);
 

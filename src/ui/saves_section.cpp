@@ -33,12 +33,12 @@ void SavesSection::draw() {
         dialogs_.open_file(host_.window, import_filters, rom_folder,
                            [this](const std::filesystem::path& file) { transfer_.import_file(file); });
     }
-    ImGui::SameLine();
+    same_line_if_fits(page_button_width("Export save..."));
     if (page_button("Export save...", {})) {
         dialogs_.save_file(host_.window, export_filters, rom_folder / "Lanternvale - Ember Chronicle.sav",
                            [this](const std::filesystem::path& file) { transfer_.export_to(file); });
     }
-    ImGui::SameLine();
+    same_line_if_fits(page_button_width("Restore backup..."));
     if (page_button("Restore backup...", {})) {
         backups_ = transfer_.backups();
         backups_request_ = true;
@@ -71,8 +71,8 @@ void SavesSection::draw_confirm_popup() {
         transfer_.confirm();
         ImGui::CloseCurrentPopup();
     }
-    ImGui::SameLine();
-    if (page_button("Cancel", {})) {
+    same_line_if_fits(page_button_width("Cancel"));
+    if (page_button("Cancel", {}) || cancel_key_pressed()) {
         transfer_.cancel();
         ImGui::CloseCurrentPopup();
     }
@@ -91,7 +91,7 @@ void SavesSection::draw_backups_popup() {
             chosen = true;
         }
     }
-    if (page_button("Cancel", {}) || chosen) ImGui::CloseCurrentPopup();
+    if (page_button("Cancel", {}) || cancel_key_pressed() || chosen) ImGui::CloseCurrentPopup();
     ImGui::EndPopup();
 }
 

@@ -7,6 +7,7 @@
 #include "ui/settings_panel.h"
 #include "ui/theme.h"
 #include "ui/turbo_buttons.h"
+#include "ui/widgets.h"
 
 #include "storage/config.h"
 
@@ -143,12 +144,12 @@ void SettingsPanel::controls_page() {
     menu_section("Buttons");
     ImGui::TextWrapped(
         "Select a binding and press Enter, A or click it, then press the new key or controller button. Keyboard and "
-        "controller bindings are kept apart, so both keep working. Delete (Backspace) or X on a controller clears one.");
+        "controller bindings are kept apart, so both keep working. Delete or X on a controller clears one.");
     ImGui::Text("Controllers connected: %d", controllers);
     menu_help("Any button your controller reports can be bound, including paddles, back buttons and extra buttons. "
               "Mouse buttons 4 and 5 go in the keyboard column. Buttons remapped by Steam Input or another remapper "
               "work as whatever they send.");
-    if (input_ && button_binding_table(*input_)) back_used_ = true;
+    if (input_) button_binding_table(*input_);
 
     menu_section("Rumble");
     const SettingControl& rumble = setting_control("input.rumble");
@@ -167,8 +168,10 @@ void SettingsPanel::controls_page() {
     if (controllers == 0) {
         // Centred on the button beside it.
         const float button_height = ImGui::GetItemRectSize().y;
-        ImGui::SameLine();
-        ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (button_height - ImGui::GetTextLineHeight()) * 0.5f);
+        const float button_top = ImGui::GetItemRectMin().y;
+        same_line_if_fits(ImGui::CalcTextSize("No controller connected").x);
+        if (ImGui::GetCursorScreenPos().y == button_top)
+            ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (button_height - ImGui::GetTextLineHeight()) * 0.5f);
         ImGui::TextDisabled("No controller connected");
     }
 
@@ -180,7 +183,7 @@ void SettingsPanel::controls_page() {
     ImGui::TextUnformatted("Turbo on:");  // as tall as the switches after it
     std::uint16_t buttons = turbo_buttons_shown(config);
     for (const TurboButton& button : turbo_buttons_offered()) {
-        ImGui::SameLine();
+        same_line_if_fits(40.0f + ImGui::GetStyle().ItemInnerSpacing.x + ImGui::CalcTextSize(button.name).x);
         bool on = (buttons & button.bit) != 0;
         if (menu_toggle(button.name, &on)) {
             buttons = on ? static_cast<std::uint16_t>(buttons | button.bit) : static_cast<std::uint16_t>(buttons & ~button.bit);
@@ -201,14 +204,14 @@ void SettingsPanel::controls_page() {
     ImGui::TextWrapped("For a controller shortcut, hold the buttons together (up to two) and let go. F1, F11 and Esc "
                        "are kept for the menu and fullscreen.");
     if (input_) {
-        if (shortcut_binding_table(*input_)) back_used_ = true;
+        shortcut_binding_table(*input_);
         ImGui::BeginDisabled(capturing);
         if (menu_button("Rebind all")) input_->start_rebind_all();
-        ImGui::SameLine();
+        same_line_if_fits(menu_button_width("Reset to defaults"));
         if (menu_button("Reset to defaults")) input_->reset_to_defaults();
         ImGui::EndDisabled();
         if (capturing) {
-            ImGui::SameLine();
+            same_line_if_fits(menu_button_width("Cancel"));
             if (menu_button("Cancel")) input_->cancel_remap();
         }
         if (!input_notice_.empty()) {

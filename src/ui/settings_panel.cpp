@@ -23,6 +23,8 @@ bool window_within(const ImGuiWindow* window, const void* ancestor) {
     return false;
 }
 
+ImGuiID menu_key_owner() { return ImHashStr("settings menu keys"); }
+
 bool key_pressed(std::initializer_list<ImGuiKey> keys) {
     for (ImGuiKey key : keys)
         if (ImGui::IsKeyPressed(key, false)) return true;
@@ -36,6 +38,10 @@ SettingsPanel::SettingsPanel(MenuHost host) : host_(std::move(host)) {}
 SettingsPanel::~SettingsPanel() = default;
 
 bool SettingsPanel::capturing() const { return input_ && input_->remapping(); }
+
+bool SettingsPanel::popup_open() const {
+    return ImGui::GetCurrentContext() && ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+}
 
 void SettingsPanel::cancel_capture() {
     if (capturing()) input_->cancel_remap();
@@ -90,7 +96,6 @@ void SettingsPanel::draw() {
     const Page* current = resolve_current_page(state_, all);
     if (!current) return;
     if (current->name != "Controls") cancel_capture();
-    back_used_ = false;
 
     const ImGuiViewport* view = ImGui::GetMainViewport();
     ImGui::GetBackgroundDrawList()->AddRectFilled(view->Pos, ImVec2(view->Pos.x + view->Size.x, view->Pos.y + view->Size.y),
@@ -114,6 +119,14 @@ void SettingsPanel::draw() {
     ImGui::End();
     ImGui::PopStyleColor();
     if (state_.open) handle_navigation_keys();
+    // The controller's X clears a binding; Dear ImGui would also take it to switch to a window's menu
+    // bar, which the menu has none of. While a binding is captured, every controller button is the
+    // capture's: Dear ImGui must not also move the focus or treat B as its own cancel.
+    ImGui::SetKeyOwner(ImGuiKey_GamepadFaceLeft, menu_key_owner());
+    if (capturing()) {
+        for (int key = ImGuiKey_GamepadStart; key <= ImGuiKey_GamepadRStickDown; ++key)
+            ImGui::SetKeyOwner(static_cast<ImGuiKey>(key), menu_key_owner());
+    }
 }
 
 void SettingsPanel::draw_navigation(const std::vector<Page>& all, float width, float height) {
@@ -246,13 +259,13 @@ void SettingsPanel::handle_navigation_keys() {
     ImGuiContext& g = *ImGui::GetCurrentContext();
     const std::uint32_t focus = g.NavId;
     const bool in_page = focus != 0 && window_within(g.NavWindow, body_window_);
-    const bool blocked = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel) ||
-                         g.IO.WantTextInput || capturing();
+    const bool popup = popup_open();
+    const bool blocked = popup || last_popup_open_ || g.IO.WantTextInput || capturing() || last_capturing_;
 
     NavKey key = NavKey::none;
     if (!blocked) {
         const bool editing = ImGui::IsAnyItemActive();  // a slider being changed uses Left and Right
-        if (key_pressed({ImGuiKey_Backspace, ImGuiKey_GamepadFaceRight}) && !editing && !back_used_) key = NavKey::back;
+        if (key_pressed({ImGuiKey_Backspace, ImGuiKey_GamepadFaceRight}) && !editing) key = NavKey::back;
         else if (key_pressed({ImGuiKey_RightArrow, ImGuiKey_GamepadDpadRight, ImGuiKey_GamepadLStickRight}) && !editing)
             key = NavKey::right;
         else if (key_pressed({ImGuiKey_LeftArrow, ImGuiKey_GamepadDpadLeft, ImGuiKey_GamepadLStickLeft}) && !editing)
@@ -277,6 +290,8 @@ void SettingsPanel::handle_navigation_keys() {
     if (!blocked && pending_left_expired(state_, focus)) state_.focus_row_request = state_.current_page;
     last_focus_ = focus;
     last_focus_in_page_ = in_page;
+    last_popup_open_ = popup;
+    last_capturing_ = capturing();
 }
 
 }  // namespace quillmere

@@ -67,6 +67,8 @@ public:
     // controller buttons here. True when the event was used.
     bool handle_event(const SDL_Event& event);
     bool capturing() const;
+    // A popup of the menu (a combo box, a "..." menu, a confirmation) is open.
+    bool popup_open() const;
     // The menu's own input system (hotkeys off), made when the menu first opens.
     InputSystem* input() { return input_.get(); }
 
@@ -98,11 +100,14 @@ private:
     PanelState state_;
     std::unique_ptr<InputSystem> input_;
     std::string input_notice_;
-    bool back_used_ = false;  // a binding cell used Backspace this frame
     BiosSetting bios_;
     void* body_window_ = nullptr;  // the page body's ImGuiWindow this frame
     std::uint32_t last_focus_ = 0;  // the focused item at the end of the previous frame
     bool last_focus_in_page_ = false;
+    // At the end of the previous frame, when this frame's keys were pressed: a Back pressed then was
+    // the popup's or the capture's, even if either has ended since.
+    bool last_popup_open_ = false;
+    bool last_capturing_ = false;
 };
 
 }  // namespace quillmere

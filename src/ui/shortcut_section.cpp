@@ -85,7 +85,7 @@ void ShortcutSection::draw() {
         ImGui::SameLine();
         colored_text(palette.text_dim, ownership_text(ownership), true);
         if (page_button(ownership == ShortcutOwnership::ours ? text.update : text.create, {})) create(text.target);
-        ImGui::SameLine();
+        same_line_if_fits(page_button_width(text.remove));
         ImGui::BeginDisabled(ownership == ShortcutOwnership::none);
         if (page_button(text.remove, {})) remove(text.target);
         ImGui::EndDisabled();
@@ -103,10 +103,10 @@ void ShortcutSection::draw() {
             confirm_replace();
             ImGui::CloseCurrentPopup();
         }
-        ImGui::SameLine();
+        same_line_if_fits(page_button_width("Cancel"));
         const bool cancelled = page_button("Cancel", {});
         ImGui::SetItemDefaultFocus();  // Enter alone never replaces somebody else's file
-        if (cancelled) {
+        if (cancelled || cancel_key_pressed()) {
             cancel_replace();
             message_.clear();
             ImGui::CloseCurrentPopup();

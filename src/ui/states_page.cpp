@@ -72,6 +72,10 @@ SlotGrid slot_grid(float available_width) {
     return grid;
 }
 
+SlotActions slot_actions(const SlotInfo& info) {
+    return {info.usable(), info.usable(), info.usable()};
+}
+
 std::string fit_title(std::string title, float max_width, const std::function<float(const std::string&)>& width_of) {
     while (width_of(title) > max_width && title.size() > 3) {
         const std::size_t cut = last_characters_start(title, 4);
@@ -103,6 +107,7 @@ void StatesPage::make_current(int slot) {
 
 void StatesPage::draw() {
     StateSlots* slots = host_.slots ? host_.slots() : nullptr;
+    menu_section("Save states");
     if (!slots) {
         ImGui::TextUnformatted("Choose your ROM first (Game tab).");
         return;
@@ -120,15 +125,15 @@ void StatesPage::draw() {
     ImGui::BeginDisabled(!(host_.can_undo && host_.can_undo()));
     if (page_button("Undo last load", {}) && host_.undo_load) host_.undo_load();
     ImGui::EndDisabled();
-    ImGui::SameLine();
+    same_line_if_fits(page_button_width("Show folder"));
     if (page_button("Show folder", {})) show_folder(slots->dir());
-    ImGui::SameLine();
+    same_line_if_fits(page_button_width("Save to new slot"));
     if (page_button("Save to new slot", {}) && host_.save_to_new_slot) host_.save_to_new_slot();
 
     if (host_.config) {
         ImGui::AlignTextToFramePadding();
         ImGui::TextUnformatted("Save state shortcut:");
-        ImGui::SameLine();
+        same_line_if_fits(300.0f);
         static const char* const choices[] = {"Overwrite the current slot", "Save to a new slot each time"};
         int chosen = host_.config->get("states.quick_save", "overwrite") == "new" ? 1 : 0;
         ImGui::SetNextItemWidth(300.0f);
@@ -138,6 +143,8 @@ void StatesPage::draw() {
     }
 
     if (host_.status) draw_status_line(host_.status());
+    // The slots are cards of their own, laid out across the page's whole width.
+    end_menu_sections();
 
     const SlotGrid grid = slot_grid(ImGui::GetContentRegionAvail().x);
     for (int slot = 1; slot <= state_slot_count; ++slot) {
@@ -190,10 +197,14 @@ void StatesPage::draw_card(StateSlots& slots, int slot, const SlotGrid& grid, in
     if (page_button("Save", ImVec2(half, button_height)) && host_.save_to_slot) host_.save_to_slot(slot);
     ImGui::EndDisabled();
     ImGui::SameLine();
+    // Loading an empty or damaged slot would make it current (so the next quick save lands there)
+    // and only report an error.
+    ImGui::BeginDisabled(!slot_actions(info).load);
     if (page_button("Load", ImVec2(half, button_height), ButtonStyle::primary)) {
         make_current(slot);
         if (host_.load_slot && host_.load_slot(slot) && host_.close_menu) host_.close_menu();
     }
+    ImGui::EndDisabled();
     ImGui::SameLine();
     if (page_button("...", ImVec2(button_height, button_height))) ImGui::OpenPopup("more");
     ImGui::PopStyleVar();
@@ -251,15 +262,15 @@ void StatesPage::draw_thumbnail(StateSlots& slots, int slot, const SlotGrid& gri
 
 void StatesPage::draw_more_menu(StateSlots& slots, int slot) {
     if (!ImGui::BeginPopup("more")) return;
+    const SlotActions offered = slot_actions(slots.slot_info(slot));
     const SlotInfo& info = slots.slot_info(slot);
-    const bool has_file = slots.slot_has_file(slot);
-    if (ImGui::MenuItem("Rename...", nullptr, false, info.usable())) {
+    if (ImGui::MenuItem("Rename...", nullptr, false, offered.rename)) {
         rename_slot_ = slot;
         rename_buffer_.fill(0);
         std::strncpy(rename_buffer_.data(), info.label.c_str(), rename_buffer_.size() - 1);
         open_rename_ = true;
     }
-    if (ImGui::MenuItem("Export...", nullptr, false, has_file)) {
+    if (ImGui::MenuItem("Export...", nullptr, false, offered.export_file)) {
         transfer_slot_ = slot;
         const std::filesystem::path folder = host_.rom_folder ? host_.rom_folder() : std::filesystem::path();
         dialogs_.save_file(host_.window, state_export_filters,
@@ -275,7 +286,7 @@ void StatesPage::draw_more_menu(StateSlots& slots, int slot) {
             if (host_.import_slot) host_.import_slot(slot, path);
         });
     }
-    if (ImGui::MenuItem("Delete...", nullptr, false, has_file)) {
+    if (ImGui::MenuItem("Delete...", nullptr, false, slots.slot_has_file(slot))) {
         delete_slot_ = slot;
         open_delete_ = true;
     }
@@ -298,8 +309,8 @@ void StatesPage::draw_popups() {
             rename_slot_ = -1;
             ImGui::CloseCurrentPopup();
         }
-        ImGui::SameLine();
-        if (page_button("Cancel", {})) {
+        same_line_if_fits(page_button_width("Cancel"));
+        if (page_button("Cancel", {}) || cancel_key_pressed()) {
             rename_slot_ = -1;
             ImGui::CloseCurrentPopup();
         }
@@ -314,10 +325,10 @@ void StatesPage::draw_popups() {
             delete_slot_ = -1;
             ImGui::CloseCurrentPopup();
         }
-        ImGui::SameLine();
+        same_line_if_fits(page_button_width("Cancel"));
         const bool cancelled = page_button("Cancel", {});
         ImGui::SetItemDefaultFocus();
-        if (cancelled) {
+        if (cancelled || cancel_key_pressed()) {
             delete_slot_ = -1;
             ImGui::CloseCurrentPopup();
         }

@@ -17,6 +17,7 @@ namespace quillmere {
 
 class Config;
 class StateSlots;
+struct SlotInfo;
 
 // What the page asks of the application. The slot actions post their own notices and set the status
 // line; each returns whether it succeeded.
@@ -53,6 +54,15 @@ SlotGrid slot_grid(float available_width);
 
 // The title shortened to `max_width`: while it is wider, its last four characters give way to "...".
 std::string fit_title(std::string title, float max_width, const std::function<float(const std::string&)>& width_of);
+
+// Which of a slot's actions need a usable state: Load, Export and Rename. (Delete takes any file,
+// damaged or not; Save and "Import into this slot..." are always offered.)
+struct SlotActions {
+    bool load = false;
+    bool export_file = false;
+    bool rename = false;
+};
+SlotActions slot_actions(const SlotInfo& info);
 
 // "Page Up save  F9 new  Page Down load  F6/F7 slot" from the player's first binding of each shortcut.
 std::string state_shortcut_hint(Config& config);

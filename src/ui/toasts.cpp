@@ -6,6 +6,8 @@
 
 #include "ui/theme.h"
 
+#include <imgui_internal.h>
+
 namespace quillmere {
 namespace toast_detail {
 namespace {
@@ -61,6 +63,9 @@ float draw_one(Toast& toast, float right, float y, std::uint64_t now) {
                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
                    ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoFocusOnAppearing |
                    ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNav);
+  // Over everything drawn before it this frame, the settings menu and its popups included: the
+  // notices come last in the frame, and the menu window moves to the front whenever it is clicked.
+  ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
 
   float picture_height = 0.0f;
   if (toast.texture) {

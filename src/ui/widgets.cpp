@@ -205,16 +205,38 @@ void section_heading(const char* title) {
 }
 
 void help_marker(const char* text, float beside_height) {
-  ImGui::SameLine();
+  same_line_if_fits(ImGui::CalcTextSize("(?)").x);
   if (beside_height > 0.0f)
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (beside_height - ImGui::GetTextLineHeight()) * 0.5f);
-  ImGui::TextDisabled("(?)");
-  if (ImGui::BeginItemTooltip()) {
+  // A control of its own, so the keyboard and a controller reach it like any other and its text
+  // shows while it has the focus; the mouse still shows it by hovering.
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  const ImVec2 size = ImGui::CalcTextSize("(?)");
+  ImGui::PushID(text);
+  ImGui::InvisibleButton("help", size, ImGuiButtonFlags_EnableNav);
+  ImGui::PopID();
+  ImGui::GetWindowDrawList()->AddText(at, ImGui::GetColorU32(ImGuiCol_TextDisabled), "(?)");
+  const bool focused_by_keys = ImGui::IsItemFocused() && ImGui::GetCurrentContext()->NavCursorVisible;
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip) || focused_by_keys) {
+    ImGui::BeginTooltip();
     ImGui::PushTextWrapPos(ImGui::GetFontSize() * 28.0f);
     ImGui::TextUnformatted(text);
     ImGui::PopTextWrapPos();
     ImGui::EndTooltip();
   }
+}
+
+bool fits_on_line(float after_x, float spacing, float width, float right_edge) {
+  return after_x + spacing + width <= right_edge + 0.5f;
+}
+
+void same_line_if_fits(float width) {
+  const float right_edge = ImGui::GetCurrentWindow()->WorkRect.Max.x;
+  if (fits_on_line(ImGui::GetItemRectMax().x, ImGui::GetStyle().ItemSpacing.x, width, right_edge)) ImGui::SameLine();
+}
+
+bool cancel_key_pressed() {
+  return ImGui::IsKeyPressed(ImGuiKey_Escape, false) || ImGui::IsKeyPressed(ImGuiKey_GamepadFaceRight, false);
 }
 
 bool centered_window(const char* name, float width) {
@@ -338,10 +360,13 @@ void draw_picture_backdrop(SDL_Renderer* renderer, SDL_Texture* picture) {
   const float scale = std::max(float(out_w) / tw, float(out_h) / th);
   const SDL_FRect target{(float(out_w) - tw * scale) * 0.5f, (float(out_h) - th * scale) * 0.5f, tw * scale,
                          th * scale};
+  // Smoothed and tinted toward a dusk violet; the texture is the game's own, so both are put back.
   SDL_ScaleMode previous = SDL_SCALEMODE_NEAREST;
   SDL_GetTextureScaleMode(picture, &previous);
   SDL_SetTextureScaleMode(picture, SDL_SCALEMODE_LINEAR);
+  SDL_SetTextureColorMod(picture, 120, 105, 150);
   SDL_RenderTexture(renderer, picture, nullptr, &target);
+  SDL_SetTextureColorMod(picture, 255, 255, 255);
   SDL_SetTextureScaleMode(picture, previous);
 
   // The background colour over it, 45% opaque at the top and 80% at the bottom.

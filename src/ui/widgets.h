@@ -31,6 +31,18 @@ void end_section();
 // instead of sitting on the text line.
 void help_marker(const char* text, float beside_height = 0.0f);
 
+// In a row of buttons, before the second and later ones: stays on the line when an item `width`
+// wide still fits left of the right edge of the space the items are drawn in (the window's, or the
+// table column's), else lets it start the next line. A narrow window or a large menu size so wraps
+// the row instead of cutting its last buttons off.
+void same_line_if_fits(float width);
+// Whether an item `width` wide that starts `spacing` after `after_x` ends at or before `right_edge`.
+bool fits_on_line(float after_x, float spacing, float width, float right_edge);
+
+// Esc, or the controller's B, pressed this frame: a modal popup calls this beside its "Cancel" (or
+// "Close") so the key closes the popup, as Dear ImGui already does for the other popups.
+bool cancel_key_pressed();
+
 // Begins a fixed window at the display's centre, `width` wide with automatic height; always pair
 // with ImGui::End().
 bool centered_window(const char* name, float width);
@@ -50,9 +62,9 @@ void release_interface_pictures();
 // the texture, the name in the title font.
 void draw_logo(float height = 60.0f);
 
-// The picture of a game behind the launcher: scaled to cover the whole render output, smoothly, and
-// darkened toward the bottom with the background colour so the windows over it stay readable. Drawn
-// with the renderer before the interface.
+// The picture of a game behind the launcher: scaled to cover the whole render output, smoothly, tinted
+// (colour modulation 120, 105, 150) and darkened toward the bottom with the background colour so the
+// windows over it stay readable. Drawn with the renderer before the interface.
 void draw_picture_backdrop(SDL_Renderer* renderer, SDL_Texture* picture);
 
 }  // namespace quillmere

@@ -183,18 +183,21 @@ void update_panel(Updater& updater, Config& config, bool in_popup) {
           ui.install_error.clear();
           updater.download();
         }
-        ImGui::SameLine();
       }
       const char* page_label = installable(s) ? "View on GitHub" : "Open the download page";
+      if (installable(s)) same_line_if_fits(auto_width(page_label).x);
       if (theme_button(page_label, auto_width(page_label), ButtonStyle::secondary)) open_release_page(s);
-      ImGui::SameLine();
       if (config.get("updates.skip", "") == s.latest_version) {
+        ImGui::SameLine();  // a note wraps by itself
         char text[256];
         std::snprintf(text, sizeof text, "(skipped: you won't be reminded about %s)", s.latest_version.c_str());
         menu_note(text);
-      } else if (theme_button("Skip this version", auto_width("Skip this version"), ButtonStyle::quiet)) {
-        config.set("updates.skip", s.latest_version);
-        if (in_popup) ImGui::CloseCurrentPopup();
+      } else {
+        same_line_if_fits(auto_width("Skip this version").x);
+        if (theme_button("Skip this version", auto_width("Skip this version"), ButtonStyle::quiet)) {
+          config.set("updates.skip", s.latest_version);
+          if (in_popup) ImGui::CloseCurrentPopup();
+        }
       }
       break;
     }
@@ -212,7 +215,7 @@ void update_panel(Updater& updater, Config& config, bool in_popup) {
         else updater.check(true);
       }
       if (in_progress(s)) {
-        ImGui::SameLine();
+        same_line_if_fits(auto_width("Open the download page").x);
         if (theme_button("Open the download page", auto_width("Open the download page"), ButtonStyle::secondary))
           open_release_page(s);
       }
@@ -233,7 +236,7 @@ void updates_tab(Updater& updater, Config& config) {
   section_heading("Version");
   ImGui::AlignTextToFramePadding();  // level with the button beside it
   ImGui::Text("Quillmere %s", s.current_version.c_str());
-  ImGui::SameLine();
+  same_line_if_fits(button_size("Check for updates").x);
   ImGui::BeginDisabled(updater.busy());
   if (theme_button("Check for updates", button_size("Check for updates"),
                    ButtonStyle::secondary)) {
@@ -269,7 +272,8 @@ void launcher_update_notice(Updater& updater, Config& config) {
     ImGui::PushTextWrapPos(ImGui::GetFontSize() * 32.0f);
     update_panel(updater, config, true);
     ImGui::PopTextWrapPos();
-    if (theme_button("Close", ImVec2(120, ImGui::GetFrameHeight()), ButtonStyle::secondary)) ImGui::CloseCurrentPopup();
+    if (theme_button("Close", ImVec2(120, ImGui::GetFrameHeight()), ButtonStyle::secondary) || cancel_key_pressed())
+      ImGui::CloseCurrentPopup();
     ImGui::EndPopup();
   }
 }

@@ -7,7 +7,10 @@
 #include <imgui_impl_sdlrenderer3.h>
 #include <imgui_internal.h>
 
+#include <array>
+#include <cmath>
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -222,6 +225,79 @@ TEST_F(InterfaceFrame, NotificationsDrawWithAndWithoutPictures) {
   }
   set_toast_renderer(nullptr);
   EXPECT_EQ(toast_detail::queue()[0].texture, nullptr);
+}
+
+// Where a window's drawing comes in this frame's draw data (later is on top); -1 when not drawn.
+int draw_position(const char* window_name) {
+  ImGuiWindow* window = ImGui::FindWindowByName(window_name);
+  ImDrawData* data = ImGui::GetDrawData();
+  if (!window || !data) return -1;
+  for (int i = 0; i < data->CmdLists.Size; ++i)
+    if (data->CmdLists[i] == window->DrawList) return i;
+  return -1;
+}
+
+TEST_F(InterfaceFrame, NotificationsAreDrawnOverTheMenuAndItsPopups) {
+  post_toast("Signed in to RetroAchievements", "", nullptr, 0, 0, 6000, ToastKind::success);
+  const std::string toast = "##toast" + std::to_string(toast_detail::queue().front().serial);
+  bool popup = false, clicked = false;
+  auto menu = [&] {
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+    if (std::exchange(clicked, false)) ImGui::SetNextWindowFocus();  // as a click on the menu does
+    ImGui::Begin("Settings", nullptr, ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoTitleBar);
+    if (popup && !ImGui::IsPopupOpen("Turn on hardcore?")) ImGui::OpenPopup("Turn on hardcore?");
+    if (ImGui::BeginPopupModal("Turn on hardcore?", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+      ImGui::TextUnformatted("The game restarts from the beginning. Your battery save is kept.");
+      ImGui::EndPopup();
+    }
+    ImGui::End();
+  };
+  for (int i = 0; i < 3; ++i) frame(menu);  // the notice starts showing
+  // Until it has faded in (a transparent window draws nothing), within a generous deadline.
+  const std::uint64_t deadline = SDL_GetTicksNS() + 5000 * toast_detail::ms;
+  while (toast_detail::fade(toast_detail::queue().front(), SDL_GetTicksNS()) < 1.0f && SDL_GetTicksNS() < deadline)
+    SDL_Delay(10);
+  clicked = true;
+  frame(menu);
+  ASSERT_GE(draw_position("Settings"), 0);
+  EXPECT_GT(draw_position(toast.c_str()), draw_position("Settings")) << "a click on the menu";
+  popup = true;
+  for (int i = 0; i < 3; ++i) frame(menu);
+  ASSERT_GE(draw_position("Turn on hardcore?"), 0);
+  EXPECT_GT(draw_position(toast.c_str()), draw_position("Turn on hardcore?")) << "a popup of the menu";
+}
+
+TEST_F(InterfaceFrame, TheGameBehindTheLauncherIsTintedThenDarkenedTowardTheBottom) {
+  SDL_Texture* picture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 240, 160);
+  ASSERT_NE(picture, nullptr) << SDL_GetError();
+  const std::vector<std::uint8_t> white(240 * 160 * 4, 255);
+  SDL_UpdateTexture(picture, nullptr, white.data(), 240 * 4);
+  draw_picture_backdrop(renderer, picture);
+  const auto pixel_at = [&](int x, int y) {
+    SDL_Rect one{x, y, 1, 1};
+    SDL_Surface* read = SDL_RenderReadPixels(renderer, &one);
+    Uint8 rgb[3] = {}, a = 0;
+    if (read) SDL_ReadSurfacePixel(read, 0, 0, &rgb[0], &rgb[1], &rgb[2], &a);
+    SDL_DestroySurface(read);
+    return std::array<int, 3>{rgb[0], rgb[1], rgb[2]};
+  };
+  // White times the tint (120, 105, 150), then the background colour (28, 15, 12) over it: 45% at
+  // the top edge, 80% at the bottom edge.
+  const auto expected = [](float cover) {
+    const float tint[3] = {120, 105, 150}, background[3] = {28, 15, 12};
+    std::array<int, 3> out{};
+    for (int c = 0; c < 3; ++c) out[c] = int(std::lround(tint[c] * (1 - cover) + background[c] * cover));
+    return out;
+  };
+  for (const auto& [y, cover] : {std::pair{0, 0.45f}, std::pair{400, 0.625f}, std::pair{799, 0.80f}}) {
+    const auto seen = pixel_at(640, y), wanted = expected(cover);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(seen[c], wanted[c], 3) << "row " << y << " channel " << c;
+  }
+  std::uint8_t r = 0, g = 0, b = 0;
+  SDL_GetTextureColorMod(picture, &r, &g, &b);
+  EXPECT_EQ(r + g + b, 3 * 255) << "the game's texture is left as it was for playing";
+  SDL_DestroyTexture(picture);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // The whole menu driven by synthetic key and controller events through Dear ImGui, without a mouse:
 // every control of every page can be reached, and changing one writes settings.ini at once.
 #include "ui/binding_tables.h"
+#include "ui/menu_navigation.h"
 #include "ui/settings_panel.h"
+#include "ui/theme.h"
 
 #include "build_config.h"
 #include "storage/config.h"
 #include "temp_folder.h"
+#include "virtual_pads.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -46,7 +49,10 @@ struct MenuDriver {
         ImGui::NewFrame();
         panel.draw();
         ImGui::Render();
-        for (const NavRow& control : panel.state().page_controls) seen_controls.insert(control.page);
+        for (const NavRow& control : panel.state().page_controls) {
+            seen_controls.insert(control.page);
+            if (control.cut_off) cut_off_controls.insert(control.page);
+        }
     }
     void press(ImGuiKey key) {
         ImGui::GetIO().AddKeyEvent(key, true);
@@ -64,6 +70,12 @@ struct MenuDriver {
     void activate() { press(device == Device::keyboard ? ImGuiKey_Enter : ImGuiKey_GamepadFaceDown); }
 
     ImGuiID focus() const { return ImGui::GetCurrentContext()->NavId; }
+    int shown_tooltips() const {
+        int shown = 0;
+        for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows)
+            if ((window->Flags & ImGuiWindowFlags_Tooltip) && window->Active) ++shown;
+        return shown;
+    }
     std::string focused_row() const {
         for (const NavRow& row : panel.state().nav_rows)
             if (row.focus_id == focus()) return row.page_row ? row.page : row.page.empty() ? "<action>" : "Settings";
@@ -108,6 +120,7 @@ struct MenuDriver {
     Device device;
     SettingsPanel panel;
     std::set<std::string> seen_controls;  // the controls recorded by the frames since the last clear
+    std::set<std::string> cut_off_controls;
 };
 
 const std::vector<std::string> page_order = {"Game", "Display", "Sound", "Controls", "Cheats", "About"};
@@ -148,6 +161,14 @@ void every_control_is_reachable(Device device) {
             }
             return true;
         };
+        // Up from the first control: what sits above it (a help marker on a line of text).
+        enter_at_line(0);
+        for (int above = 0; above < 6; ++above) {
+            const ImGuiID before = menu.focus();
+            menu.up();
+            if (menu.focus() == before || menu.focused_control().empty()) break;
+            reached.insert(menu.focused_control());
+        }
         for (int line = 0; line < 60; ++line) {
             if (!enter_at_line(line)) break;
             reached.insert(menu.focused_control());
@@ -163,9 +184,7 @@ void every_control_is_reachable(Device device) {
             }
         }
         enter_at_line(0);
-        // Back returns to the row, except that a keyboard's Backspace clears a binding cell.
-        if (page == "Controls" && device == Device::keyboard) to_row();
-        else menu.back();
+        menu.back();  // Backspace or B: back to the row, on every page
         reached.erase("");
         std::vector<std::string> missed;
         std::set_difference(all.begin(), all.end(), reached.begin(), reached.end(), std::back_inserter(missed));
@@ -181,6 +200,24 @@ void every_control_is_reachable(Device device) {
 
 TEST(MenuKeyboard, EveryControlOfEveryPageIsReachableWithTheKeyboard) { every_control_is_reachable(Device::keyboard); }
 TEST(MenuKeyboard, EveryControlOfEveryPageIsReachableWithAController) { every_control_is_reachable(Device::gamepad); }
+
+TEST(MenuLayout, NoControlIsCutOffInTheSmallestWindow) {
+    const auto folder = fresh_folder();
+    MenuDriver menu(folder);
+    apply_theme(1.0f);  // the program's own fonts and sizes
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    ImGui::GetIO().DisplaySize = ImVec2(720, 480);
+    menu.config.set("display.overlay", "Grid");
+    menu.config.set_bool("input.turbo", true);
+    for (const std::string& page : page_order) {
+        menu.enter_page(page);
+        ASSERT_EQ(menu.panel.state().current_page, page);
+        EXPECT_FALSE(menu.controls_of_page().empty()) << page;
+    }
+    EXPECT_EQ(menu.cut_off_controls, std::set<std::string>{});
+}
 
 TEST(MenuKeyboard, LeftAtTheLeftEdgeOfAPageReturnsToItsRow) {
     const auto folder = fresh_folder();
@@ -269,19 +306,112 @@ TEST(MenuKeyboard, ChangingControlsWritesSettingsAtOnce) {
     EXPECT_EQ(menu.focused_control(), "Game volume");  // Left changed the value, not the focus
 }
 
-TEST(MenuKeyboard, BackspaceOnABindingCellClearsItInsteadOfLeavingThePage) {
+TEST(MenuKeyboard, BackLeavesABindingCellAndDeleteOrXClearsIt) {
+    for (Device device : {Device::keyboard, Device::gamepad}) {
+        const auto folder = fresh_folder();
+        MenuDriver menu(folder, device);
+        menu.enter_page("Controls");
+        ASSERT_EQ(menu.focused_control(), "Up keyboard");  // the first control of the page
+        const std::string stored = Config(DataFolder{folder}).get("input.Up", "");
+        ASSERT_EQ(stored, "key:Up | pad:dpup | axis:lefty-");
+        menu.back();
+        EXPECT_EQ(menu.focused_row(), "Controls") << "Back goes back, it never clears";
+        EXPECT_EQ(Config(DataFolder{folder}).get("input.Up", ""), stored);
+
+        menu.right();
+        ASSERT_EQ(menu.focused_control(), "Up keyboard");
+        menu.press(device == Device::keyboard ? ImGuiKey_Delete : ImGuiKey_GamepadFaceLeft);
+        EXPECT_EQ(menu.focused_control(), "Up keyboard");
+        // Only the keyboard column's binding goes.
+        EXPECT_EQ(Config(DataFolder{folder}).get("input.Up", ""), "pad:dpup | axis:lefty-");
+        menu.activate();  // Enter or A starts a capture: the cell asks for a key
+        EXPECT_TRUE(menu.panel.capturing());
+        menu.panel.close();  // closing the menu cancels it
+        EXPECT_FALSE(menu.panel.capturing());
+    }
+}
+
+TEST(MenuKeyboard, BOnAControllerIsTheCapturesWhileABindingIsCaptured) {
+    ASSERT_TRUE(SDL_Init(SDL_INIT_GAMEPAD)) << SDL_GetError();
     const auto folder = fresh_folder();
-    MenuDriver menu(folder);
+    {
+    test::VirtualPad pad;  // open before the menu's input system, which opens it too
+    MenuDriver menu(folder, Device::gamepad);
     menu.enter_page("Controls");
-    ASSERT_EQ(menu.focused_control(), "Up keyboard");  // the first control of the page
+    menu.right();
+    ASSERT_EQ(menu.focused_control(), "Up controller");
+    menu.activate();
+    ASSERT_TRUE(menu.panel.capturing());
+    // B reaches the capture as an SDL event and Dear ImGui as its cancel key in the same frame.
+    SDL_Event event{};
+    event.type = SDL_EVENT_GAMEPAD_BUTTON_DOWN;
+    event.gbutton.which = pad.id;
+    event.gbutton.button = SDL_GAMEPAD_BUTTON_EAST;
+    event.gbutton.down = true;
+    EXPECT_TRUE(menu.panel.handle_event(event));
+    EXPECT_FALSE(menu.panel.capturing()) << "B became Up's controller binding";
+    menu.press(ImGuiKey_GamepadFaceRight);
+    EXPECT_TRUE(menu.panel.is_open());
+    EXPECT_EQ(menu.focused_control(), "Up controller") << "the B that was captured did not also act as Back";
+    EXPECT_EQ(Config(DataFolder{folder}).get("input.Up", ""), "pad:b | key:Up");
+    }
+    SDL_Quit();
+}
+
+TEST(MenuKeyboard, BackWithAPopupOpenIsThePopups) {
+    const auto folder = fresh_folder();
+    MenuDriver menu(folder, Device::gamepad);
+    menu.enter_page("Display");
+    for (int i = 0; i < 6 && menu.focused_control() != "Widescreen view"; ++i) menu.down();
+    ASSERT_EQ(menu.focused_control(), "Widescreen view");
+    menu.activate();  // the combo's list opens
+    ASSERT_TRUE(menu.panel.popup_open());
     menu.back();
-    EXPECT_EQ(menu.focused_control(), "Up keyboard");
-    // Only the keyboard column's binding goes.
-    EXPECT_EQ(Config(DataFolder{folder}).get("input.Up", ""), "pad:dpup | axis:lefty-");
-    menu.activate();  // Enter starts a capture: the cell asks for a key
-    EXPECT_TRUE(menu.panel.capturing());
-    menu.panel.close();  // closing the menu cancels it
-    EXPECT_FALSE(menu.panel.capturing());
+    EXPECT_FALSE(menu.panel.popup_open()) << "B closed the list";
+    EXPECT_EQ(menu.focused_control(), "Widescreen view") << "and did nothing else";
+    menu.back();
+    EXPECT_EQ(menu.focused_row(), "Display");
+    menu.back();
+    EXPECT_FALSE(menu.panel.is_open());
+}
+
+TEST(MenuKeys, EscapeClosesTheMenuOnlyWhenNothingElseUsesIt) {
+    const struct {
+        MenuKey key;
+        bool capturing, popup_open;
+        MenuKeyRoute route;
+    } cases[] = {
+        {MenuKey::escape, false, false, MenuKeyRoute::close_menu},
+        {MenuKey::escape, false, true, MenuKeyRoute::popup},
+        {MenuKey::escape, true, false, MenuKeyRoute::capture},  // keeps the current binding
+        {MenuKey::escape, true, true, MenuKeyRoute::capture},
+        {MenuKey::f1, false, true, MenuKeyRoute::close_menu},
+        {MenuKey::f1, true, false, MenuKeyRoute::close_menu},
+        {MenuKey::other, true, false, MenuKeyRoute::capture},
+        {MenuKey::other, false, true, MenuKeyRoute::interface},
+        {MenuKey::other, false, false, MenuKeyRoute::interface},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(route_menu_key(c.key, c.capturing, c.popup_open), c.route)
+            << int(c.key) << " capturing " << c.capturing << " popup " << c.popup_open;
+    }
+}
+
+TEST(MenuKeyboard, HelpMarkersAreReachedAndShowTheirTextWhileFocused) {
+    for (Device device : {Device::keyboard, Device::gamepad}) {
+        const auto folder = fresh_folder();
+        MenuDriver menu(folder, device);
+        menu.enter_page("Sound");
+        ASSERT_EQ(menu.focused_control(), "Game volume");
+        EXPECT_EQ(menu.shown_tooltips(), 0);
+        menu.right();
+        const std::string help = menu.focused_control();
+        EXPECT_EQ(help.rfind("(?) How loud the game is", 0), 0u) << help;
+        EXPECT_EQ(menu.shown_tooltips(), 1) << "the text shows while the marker has the focus";
+        menu.left();
+        EXPECT_EQ(menu.focused_control(), "Game volume");
+        EXPECT_EQ(menu.shown_tooltips(), 0);
+    }
 }
 
 TEST(MenuPages, TheServicesPagesComeBetweenCheatsAndAbout) {

@@ -15,6 +15,7 @@
 #include "storage/state_file.h"
 #include "storage/state_slots.h"
 #include "temp_folder.h"
+#include "test_machine.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -22,6 +23,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <thread>
 
 namespace quillmere {
@@ -297,7 +299,7 @@ struct PageDriver {
         };
         host.save_to_slot = [this](int slot) {
             saved.push_back(slot);
-            return true;
+            return slots.save_slot(slot, *machine, nullptr);
         };
         host.close_menu = [this] { closed = true; };
         page.emplace(host, dialogs);
@@ -309,7 +311,7 @@ struct PageDriver {
     void frame() {
         ImGui::NewFrame();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(760, 800));
+        ImGui::SetNextWindowSize(ImVec2(width, 800));
         ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoSavedSettings);
         begin_page_controls(state);
         page->draw();
@@ -336,6 +338,8 @@ struct PageDriver {
     StatesHost host;
     PanelState state;
     std::optional<StatesPage> page;
+    std::unique_ptr<Machine> machine = test::idle_machine();
+    float width = 760;
     int current = 1;
     std::vector<int> loaded, saved;
     bool closed = false;
@@ -368,6 +372,55 @@ TEST(StatesPageKeys, SaveAndLoadAreReachedWithArrowKeysAndEnter) {
     ASSERT_EQ(driver.focused(), "...");
     driver.press(ImGuiKey_Enter);
     EXPECT_TRUE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel));
+}
+
+TEST(StatesPageKeys, AnEmptySlotOffersNoLoad) {
+    PageDriver driver(fresh_folder());
+    driver.state.focus_page_request = true;
+    driver.frame();
+    for (int i = 0; i < 12 && driver.focused() != "Save" && driver.focused() != "..."; ++i)
+        driver.press(ImGuiKey_DownArrow);
+    driver.current = 4;
+    driver.press(ImGuiKey_LeftArrow);
+    ASSERT_EQ(driver.focused(), "Save") << "the disabled Load is passed over";
+    driver.press(ImGuiKey_RightArrow);
+    EXPECT_EQ(driver.focused(), "...") << "the disabled Load is passed over";
+    driver.press(ImGuiKey_Enter);  // the "..." menu opens; nothing is loaded
+    EXPECT_EQ(driver.loaded, std::vector<int>{});
+    EXPECT_EQ(driver.current, 4) << "the empty slot did not become current";
+}
+
+TEST(StatesPageLayout, RowsOfButtonsWrapInANarrowPage) {
+    PageDriver driver(fresh_folder());
+    driver.width = 380;  // the page beside the navigation in the smallest window, at a large menu size
+    for (int i = 0; i < 3; ++i) driver.frame();
+    std::set<std::string> seen, cut_off;
+    for (const NavRow& control : driver.state.page_controls) {
+        seen.insert(control.page);
+        if (control.cut_off) cut_off.insert(control.page);
+    }
+    EXPECT_TRUE(seen.count("Save to new slot"));
+    EXPECT_TRUE(seen.count("Save state shortcut:"));
+    EXPECT_EQ(cut_off, std::set<std::string>{});
+}
+
+TEST(StatesPageLayout, LoadExportAndRenameNeedAUsableState) {
+    SlotInfo empty;
+    SlotInfo damaged;
+    damaged.exists = true;
+    damaged.error = "This state was made by another game.";
+    SlotInfo usable;
+    usable.exists = true;
+    const struct {
+        const SlotInfo& info;
+        bool offered;
+    } cases[] = {{empty, false}, {damaged, false}, {usable, true}};
+    for (const auto& c : cases) {
+        const SlotActions actions = slot_actions(c.info);
+        EXPECT_EQ(actions.load, c.offered) << c.info.error;
+        EXPECT_EQ(actions.export_file, c.offered) << c.info.error;
+        EXPECT_EQ(actions.rename, c.offered) << c.info.error;
+    }
 }
 
 // A short window over a long page: the status line sits below what is shown.
