@@ -205,17 +205,22 @@ void section_heading(const char* title) {
 }
 
 void help_marker(const char* text, float beside_height) {
-  same_line_if_fits(ImGui::CalcTextSize("(?)").x);
-  if (beside_height > 0.0f)
-    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (beside_height - ImGui::GetTextLineHeight()) * 0.5f);
+  // As tall as the control it explains (or `beside_height`), with the text centred on it, so the
+  // keys move to it from that control and back as they would between two controls.
+  const ImVec2 beside_min = ImGui::GetItemRectMin();
+  const float beside = beside_height > 0.0f ? beside_height : ImGui::GetItemRectSize().y;
+  const ImVec2 text_size = ImGui::CalcTextSize("(?)");
+  same_line_if_fits(text_size.x);
+  const bool on_its_line = ImGui::GetCursorScreenPos().y == beside_min.y;
+  const float height = on_its_line ? std::max(beside, text_size.y) : text_size.y;
   // A control of its own, so the keyboard and a controller reach it like any other and its text
   // shows while it has the focus; the mouse still shows it by hovering.
   const ImVec2 at = ImGui::GetCursorScreenPos();
-  const ImVec2 size = ImGui::CalcTextSize("(?)");
   ImGui::PushID(text);
-  ImGui::InvisibleButton("help", size, ImGuiButtonFlags_EnableNav);
+  ImGui::InvisibleButton("help", ImVec2(text_size.x, height), ImGuiButtonFlags_EnableNav);
   ImGui::PopID();
-  ImGui::GetWindowDrawList()->AddText(at, ImGui::GetColorU32(ImGuiCol_TextDisabled), "(?)");
+  ImGui::GetWindowDrawList()->AddText(ImVec2(at.x, at.y + (height - text_size.y) * 0.5f),
+                                      ImGui::GetColorU32(ImGuiCol_TextDisabled), "(?)");
   const bool focused_by_keys = ImGui::IsItemFocused() && ImGui::GetCurrentContext()->NavCursorVisible;
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip) || focused_by_keys) {
     ImGui::BeginTooltip();

@@ -40,6 +40,7 @@ struct MenuDriver {
         unsigned char* pixels = nullptr;
         int width = 0, height = 0;
         io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        use_theme();  // the program's own fonts and sizes: the layout the keys move through
         panel.host().config = &config;
         panel.register_standard_pages();
     }
@@ -69,6 +70,13 @@ struct MenuDriver {
     void back() { press(device == Device::keyboard ? ImGuiKey_Backspace : ImGuiKey_GamepadFaceRight); }
     void activate() { press(device == Device::keyboard ? ImGuiKey_Enter : ImGuiKey_GamepadFaceDown); }
 
+    // The program's own fonts and sizes instead of Dear ImGui's.
+    void use_theme() {
+        apply_theme(1.0f);
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    }
     ImGuiID focus() const { return ImGui::GetCurrentContext()->NavId; }
     int shown_tooltips() const {
         int shown = 0;
@@ -204,10 +212,6 @@ TEST(MenuKeyboard, EveryControlOfEveryPageIsReachableWithAController) { every_co
 TEST(MenuLayout, NoControlIsCutOffInTheSmallestWindow) {
     const auto folder = fresh_folder();
     MenuDriver menu(folder);
-    apply_theme(1.0f);  // the program's own fonts and sizes
-    unsigned char* pixels = nullptr;
-    int width = 0, height = 0;
-    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
     ImGui::GetIO().DisplaySize = ImVec2(720, 480);
     menu.config.set("display.overlay", "Grid");
     menu.config.set_bool("input.turbo", true);
