@@ -186,7 +186,7 @@ class Reader {
       ++at_;
       JsonValue member;
       if (!value(member, depth)) return false;
-      out.members.emplace_back(std::move(key), std::move(member));
+      out.members.push_back({std::move(key), std::move(member)});
       skip_space();
       if (at_ >= s_.size()) return false;
       const char c = s_[at_++];

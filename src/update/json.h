@@ -5,10 +5,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace quillmere::update {
+
+struct JsonMember;
 
 struct JsonValue {
   enum class Kind { null, boolean, number, string, array, object };
@@ -16,8 +17,8 @@ struct JsonValue {
   bool boolean = false;
   double number = 0;
   std::string text;
-  std::vector<JsonValue> items;                             // array elements
-  std::vector<std::pair<std::string, JsonValue>> members;  // object members, in order
+  std::vector<JsonValue> items;     // array elements
+  std::vector<JsonMember> members;  // object members, in order
 
   // The first member named `key`, or null when this is not an object or has none.
   const JsonValue* find(std::string_view key) const;
@@ -25,6 +26,13 @@ struct JsonValue {
   std::string string_member(std::string_view key) const;
   // True only when the member is present and true.
   bool bool_member(std::string_view key) const;
+};
+
+// A named member of an object. Its own type rather than a std::pair, which would need JsonValue
+// complete inside JsonValue itself (clang with libstdc++ refuses that).
+struct JsonMember {
+  std::string name;
+  JsonValue value;
 };
 
 inline constexpr int json_max_depth = 64;
