@@ -166,9 +166,13 @@ void sign_in_form(Achievements& achievements) {
     ImGui::Separator();
     ImGui::BeginDisabled(signing_in);
     bool submit = false;
-    ImGui::SetNextItemWidth(320);
+    // 320 pixels, less in a narrow window so the labels beside the inputs still show.
+    const float labels = std::max(ImGui::CalcTextSize("Username").x, ImGui::CalcTextSize("Password").x);
+    const float input_width =
+        std::clamp(ImGui::GetContentRegionAvail().x - labels - ImGui::GetStyle().ItemInnerSpacing.x, 120.0f, 320.0f);
+    ImGui::SetNextItemWidth(input_width);
     submit |= ImGui::InputText("Username", user, Achievements::user_input_size, ImGuiInputTextFlags_EnterReturnsTrue);
-    ImGui::SetNextItemWidth(320);
+    ImGui::SetNextItemWidth(input_width);
     submit |= ImGui::InputText("Password", achievements.password_input(), Achievements::password_input_size,
                                ImGuiInputTextFlags_Password | ImGuiInputTextFlags_EnterReturnsTrue);
     submit |= button(signing_in ? "Signing in...###sign_in" : "Sign in###sign_in", ButtonStyle::primary);
