@@ -13,7 +13,7 @@ bool SettingsMenu::handle_key(const SDL_KeyboardEvent& key) {
                                                                 : MenuKey::other;
     SDL_Event event{};
     event.key = key;
-    switch (route_menu_key(which, panel_.capturing(), panel_.popup_open())) {
+    switch (route_menu_key(which, panel_.capturing(), panel_.popup_open() || panel_.editing_text())) {
     case MenuKeyRoute::capture:
         panel_.handle_event(event);
         return true;

@@ -22,7 +22,8 @@ public:
     bool is_open() const { return panel_.is_open(); }
 
     // Called with every key event while the menu is open, before the application's own F1/Esc rule:
-    // a binding capture takes every key but F1, and an open popup takes Esc. Returns true when the
+    // a binding capture takes every key but F1, and an open popup or a text field being edited takes
+    // Esc. Returns true when the
     // key was used; an unused Esc or F1 then closes the menu.
     bool handle_key(const SDL_KeyboardEvent& key);
     // Controller and device events while the menu is open (binding captures); true when used.

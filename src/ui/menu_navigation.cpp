@@ -32,11 +32,11 @@ bool pending_left_expired(PanelState& state, std::uint32_t focus_id) {
     return --state.pending_left.frames_left == 0;
 }
 
-MenuKeyRoute route_menu_key(MenuKey key, bool capturing, bool popup_open) {
+MenuKeyRoute route_menu_key(MenuKey key, bool capturing, bool popup_or_editing) {
     if (key == MenuKey::f1) return MenuKeyRoute::close_menu;
     if (capturing) return MenuKeyRoute::capture;
     if (key == MenuKey::other) return MenuKeyRoute::interface;
-    return popup_open ? MenuKeyRoute::popup : MenuKeyRoute::close_menu;
+    return popup_or_editing ? MenuKeyRoute::popup : MenuKeyRoute::close_menu;
 }
 
 }  // namespace quillmere

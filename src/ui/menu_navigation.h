@@ -30,13 +30,13 @@ bool pending_left_expired(PanelState& state, std::uint32_t focus_id);
 enum class MenuKey { f1, escape, other };
 enum class MenuKeyRoute {
     capture,     // the binding capture takes it (Esc there keeps the current binding)
-    popup,       // Dear ImGui gets it, so the open popup closes itself
+    popup,       // Dear ImGui gets it: the open popup closes itself, the text field stops editing
     close_menu,  // nothing else used it: the menu closes
     interface,   // an ordinary key for the menu's controls
 };
 
-// Where a key pressed while the menu is open goes. The capture and an open popup see Esc before
-// the menu does; F1 always closes the menu.
-MenuKeyRoute route_menu_key(MenuKey key, bool capturing, bool popup_open);
+// Where a key pressed while the menu is open goes. The capture, an open popup and a text field
+// being edited see Esc before the menu does; F1 always closes the menu.
+MenuKeyRoute route_menu_key(MenuKey key, bool capturing, bool popup_or_editing);
 
 }  // namespace quillmere

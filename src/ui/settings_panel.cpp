@@ -39,6 +39,8 @@ SettingsPanel::~SettingsPanel() = default;
 
 bool SettingsPanel::capturing() const { return input_ && input_->remapping(); }
 
+bool SettingsPanel::editing_text() const { return ImGui::GetCurrentContext() && ImGui::GetIO().WantTextInput; }
+
 bool SettingsPanel::popup_open() const {
     return ImGui::GetCurrentContext() && ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
 }

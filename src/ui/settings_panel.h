@@ -69,6 +69,8 @@ public:
     bool capturing() const;
     // A popup of the menu (a combo box, a "..." menu, a confirmation) is open.
     bool popup_open() const;
+    // A text field of a page has the keyboard.
+    bool editing_text() const;
     // The menu's own input system (hotkeys off), made when the menu first opens.
     InputSystem* input() { return input_.get(); }
 

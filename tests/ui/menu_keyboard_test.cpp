@@ -382,7 +382,7 @@ TEST(MenuKeyboard, BackWithAPopupOpenIsThePopups) {
 TEST(MenuKeys, EscapeClosesTheMenuOnlyWhenNothingElseUsesIt) {
     const struct {
         MenuKey key;
-        bool capturing, popup_open;
+        bool capturing, popup_or_editing;
         MenuKeyRoute route;
     } cases[] = {
         {MenuKey::escape, false, false, MenuKeyRoute::close_menu},
@@ -396,8 +396,8 @@ TEST(MenuKeys, EscapeClosesTheMenuOnlyWhenNothingElseUsesIt) {
         {MenuKey::other, false, false, MenuKeyRoute::interface},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(route_menu_key(c.key, c.capturing, c.popup_open), c.route)
-            << int(c.key) << " capturing " << c.capturing << " popup " << c.popup_open;
+        EXPECT_EQ(route_menu_key(c.key, c.capturing, c.popup_or_editing), c.route)
+            << int(c.key) << " capturing " << c.capturing << " popup or text field " << c.popup_or_editing;
     }
 }
 
