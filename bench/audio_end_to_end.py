@@ -7,6 +7,10 @@ A private PulseAudio server (null sink "test") and a private Xvfb are started an
 nothing outside the temporary folder is touched. Exit status 77 means the tools are missing (skip).
 
     bench/audio_end_to_end.py --quillmere build/src/main/quillmere --rom build/tests/cart/standin.gba --seconds 40
+
+--after menu opens and closes the settings menu (F1, through xdotool) ten seconds in; --after load saves a
+state at five seconds and loads it at ten. Either way the sound restarts there, and the queue must be back
+at its target within two seconds.
 """
 import argparse
 import array
@@ -25,6 +29,7 @@ RATE_BASE_FRAME = 0.016742706298828125
 SINK_RATE = 44100
 
 QUEUE_LINE = re.compile(r"quillmere: audio queue ([\d.]+) frames \(avg ([\d.]+)\), rate ratio ([\d.]+)")
+LATENCY_LINE = re.compile(r"sound latency ([\d.]+) ms")
 PACING_LINE = re.compile(r"quillmere: vsync (on|off), display ([\d.]+) Hz, (.+)")
 
 
@@ -102,9 +107,13 @@ def main():
     parser.add_argument("--window", default="960x640")
     parser.add_argument("--keep", help="folder to keep the recording and the log in")
     parser.add_argument("--display", help="X display number for Xvfb, e.g. :20 (default: any free one)")
+    parser.add_argument("--after", choices=["start", "menu", "load"], default="start",
+                        help="where the sound restarts: the start, closing the menu, or a state load")
+    parser.add_argument("--run-ahead", default="0", help="frames of run-ahead (0, 1 or 2)")
     args = parser.parse_args()
 
-    for tool in ("pulseaudio", "pactl", "parec", "Xvfb"):
+    tools = ("pulseaudio", "pactl", "parec", "Xvfb") + (("xdotool",) if args.after == "menu" else ())
+    for tool in tools:
         if shutil.which(tool) is None:
             print(f"skipped: {tool} is not installed")
             return SKIP
@@ -127,9 +136,20 @@ def main():
         frames = int(args.seconds * GBA_FRAME_RATE)
         app_env = dict(env, DISPLAY=display, SDL_VIDEO_DRIVER="x11", SDL_AUDIO_DRIVER="pulseaudio")
         started = time.monotonic()
-        app = subprocess.run([args.quillmere, args.rom, "--verbose", "--frames", str(frames), "--window", args.window,
-                              "--pref-dir", os.path.join(folder, "pref")],
-                             env=app_env, capture_output=True, text=True, timeout=args.seconds * 3 + 60)
+        command = [args.quillmere, args.rom, "--verbose", "--frames", str(frames), "--window", args.window,
+                   "--pref-dir", os.path.join(folder, "pref"), "--run-ahead", args.run_ahead]
+        if args.after == "load":
+            command += ["--state-script", f"{int(5 * GBA_FRAME_RATE)}:s1,{int(10 * GBA_FRAME_RATE)}:l1"]
+        log_path = os.path.join(folder, "quillmere.log")
+        with open(log_path, "w") as log_file:
+            process = subprocess.Popen(command, env=app_env, stdout=subprocess.DEVNULL, stderr=log_file, text=True)
+            if args.after == "menu":
+                time.sleep(10)
+                for _ in range(2):
+                    subprocess.run(["xdotool", "search", "--name", "^Quillmere$", "windowfocus", "--sync", "key", "F1"],
+                                   env=app_env, capture_output=True)
+                    time.sleep(1)
+            returncode = process.wait(timeout=args.seconds * 3 + 60)
         wall = time.monotonic() - started
         time.sleep(0.5)
         stop(recorder)
@@ -139,12 +159,11 @@ def main():
         stop(xvfb)
         stop(pulse)
 
-    log = app.stderr
-    with open(os.path.join(folder, "quillmere.log"), "w") as out:
-        out.write(log)
+    with open(log_path) as log_file:
+        log = log_file.read()
     failures = []
-    if app.returncode != 0:
-        failures.append(f"quillmere exited with {app.returncode}")
+    if returncode != 0:
+        failures.append(f"quillmere exited with {returncode}")
 
     pacing = PACING_LINE.search(log)
     queue = [(float(q), float(avg), float(ratio)) for q, avg, ratio in QUEUE_LINE.findall(log)]
@@ -159,6 +178,12 @@ def main():
     # The log prints five decimals; the control itself never leaves 0.5 %.
     if worst > 0.005 + 1e-5 / base:
         failures.append(f"rate ratio left half a percent of its base {base:.5f}: {worst * 100:.3f} %")
+    # Two seconds after the restart (the menu's or the load's, at ten seconds in) the queue is at its target.
+    restart_line = 10 if args.after != "start" else 0
+    settled = [avg for _, avg, _ in queue[restart_line + 2:restart_line + 4]]
+    if settled and any(abs(avg - 3.0) > 1.0 for avg in settled):
+        failures.append(f"queue average two seconds after the restart: {settled}, target 3")
+    latency = [float(ms) for ms in LATENCY_LINE.findall(log)]
     last = queue[-10:]
     late_average = sum(avg for _, avg, _ in last) / max(len(last), 1)
     if abs(late_average - 3.0) > 1.0:
@@ -181,6 +206,10 @@ def main():
     print(f"rate ratio: base {base:.5f}, {len(queue)} log lines, furthest {worst * 100:.3f} % from the base")
     print(f"audio queue: average of the last {len(last)} lines {late_average:.2f} frames (target 3.00); "
           f"first line {queue[0] if queue else None}")
+    if latency:
+        late = latency[-10:]
+        print(f"sound latency (queue + device): last ten lines average {sum(late) / len(late):.1f} ms")
+    print(f"queue average two and three seconds after the {args.after}: {settled}")
     print(f"recording: {played:.2f} s of sound from {start} s, {len(gaps)} gaps")
     for failure in failures:
         print("FAIL: " + failure)

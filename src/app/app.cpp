@@ -102,7 +102,10 @@ bool App::init_window() {
     SDL_SetWindowMinimumSize(window_, 720, 480);
     renderer_ = SDL_CreateRenderer(window_, nullptr);
     if (!renderer_) return false;
-    vsync_ = SDL_SetRenderVSync(renderer_, 1);
+    // Latency measurements may ask for a pacing mode (QUILLMERE_PACING); timer pacing runs without vsync.
+    PacingMode forced_mode{};
+    const bool forced = pacing_mode_from_name(std::getenv("QUILLMERE_PACING"), forced_mode);
+    vsync_ = !(forced && forced_mode == PacingMode::timer) && SDL_SetRenderVSync(renderer_, 1);
     choose_pacing();
 
     game_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_XBGR1555, SDL_TEXTUREACCESS_STREAMING, gba_width,
@@ -198,7 +201,12 @@ void App::choose_pacing() {
     refresh_hz_ = mode ? display_refresh_rate(mode->refresh_rate_numerator, mode->refresh_rate_denominator,
                                               mode->refresh_rate)
                        : 0.0;
-    pacer_.set_mode(choose_pacing_mode(vsync_, refresh_hz_), refresh_hz_);
+    PacingMode pacing = choose_pacing_mode(vsync_, refresh_hz_);
+    if (pacing_mode_from_name(std::getenv("QUILLMERE_PACING"), pacing) && pacing == PacingMode::one_per_refresh &&
+        refresh_hz_ <= 0.0) {
+        refresh_hz_ = gba_frame_rate;  // a display that reports no rate (Xvfb) counts as the game's
+    }
+    pacer_.set_mode(pacing, refresh_hz_);
     if (options_.verbose) {
         std::fprintf(stderr, "quillmere: vsync %s, display %.3f Hz, %s\n", vsync_ ? "on" : "off", refresh_hz_,
                      pacing_mode_name(pacer_.mode()));
@@ -209,27 +217,30 @@ void App::sleep_for(std::int64_t ns) {
     if (ns > 0) SDL_DelayPrecise(std::uint64_t(ns));
 }
 
+// Input is read as late as the pacing allows: events are taken after the pass's sleep and again just
+// before each further frame of the pass, so a frame's keys are the ones of the moment it starts.
+//  - one frame per refresh (vsync): the present of the previous pass blocks until the refresh; the
+//    events are read right after it, then the frame runs. A pass that skips a refresh sleeps half of
+//    one first and reads the events after that sleep.
+//  - accumulator (vsync at another rate): the same after the present; a pass that runs two frames
+//    reads the events again between them.
+//  - timer (no vsync): the pass sleeps to the next frame time at its end; the events are read after
+//    waking, right before the frame.
 void App::main_loop() {
     if (options_.frames == 0) frame_limit_reached_ = true;
     while (running_) {
-        leave_menu_if_closed();  // closed while it was drawn
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-            const bool handled = handle_event(event);
-            leave_menu_if_closed();  // closed by this key, before the input system sees the next ones
-            // The menu's own input instance captures remaps; the game's fires no hotkey under it.
-            input_->handle_event(event, handled || menu_.is_open());
-        }
+        const PassPlan plan = pacer_.frames_this_pass(std::int64_t(SDL_GetTicksNS()));
+        sleep_for(plan.sleep_ns);  // only when the loop runs ahead of a display that does not block
+        poll_events();
         if (std::string notice = input_->take_notice(); !notice.empty()) show_caption(notice, input_notice_seconds);
         if (updater_) update::update_toast(*updater_, config_);
         take_dialog_results();
         update_speed();
 
-        const PassPlan plan = pacer_.frames_this_pass(std::int64_t(SDL_GetTicksNS()));
-        sleep_for(plan.sleep_ns);  // only when the loop runs ahead of a display that does not block
         const int frames = plan.frames * fast_forward_multiplier_;
         int emulated = 0;
         while (emulated < frames && !frame_limit_reached_) {
+            if (emulated > 0) poll_events();
             game_frame(emulated + 1 == frames || (options_.frames >= 0 && loop_frames_ + 1 >= options_.frames));
             ++emulated;
             ++loop_frames_;
@@ -241,9 +252,51 @@ void App::main_loop() {
 
         // Reaching the frame limit ends the run after this pass, so its picture is the screenshot.
         draw(emulated > 0, frame_limit_reached_ && !options_.screenshot_path.empty());
+        const std::int64_t presented = std::int64_t(SDL_GetTicksNS());
+        input_latency_.presented(presented);
+        if (options_.verbose) log_latency(presented);
         if (frame_limit_reached_) running_ = false;
         if (!vsync_) sleep_for(pacer_.sleep_to_next_frame(std::int64_t(SDL_GetTicksNS())));
     }
+}
+
+void App::poll_events() {
+    leave_menu_if_closed();  // closed while it was drawn
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        note_input_event(event);
+        const bool handled = handle_event(event);
+        leave_menu_if_closed();  // closed by this key, before the input system sees the next ones
+        // The menu's own input instance captures remaps; the game's fires no hotkey under it.
+        input_->handle_event(event, handled || menu_.is_open());
+    }
+}
+
+// Key and button events during play start a latency measurement (their timestamps are SDL's clock).
+void App::note_input_event(const SDL_Event& event) {
+    if (mode_ != ScreenMode::game || menu_.is_open()) return;
+    switch (event.type) {
+    case SDL_EVENT_KEY_DOWN:
+    case SDL_EVENT_KEY_UP:
+        if (!event.key.repeat) input_latency_.event(std::int64_t(event.key.timestamp));
+        break;
+    case SDL_EVENT_GAMEPAD_BUTTON_DOWN:
+    case SDL_EVENT_GAMEPAD_BUTTON_UP:
+        input_latency_.event(std::int64_t(event.gbutton.timestamp));
+        break;
+    default:
+        break;
+    }
+}
+
+void App::log_latency(std::int64_t now_ns) {
+    const std::optional<LatencySummary> summary = input_latency_.take_summary(now_ns);
+    if (!summary) return;
+    std::fprintf(stderr,
+                 "quillmere: input latency (event to present) median %.1f ms, 95th percentile %.1f ms over %d "
+                 "events, %s, run-ahead %d, sound latency %.1f ms\n",
+                 summary->median_ms, summary->p95_ms, summary->count, pacing_mode_name(pacer_.mode()),
+                 run_ahead_shown_, audio_output_.latency_ms());
 }
 
 // Once the menu has closed: its settings take effect, and what is held then (the key or button that
@@ -388,6 +441,7 @@ void App::game_frame(bool shown) {
         game_->set_wide_margin(aspect_margin(presenter_->options().aspect));
         if (input_script_) script_mask_ = input_script_->mask_for_frame(int(std::min<long long>(game_frames_, 0x7FFFFFFF)));
         game_->set_keys(input_->gba_mask() | script_mask_);
+        input_latency_.frame_used();
         game_->run_frame();
         apply_game_memory();
         if (achievements_) achievements_->emulated_frame(game_.get());
@@ -460,6 +514,7 @@ void App::run_ahead_of(Machine& machine, bool shown) {
     // it comes back a frame at a time. Frames whose picture nobody sees need none.
     const int level = run_ahead_level_.next(
         options_.run_ahead >= 0 ? options_.run_ahead : config_.get_int("display.run_ahead", 0), fast_forward_multiplier_ > 1);
+    if (shown) run_ahead_shown_ = run_ahead_.failed() ? 0 : level;
     if (!shown || level == 0 || run_ahead_.failed()) {
         show_machine_picture(machine);
         return;

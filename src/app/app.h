@@ -10,6 +10,7 @@
 #include "app/pacing.h"
 #include "app/presenter.h"
 #include "app/game_memory.h"
+#include "app/input_latency.h"
 #include "app/rewind_buffer.h"
 #include "app/run_ahead.h"
 #include "app/speed_control.h"
@@ -146,6 +147,11 @@ private:
     void connect_settings_menu();
     void connect_save_pages();  // save_pages.cpp
     void main_loop();
+    // Takes the waiting events: the menu, hotkeys and the input system's buttons.
+    void poll_events();
+    void note_input_event(const SDL_Event& event);
+    // With --verbose, every ten seconds: key-to-picture time, pacing mode, run-ahead, sound latency.
+    void log_latency(std::int64_t now_ns);
     void take_dialog_results();
     bool handle_event(const SDL_Event& event);
     bool handle_key(const SDL_KeyboardEvent& key);
@@ -238,6 +244,8 @@ private:
     RewindBuffer rewind_;
     RunAhead run_ahead_;
     RunAheadLevel run_ahead_level_;
+    int run_ahead_shown_ = 0;  // frames the last shown frame ran ahead
+    InputLatency input_latency_;
     Rumble rumble_;
     std::vector<std::int16_t> frame_samples_;
     std::vector<std::uint16_t> pattern_;  // the test pattern's picture

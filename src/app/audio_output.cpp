@@ -1,16 +1,40 @@
 #include "app/audio_output.h"
 
 #include <SDL3/SDL_audio.h>
+#include <SDL3/SDL_timer.h>
 
 #include <cstdio>
 
 namespace quillmere {
 
+namespace {
+
+constexpr double stream_frames_per_second = 32768.0;
+
+}  // namespace
+
+void AudioOutput::set_stream(SDL_AudioStream* stream) {
+  stream_ = stream;
+  device_ms_ = 0.0;
+  if (stream_ == nullptr) return;
+  SDL_AudioSpec spec{};
+  int device_frames = 0;
+  if (SDL_GetAudioDeviceFormat(SDL_GetAudioStreamDevice(stream_), &spec, &device_frames) && spec.freq > 0) {
+    device_ms_ = 1000.0 * device_frames / spec.freq;
+  }
+}
+
 void AudioOutput::queue_frame_audio(std::span<const std::int16_t> samples, const AudioLevelInputs& levels) {
   if (stream_ == nullptr || samples.empty()) return;
-  if (audio_queue_full(SDL_GetAudioStreamQueued(stream_), levels.multiplier)) return;
+  const int queued = SDL_GetAudioStreamQueued(stream_);
+  if (audio_queue_full(queued, levels.multiplier)) return;
+  const double fill = rate_.average() >= 0.0 ? rate_.average() : queued / audio_bytes_per_frame;
+  const std::span<const std::int16_t> kept =
+      trim_.filter(samples, fill, levels.multiplier + rate_target_extra_frames, std::int64_t(SDL_GetTicksNS()));
+  if (trim_.take_finished()) rate_.reset_average();
+  if (kept.empty()) return;
   SDL_SetAudioStreamGain(stream_, audio_gain(levels));
-  SDL_PutAudioStreamData(stream_, samples.data(), static_cast<int>(samples.size_bytes()));
+  SDL_PutAudioStreamData(stream_, kept.data(), static_cast<int>(kept.size_bytes()));
 }
 
 void AudioOutput::control_rate(int multiplier, PacingMode mode, double refresh_hz, std::int64_t now_ns) {
@@ -18,14 +42,21 @@ void AudioOutput::control_rate(int multiplier, PacingMode mode, double refresh_h
   const int queued = SDL_GetAudioStreamQueued(stream_);
   const RateStep step = rate_.update(queued < 0 ? 0 : queued, multiplier, mode, refresh_hz, now_ns);
   SDL_SetAudioStreamFrequencyRatio(stream_, static_cast<float>(step.ratio));
+  // The queue plays at the stream's rate times the ratio.
+  queue_ms_ = 1000.0 * (queued < 0 ? 0 : queued) / 4.0 / stream_frames_per_second / step.ratio;
   if (verbose_ && step.log) {
-    std::fprintf(stderr, "quillmere: audio queue %.2f frames (avg %.2f), rate ratio %.5f\n", step.queued_frames,
-                 step.average, step.ratio);
+    std::fprintf(stderr,
+                 "quillmere: audio queue %.2f frames (avg %.2f), rate ratio %.5f, sound latency %.1f ms (queue %.1f + "
+                 "device %.1f)\n",
+                 step.queued_frames, step.average, step.ratio, latency_ms(), queue_ms_, device_ms_);
   }
 }
 
 void AudioOutput::clear() {
-  if (stream_ != nullptr) SDL_ClearAudioStream(stream_);
+  if (stream_ == nullptr) return;
+  SDL_ClearAudioStream(stream_);
+  rate_.reset_average();
+  trim_.arm(std::int64_t(SDL_GetTicksNS()));
 }
 
 }  // namespace quillmere

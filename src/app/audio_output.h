@@ -3,6 +3,7 @@
 // here does nothing.
 #pragma once
 
+#include "app/audio_backlog.h"
 #include "app/audio_rate.h"
 
 #include <cstdint>
@@ -16,7 +17,8 @@ class AudioOutput {
 public:
   explicit AudioOutput(bool verbose) : verbose_(verbose) {}
 
-  void set_stream(SDL_AudioStream* stream) { stream_ = stream; }
+  // Also reads the device's own buffer, which the latency figures add to the queue.
+  void set_stream(SDL_AudioStream* stream);
   SDL_AudioStream* stream() const { return stream_; }
 
   // One frame's signed 16-bit stereo samples, at the gain the levels give.
@@ -26,14 +28,23 @@ public:
   void control_rate(int multiplier, PacingMode mode, double refresh_hz, std::int64_t now_ns);
 
   // Drops queued sound so nothing stale plays (entering the game, closing the menu, leaving
-  // fast forward).
+  // fast forward); the queue's average starts again, and a backlog that builds in the next two
+  // seconds is dropped once (audio_backlog.h).
   void clear();
   void reset_average() { rate_.reset_average(); }
   const RateControl& rate() const { return rate_; }
+  // What the player hears behind the game: the queue plus the device's buffer, in milliseconds, as
+  // of the last control_rate (0 without a stream).
+  double latency_ms() const { return queue_ms_ + device_ms_; }
+  double queue_ms() const { return queue_ms_; }
+  double device_ms() const { return device_ms_; }
 
 private:
   SDL_AudioStream* stream_ = nullptr;
   RateControl rate_;
+  BacklogTrim trim_;
+  double queue_ms_ = 0.0;
+  double device_ms_ = 0.0;
   bool verbose_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace quillmere {
 
@@ -25,6 +26,16 @@ PacingMode choose_pacing_mode(bool vsync, double refresh_hz) {
     return PacingMode::one_per_refresh;
   }
   return PacingMode::accumulator;
+}
+
+bool pacing_mode_from_name(const char* name, PacingMode& mode) {
+  if (name == nullptr) return false;
+  const std::string_view text(name);
+  if (text == "refresh") mode = PacingMode::one_per_refresh;
+  else if (text == "accumulator") mode = PacingMode::accumulator;
+  else if (text == "timer") mode = PacingMode::timer;
+  else return false;
+  return true;
 }
 
 void FramePacer::set_mode(PacingMode mode, double refresh_hz) {

@@ -25,6 +25,10 @@ double display_refresh_rate(int numerator, int denominator, float refresh_rate);
 
 PacingMode choose_pacing_mode(bool vsync, double refresh_hz);
 
+// The mode a measurement asks for by name ("refresh", "accumulator" or "timer"; the environment
+// variable QUILLMERE_PACING): false for any other text.
+bool pacing_mode_from_name(const char* name, PacingMode& mode);
+
 // What one pass does: run `frames` (0, 1 or 2) and afterwards sleep `sleep_ns` (0: no sleep).
 struct PassPlan {
   int frames = 0;

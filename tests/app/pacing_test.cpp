@@ -164,3 +164,22 @@ TEST(Pacing, OnlyTimerPacingSleeps) {
 
 }  // namespace
 }  // namespace quillmere
+
+namespace quillmere {
+namespace {
+
+TEST(Pacing, ModesByNameForMeasurements) {
+  PacingMode mode = PacingMode::accumulator;
+  EXPECT_TRUE(pacing_mode_from_name("refresh", mode));
+  EXPECT_EQ(mode, PacingMode::one_per_refresh);
+  EXPECT_TRUE(pacing_mode_from_name("timer", mode));
+  EXPECT_EQ(mode, PacingMode::timer);
+  EXPECT_TRUE(pacing_mode_from_name("accumulator", mode));
+  EXPECT_EQ(mode, PacingMode::accumulator);
+  EXPECT_FALSE(pacing_mode_from_name("vsync", mode));
+  EXPECT_FALSE(pacing_mode_from_name(nullptr, mode));
+  EXPECT_EQ(mode, PacingMode::accumulator);  // unchanged by the refusals
+}
+
+}  // namespace
+}  // namespace quillmere
