@@ -12,6 +12,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace quillmere {
 
@@ -243,14 +244,20 @@ void SettingsPanel::draw_page(const Page& page) {
     ImGui::BeginChild("body", body_size, ImGuiChildFlags_None, ImGuiWindowFlags_None);
     body_window_ = ImGui::GetCurrentWindow();
     ImGui::PushItemWidth(std::min(ImGui::GetFontSize() * 14.0f, body_size.x * 0.5f));
+    if (std::exchange(focus_first_item_, false)) {
+        ImGui::FocusWindow(ImGui::GetCurrentWindow());
+        ImGui::NavInitWindow(ImGui::GetCurrentWindow(), true);
+    }
     begin_page_controls(state_);
     if (page.body) page.body();
     end_page_controls();
     ImGui::PopItemWidth();
-    // A page drawn without the menu's own controls still gets the focus on its first item.
+    // A page drawn without the menu's own controls (Achievements, Updates) still gets the focus on
+    // its first item: on the next frame the page's window takes the focus from the navigation column
+    // and Dear ImGui picks its first item while the page is drawn.
     if (state_.focus_page_request) {
         state_.focus_page_request = false;
-        ImGui::NavInitWindow(ImGui::GetCurrentWindow(), true);
+        focus_first_item_ = true;
     }
     ImGui::EndChild();
     ImGui::PopStyleColor();

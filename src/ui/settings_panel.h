@@ -106,6 +106,7 @@ private:
     void* body_window_ = nullptr;  // the page body's ImGuiWindow this frame
     std::uint32_t last_focus_ = 0;  // the focused item at the end of the previous frame
     bool last_focus_in_page_ = false;
+    bool focus_first_item_ = false;  // a page without recorded controls was entered
     // At the end of the previous frame, when this frame's keys were pressed: a Back pressed then was
     // the popup's or the capture's, even if either has ended since.
     bool last_popup_open_ = false;

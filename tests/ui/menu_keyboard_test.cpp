@@ -4,6 +4,7 @@
 #include "ui/menu_navigation.h"
 #include "ui/settings_panel.h"
 #include "ui/theme.h"
+#include "ui/widgets.h"
 
 #include "build_config.h"
 #include "storage/config.h"
@@ -416,6 +417,27 @@ TEST(MenuKeyboard, HelpMarkersAreReachedAndShowTheirTextWhileFocused) {
         EXPECT_EQ(menu.focused_control(), "Game volume");
         EXPECT_EQ(menu.shown_tooltips(), 0);
     }
+}
+
+TEST(MenuKeyboard, APageOfPlainWidgetsIsEnteredAtItsFirstOne) {
+    // As the Achievements and Updates pages are: the theme's widgets, without the menu's records.
+    const auto folder = fresh_folder();
+    MenuDriver menu(folder);
+    ImGuiID first = 0, second = 0;
+    register_page(menu.panel.state(), "Achievements", [&] {
+        section_heading("RetroAchievements");
+        bool on = true;
+        toggle_switch("Earn achievements while playing", &on);
+        first = ImGui::GetItemID();
+        theme_button("Sign in", ImVec2(120, 0), ButtonStyle::primary);
+        second = ImGui::GetItemID();
+    }, false);
+    menu.enter_page("Achievements");
+    menu.frame();  // Dear ImGui finds a window's first item on the frame after it is asked to
+    ASSERT_NE(first, 0u);
+    EXPECT_EQ(menu.focus(), first) << "the focus stayed in the navigation column: " << menu.focused_row();
+    menu.down();
+    EXPECT_EQ(menu.focus(), second);
 }
 
 TEST(MenuPages, TheServicesPagesComeBetweenCheatsAndAbout) {
