@@ -144,7 +144,9 @@ runtime=$build_dir/package/runtime
 bash "$top/packaging/runtime/build.sh" "$runtime" >&2
 image=$build_dir/package/image.squashfs
 rm -f "$image"
-mksquashfs "$appdir" "$image" -root-owned -noappend -no-xattrs -comp zstd -Xcompression-level 19 -b 1M \
+# SquashFS's own 128 KiB blocks: the dynamic loader reads the libraries piecemeal through FUSE, and
+# 1 MiB blocks made it decompress far more than it read (0.4 s more to the first frame, for 4% less).
+mksquashfs "$appdir" "$image" -root-owned -noappend -no-xattrs -comp zstd -Xcompression-level 19 \
   -quiet -no-progress >&2
 mkdir -p "$out"
 rm -f "$out"/Quillmere-*-Linux-x64.AppImage "$out/SHA256SUMS.txt" "$out/release.json"
