@@ -28,6 +28,7 @@ say() { printf 'check_appimage: %s\n' "$*" >&2; }
 fail() { say "FAILED: $*"; exit 1; }
 part() {
   [ -z "${part_name:-}" ] || timings+=("$(printf '%-34s %4d s' "$part_name" $((SECONDS - part_started)))")
+  [ -z "${part_name:-}" ] || say "   took $((SECONDS - part_started)) s"
   part_name=$1
   part_started=$SECONDS
   [ -z "$1" ] || say "== $1"
@@ -131,6 +132,19 @@ for label in fuse extract-option; do
     fail "the $label run stored a path inside the image"
   fi
 done
+
+part "shortcut and portable mode from the AppImage"
+mkdir -p "$work/games" "$work/xdg"
+cp "$a" "$work/games/"
+XDG_DATA_HOME=$work/xdg HOME=$work/xdg limited "$work/games/$a_file" --create-shortcut applications >/dev/null ||
+  fail "--create-shortcut from the AppImage"
+grep -qxF "Exec=\"$work/games/$a_file\" --play" "$work/xdg/applications/Quillmere.desktop" ||
+  fail "the shortcut does not start the AppImage file: $(grep Exec= "$work/xdg/applications/Quillmere.desktop")"
+cmp "$root/usr/share/icons/hicolor/256x256/apps/quillmere.png" "$work/xdg/icons/hicolor/256x256/apps/quillmere.png" ||
+  fail "the shortcut's icon was not copied out of the image"
+touch "$work/games/portable.txt"
+limited "$work/games/$a_file" "$standin" "${headless_args[@]}" >/dev/null || fail "portable run"
+[ -d "$work/games/userdata/saves" ] || fail "portable mode did not keep its data beside the AppImage"
 
 # ---- 3. a plain Debian 12 desktop -------------------------------------------------------------
 part "desktop root (cached)"
