@@ -227,7 +227,15 @@ for kind in tampered truncated; do
   cp "$work/serve/good/"* "$work/serve/$kind/"
   sed -i "s#/good/#/$kind/#" "$work/serve/$kind/release.json"
 done
-printf '\x00' | dd of="$work/serve/tampered/$(basename "$b")" bs=1 seek=$(($(stat -c %s "$b") - 1000)) conv=notrunc status=none
+/usr/bin/python3 - "$work/serve/tampered/$(basename "$b")" <<'PY'
+import os, sys
+with open(sys.argv[1], "r+b") as f:  # one byte in the middle of the image, inverted
+    f.seek(os.path.getsize(sys.argv[1]) // 2)
+    byte = f.read(1)[0]
+    f.seek(-1, 1)
+    f.write(bytes([byte ^ 0xFF]))
+PY
+cmp -s "$b" "$work/serve/tampered/$(basename "$b")" && fail "the tampered copy equals B"
 truncate -s -4096 "$work/serve/truncated/$(basename "$b")"
 
 part "update A to B"
