@@ -32,6 +32,7 @@ struct Exchange {
     std::deque<quillmere::http::Callback> waiting;
     std::vector<std::string_view> replies;
     std::size_t next = 0;
+    bool closing = false;  // every request left is refused, as a closing program's wait for them ends
 };
 
 Exchange& exchange() {
@@ -54,11 +55,16 @@ void poll() {
     std::deque<Callback> ready;
     ready.swap(e.waiting);
     for (Callback& done : ready) {
-        if (e.next >= e.replies.size()) return;  // out of replies: the rest never come back
-        const std::string_view reply = e.replies[e.next++];
         Response response;
-        response.status = reply.empty() ? 0 : statuses[std::uint8_t(reply[0]) % std::size(statuses)];
-        if (!reply.empty()) response.body.assign(reply.substr(1));
+        if (e.closing) {
+            response.status = 403;
+            response.body = R"({"Success":false,"Error":"Closing."})";
+        } else {
+            if (e.next >= e.replies.size()) return;  // out of replies: the rest stay unanswered for now
+            const std::string_view reply = e.replies[e.next++];
+            response.status = reply.empty() ? 0 : statuses[std::uint8_t(reply[0]) % std::size(statuses)];
+            if (!reply.empty()) response.body.assign(reply.substr(1));
+        }
         if (response.status == 0) response.error = "Couldn't connect to the server.";
         if (done) done(std::move(response));
     }
@@ -126,6 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     e.waiting.clear();
     e.replies.clear();
     e.next = 0;
+    e.closing = false;
     const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
     for (std::size_t at = 0; at <= input.size();) {
         std::size_t end = input.find('\xFF', at);
@@ -152,7 +159,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (frame == 4 && (data[0] & 2)) client.state_loaded();
         }
         if (data[0] & 4) client.sign_out();
-        e.waiting.clear();  // what is still unanswered is dropped, as when the program closes
+        // The program waits for the answers still due before it closes the client; they all arrive.
+        e.closing = true;
+        for (int round = 0; round < 8 && http::pending() > 0; ++round) http::poll();
+        e.waiting.clear();
     }
     return 0;
 }
