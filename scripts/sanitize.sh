@@ -35,7 +35,13 @@ start=$SECONDS
 # The C sources are rcheevos' (and a test helper): undefined behaviour in a library we do not write
 # is not ours to fix, so C gets AddressSanitizer alone.
 common="-O1 -gline-tables-only -fno-omit-frame-pointer -fsanitize=fuzzer-no-link"
-CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Sanitize \
+# ccache, when there, lets a fresh clone (whose tree starts afresh) reuse the objects of the last pass.
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Sanitize "${launcher[@]}" \
   -DQUILLMERE_FUZZ=ON -DQUILLMERE_BUILD_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="$common -fsanitize=address,undefined -fno-sanitize-recover=all" \
   -DCMAKE_C_FLAGS="$common -fsanitize=address" \
