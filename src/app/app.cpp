@@ -420,9 +420,7 @@ void App::game_frame(bool shown) {
     } else if (options_.test_pattern) {
         pattern_.resize(std::size_t(gba_width * gba_height));
         draw_test_pattern(pattern_, loop_frames_);
-        if (game_texture_) SDL_UpdateTexture(game_texture_, nullptr, pattern_.data(), gba_width * 2);
-        current_picture_ = pattern_.data();
-        current_picture_width_ = gba_width;
+        show_picture({pattern_.data(), gba_width});
     } else if (menu_.is_open()) {
         // Emulation stops while the menu is open; the last picture stays.
         stop_rumble();
@@ -503,8 +501,16 @@ void App::show_machine_picture(const Machine& machine) {
 }
 
 void App::show_picture(ShownPicture picture) {
+    // The game texture is drawn only behind the launcher and the paused game's menu: the picture is
+    // kept here and uploaded when drawn (SDL converts its 16-bit pixels on upload, a cost each frame
+    // of play would pay for nothing).
     const int margin = (picture.width - gba_width) / 2;
-    if (game_texture_) SDL_UpdateTexture(game_texture_, nullptr, picture.pixels + margin, picture.width * 2);
+    backdrop_picture_.resize(std::size_t(gba_width * gba_height));
+    for (int y = 0; y < gba_height; ++y) {
+        const std::uint16_t* row = picture.pixels + std::size_t(y) * std::size_t(picture.width) + margin;
+        std::copy(row, row + gba_width, backdrop_picture_.begin() + std::ptrdiff_t(y * gba_width));
+    }
+    backdrop_uploaded_ = false;
     current_picture_ = picture.pixels;
     current_picture_width_ = picture.width;
 }
@@ -549,7 +555,13 @@ void App::draw(bool emulated, bool take_screenshot) {
         if (has_toasts()) draw_interface();  // only the notifications, over the game
     } else {
         if (mode_ == ScreenMode::game) presenter_->redraw(input_ ? input_->capture_prompt() : std::string());
-        else if (game_paused() || attract_machine_) draw_picture_backdrop(renderer_, game_texture_);
+        else if (game_paused() || attract_machine_) {
+            if (!backdrop_uploaded_ && game_texture_ && !backdrop_picture_.empty()) {
+                SDL_UpdateTexture(game_texture_, nullptr, backdrop_picture_.data(), gba_width * 2);
+                backdrop_uploaded_ = true;
+            }
+            draw_picture_backdrop(renderer_, game_texture_);
+        }
         draw_interface();
     }
     if (take_screenshot) save_window_bmp(renderer_, options_.screenshot_path);

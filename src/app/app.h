@@ -210,6 +210,8 @@ private:
     std::unique_ptr<Presenter> presenter_;
     std::unique_ptr<InputSystem> input_;
     std::unique_ptr<update::Updater> updater_;
+    std::vector<std::uint16_t> backdrop_picture_;  // the last picture's middle 240 columns, for game_texture_
+    bool backdrop_uploaded_ = false;
     const std::uint16_t* current_picture_ = nullptr;  // what the frames of this pass produced
     int current_picture_width_ = 240;                  // 240, or wider in the widescreen view
 

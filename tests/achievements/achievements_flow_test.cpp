@@ -2,6 +2,7 @@
 // written for the stand-in cartridge, the real keyring of a private Secret Service (the program
 // runs under with_private_keyring.sh), and the stand-in played with scripted input.
 #include "achievements/achievements.h"
+#include "app/run_ahead.h"
 #include "base/input_script.h"
 #include "core/machine.h"
 #include "net/http.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <rc_client.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -301,6 +303,49 @@ TEST_F(RetroAchievementsFlow, HardcoreForbidsStateLoadsAndRestartsAfterAnEarlier
     const Toast* loaded = wait_for_toast("Kestrel Glen");
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->text, "0 of 3 achievements unlocked (hardcore)");
+}
+
+// Run-ahead's extra frames are never shown to the client: the same achievements unlock on the same
+// real frames with two frames of run-ahead as without, in hardcore, where run-ahead stays available.
+TEST_F(RetroAchievementsFlow, RunAheadUnlocksTheSameAchievementsOnTheSameFrames) {
+    const std::vector<std::uint8_t> rom = standin_rom();
+    std::vector<std::vector<std::pair<int, std::uint32_t>>> unlocks;  // per run: (frame, achievement)
+    for (int run_ahead : {0, 2}) {
+        server_get("/_reset");
+        toasts.clear();
+        config->set_bool("ra.hardcore", true);
+        start_client();
+        sign_in_with_password("quill", "feather");
+        ASSERT_TRUE(pump([&] { return settled(); }));
+        ASSERT_TRUE(signed_in()) << client->status_message();
+        std::vector<std::pair<int, std::uint32_t>> seen;
+        int frame_number = 0;
+        for (const char* script : {walk_right, into_cellar}) {
+            auto machine = Machine::create(rom, {});
+            client->game_started(machine.get(), rom);
+            ASSERT_TRUE(pump([&] { return rc_client_is_game_loaded(client->client()) != 0; }));
+            InputScript input(parse_input_script(script));
+            RunAhead ahead;
+            for (int frame = 0; frame < 300; ++frame, ++frame_number) {
+                machine->set_keys(input.mask_for_frame(frame));
+                machine->run_frame();
+                client->emulated_frame(machine.get());
+                client->end_of_frame(machine.get());
+                ASSERT_TRUE(run_ahead == 0 || ahead.run(*machine, run_ahead).pixels);
+                for (std::uint32_t id : {1001u, 1002u, 1003u}) {
+                    const rc_client_achievement_t* info = rc_client_get_achievement_info(client->client(), id);
+                    const bool unlocked = info && info->unlocked != 0;
+                    const bool known = std::any_of(seen.begin(), seen.end(), [&](const auto& u) { return u.second == id; });
+                    if (unlocked && !known) seen.emplace_back(frame_number, id);
+                }
+            }
+        }
+        unlocks.push_back(seen);
+        client->sign_out();  // the next client starts signed out, without the stored token
+        client.reset();
+    }
+    EXPECT_GE(unlocks[0].size(), 2u) << "the scripts earn Pocket Money and Down the Stairs";
+    EXPECT_EQ(unlocks[1], unlocks[0]);
 }
 
 TEST_F(RetroAchievementsFlow, SwitchedOffMeansNoSignInAndNoHardcore) {
