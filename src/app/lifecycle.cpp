@@ -38,7 +38,10 @@ std::unique_ptr<Machine> App::create_machine(bool for_game) {
         machine->install_bios(bios.bytes);
         machine->boot_bios = for_game;  // the title screen behind the launcher starts directly
     } else if (!bios.message.empty()) {
-        set_timed_notice(bios.message, bios_notice_seconds);
+        // The game's machine may start without the launcher ever showing (a ROM argument, --play,
+        // autoload), so its refusal is a notification; the launcher's own machine uses the notice there.
+        if (for_game) report("BIOS file not used", bios.message);
+        else set_timed_notice(bios.message, bios_notice_seconds);
     }
     machine->reset();
     if (for_game && achievements_) achievements_->game_started(machine.get(), rom_.bytes);
@@ -73,8 +76,8 @@ void App::adopt_game(std::unique_ptr<Machine> machine) {
 }
 
 void App::quit_to_launcher() {
+    if (input_) input_->turn_off_fast_forward_toggle();
     stop_rumble();
-    // Fast forward's toggle is turned off here.
     auto_save_state();
     menu_.close();
     paused_ = true;

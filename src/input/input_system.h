@@ -75,6 +75,8 @@ public:
     // Whether a whole chord of the action is held (fast forward and rewind act while held).
     bool action_held(HotkeyAction action) const;
     bool fast_forward_toggled() const { return fast_forward_toggle_; }
+    // Leaving the game ends a toggled fast forward, so a resumed or restarted game runs at its own speed.
+    void turn_off_fast_forward_toggle() { fast_forward_toggle_ = false; }
     // Every key and gamepad button held now stays out of the game until released (call when
     // the menu or a dialog closes, so the press that closed it does not reach the game).
     void suppress_held_inputs();

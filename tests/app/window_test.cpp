@@ -176,6 +176,29 @@ TEST_F(Window, PlayWithoutARomSaysWhy) {
     EXPECT_EQ(shown.err.find("controller layout"), std::string::npos) << "no layout file, no message";
 }
 
+// A refused BIOS file is announced however the game starts, not only in the launcher.
+TEST_F(Window, ARefusedBiosIsAnnouncedWhereverTheGameStarts) {
+    write_text(work / "zeros.bin", std::string(16384, '\0'));
+    const std::string announced =
+        "quillmere: BIOS file not used: The BIOS file is not the retail GBA BIOS; using the built-in BIOS.\n";
+    const auto announcements = [&](const std::vector<std::string>& args) {
+        std::vector<std::string> all = args;
+        all.insert(all.end(), {"--bios", "zeros.bin", "--frames", "2", "--mute"});
+        const ProcessResult shown = run(all);
+        EXPECT_EQ(shown.status, 0) << shown.err;
+        std::size_t count = 0;
+        for (std::size_t at = shown.err.find(announced); at != std::string::npos; at = shown.err.find(announced, at + 1))
+            ++count;
+        return count;
+    };
+    EXPECT_EQ(announcements({standin}), 1u) << "a ROM named on the command line";
+    ASSERT_EQ(run({"--select-rom", standin, "--frames", "1", "--mute"}).status, 0);
+    EXPECT_EQ(announcements({}), 0u) << "the launcher shows its own notice under its buttons";
+    EXPECT_EQ(announcements({"--play"}), 1u) << "--play";
+    write_text(work / "prefs" / "settings.ini", read_text(work / "prefs" / "settings.ini") + "states.autoload = 1\n");
+    EXPECT_EQ(announcements({}), 1u) << "auto-loading the latest state";
+}
+
 TEST_F(Window, NoDisplayEndsWithAMessage) {
     const std::string command = "cd " + quoted(work.string()) +
                                 " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEO_DRIVER=x11,wayland " +

@@ -64,6 +64,14 @@ TEST_F(InputTest, FastForwardToggleAndHeldActions) {
     EXPECT_FALSE(input->fast_forward_toggled());
     EXPECT_EQ(input->take_notice(), "Fast forward off");
     EXPECT_EQ(input->take_notice(), "");
+    // Leaving the game turns a toggled fast forward off; the next press turns it on again.
+    key_event(SDL_SCANCODE_T, false);
+    key_event(SDL_SCANCODE_T, true);
+    input->turn_off_fast_forward_toggle();
+    EXPECT_FALSE(input->fast_forward_toggled());
+    key_event(SDL_SCANCODE_T, false);
+    key_event(SDL_SCANCODE_T, true);
+    EXPECT_TRUE(input->fast_forward_toggled());
 
     EXPECT_FALSE(input->action_held(HotkeyAction::fast_forward));
     keys.insert(SDL_SCANCODE_TAB);
