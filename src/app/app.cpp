@@ -593,6 +593,9 @@ void App::write_frame_dump() {
 }
 
 void App::shutdown() {
+    // Both the end of run() and the destructor come here; only the first pass acts.
+    if (shut_down_) return;
+    shut_down_ = true;
     // The automatic save state is written first; then the achievements client is destroyed (it
     // waits briefly for queued requests) and the notification and slot thumbnail textures released.
     auto_save_state();

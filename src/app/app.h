@@ -237,6 +237,7 @@ private:
 
     // The loop.
     bool running_ = true;
+    bool shut_down_ = false;  // shutdown() has run
     long long loop_frames_ = 0;  // frames run since start
     long long game_frames_ = 0;  // frames emulated in the current game (the scripts count these)
     bool frame_limit_reached_ = false;

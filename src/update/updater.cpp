@@ -268,7 +268,8 @@ bool Updater::install(std::string& error) {
 }
 
 void Updater::relaunch_if_installed() {
-  if (!installed_) return;
+  if (!installed_ || relaunched_) return;
+  relaunched_ = true;
   std::lock_guard lock(shared_->mutex);
   start_program(shared_->target.program_path);
 }

@@ -82,7 +82,7 @@ class Updater {
   // Swaps the verified download in; false with `error` when it can't (nothing is changed then).
   bool install(std::string& error);
   bool installed() const { return installed_; }
-  // At exit: starts the new version when this run installed it.
+  // At exit: starts the new version when this run installed it; only the first call starts it.
   void relaunch_if_installed();
 
  private:
@@ -92,6 +92,7 @@ class Updater {
   std::shared_ptr<Shared> shared_;
   std::thread worker_;
   bool installed_ = false;
+  bool relaunched_ = false;
 };
 
 // Jobs, run on the worker thread (exposed for tests that run them directly).

@@ -27,6 +27,22 @@ std::string read_all(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// Whether any process runs the program file `program`; false once none does (or after 30 s).
+bool wait_until_none_runs(const fs::path& program) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    bool running = false;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+      std::error_code link_error;
+      if (fs::read_symlink(entry.path() / "exe", link_error) == program) running = true;
+    }
+    if (!running) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 class UpdaterFlow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -76,10 +92,13 @@ TEST_F(UpdaterFlow, AGoodReleaseIsVerifiedInstalledAndRelaunched) {
 
   u->check(true);
   EXPECT_FALSE(u->busy()) << "no checks once installed";
+  // The application's exit may ask twice (its shutdown and its destructor): one new program starts.
   u->relaunch_if_installed();
-  const fs::path marker = folder / "quillmere.ran";
-  for (int i = 0; i < 100 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_TRUE(fs::exists(marker)) << "the new program was started";
+  u->relaunch_if_installed();
+  // Each start is a running process by the time the call returns (SDL waits for the spawn); once none
+  // is left, every one has written its line.
+  EXPECT_TRUE(wait_until_none_runs(program)) << "the new program is still running";
+  EXPECT_EQ(read_all(folder / "quillmere.ran"), "ran\n") << "the new program started once";
 }
 
 TEST_F(UpdaterFlow, BadDownloadsAreThrownAwayAndNothingChanges) {
