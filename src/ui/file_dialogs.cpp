@@ -1,5 +1,7 @@
 #include "ui/file_dialogs.h"
 
+#include "base/sentence.h"
+
 #include <string>
 
 namespace quillmere {
@@ -15,7 +17,7 @@ void SDLCALL answered(void* userdata, const char* const* files, int) {
     // Null: the dialog could not be shown; an empty list: the player cancelled, which does nothing.
     Request* request = static_cast<Request*>(userdata);
     if (!files)
-        request->owner->post_failure(std::string("No file dialog could be shown: ") + SDL_GetError());
+        request->owner->post_failure("No file dialog could be shown: " + as_sentence(SDL_GetError()));
     else if (files[0])
         request->owner->post_answer(std::move(request->chosen),
                                     std::filesystem::path(reinterpret_cast<const char8_t*>(files[0])));

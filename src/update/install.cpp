@@ -1,5 +1,6 @@
 #include "update/install.h"
 
+#include "base/sentence.h"
 #include "platform/platform.h"
 
 #include <SDL3/SDL.h>
@@ -82,7 +83,7 @@ bool install_files(const InstallTarget& target, std::string& error) {
   if (::link(target.program_path.c_str(), old_path.c_str()) != 0) {
     const int link_error = errno;
     if (!copy_with_permissions(target.program_path, old_path)) {
-      error = "Couldn't move the current version aside: " + std::string(std::strerror(link_error));
+      error = "Couldn't move the current version aside: " + as_sentence(std::strerror(link_error));
       fs::remove(old_path, ec);
       return false;
     }
@@ -90,7 +91,7 @@ bool install_files(const InstallTarget& target, std::string& error) {
   const fs::perms mode = fs::status(target.program_path, ec).permissions();
   if (!ec) fs::permissions(target.new_path, mode, fs::perm_options::replace, ec);
   if (ec || ::rename(target.new_path.c_str(), target.program_path.c_str()) != 0) {
-    error = "Couldn't put the new version in place: " + (ec ? ec.message() : std::string(std::strerror(errno)));
+    error = "Couldn't put the new version in place: " + as_sentence(ec ? ec.message() : std::strerror(errno));
     fs::remove(old_path, ec);
     return false;
   }

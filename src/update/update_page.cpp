@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "base/sentence.h"
 #include "storage/config.h"
 #include "ui/menu_widgets.h"
 #include "ui/theme.h"
@@ -122,7 +123,7 @@ bool restart_and_update(Updater& updater) {
   PageState& ui = page();
   std::string error;
   if (!updater.install(error)) {
-    ui.install_error = "Couldn't install the update: " + error + " Nothing was changed.";
+    ui.install_error = "Couldn't install the update: " + as_sentence(error) + " Nothing was changed.";
     return false;
   }
   ui.install_error.clear();

@@ -57,7 +57,8 @@ TEST_F(InstallFiles, NewVersionTakesTheProgramsPlaceAndPermissions) {
 TEST_F(InstallFiles, AFailedSwapLeavesTheProgramAndNoOldFile) {
   std::string error;  // no ".new" file: the final rename fails
   EXPECT_FALSE(install_files(target, error));
-  EXPECT_EQ(error.rfind("Couldn't put the new version in place: ", 0), 0u) << error;
+  // The system's reason ends the sentence with a full stop, so the page can add "Nothing was changed.".
+  EXPECT_EQ(error, "Couldn't put the new version in place: No such file or directory.");
   EXPECT_EQ(read_all(program), "\x7F" "ELF old version");
   EXPECT_FALSE(fs::exists(folder / "quillmere.old"));
 }
