@@ -3,6 +3,7 @@
 #include "base/file_io.h"
 
 #include <algorithm>
+#include <compare>
 #include <cctype>
 #include <string_view>
 #include <system_error>
@@ -152,6 +153,32 @@ std::filesystem::path backup_battery_save(const std::filesystem::path& battery_p
     return target;
 }
 
+namespace {
+
+// Where a backup stands in time: its "%Y%m%d-%H%M%S" stamp, then its counter within that second (a
+// name without one is the first, 1). "X-2.sav" is newer than "X.sav", and "X-10.sav" than "X-9.sav".
+struct BackupOrder {
+    std::string stamp;
+    unsigned long counter = 1;
+    auto operator<=>(const BackupOrder&) const = default;
+};
+
+BackupOrder backup_order(const std::filesystem::path& backup, std::size_t prefix_size) {
+    const std::string rest = backup.stem().string().substr(prefix_size);
+    const std::size_t dash = rest.size() > 15 ? rest.find('-', 15) : std::string::npos;
+    BackupOrder order{rest.substr(0, dash)};
+    if (dash != std::string::npos) {
+        const std::string digits = rest.substr(dash + 1);
+        const bool counted = !digits.empty() && digits.size() < 10 &&
+                             digits.find_first_not_of("0123456789") == std::string::npos;
+        if (counted) order.counter = std::stoul(digits);
+        else order.stamp = rest;  // not a name the backups are given: ordered by its text alone
+    }
+    return order;
+}
+
+}  // namespace
+
 std::vector<std::filesystem::path> list_backups(const std::filesystem::path& backups_dir, const std::string& stem) {
     std::vector<std::filesystem::path> found;
     std::error_code error;
@@ -160,7 +187,9 @@ std::vector<std::filesystem::path> list_backups(const std::filesystem::path& bac
         const std::filesystem::path& path = it->path();
         if (path.filename().string().starts_with(prefix) && path.extension() == ".sav") found.push_back(path);
     }
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.string() > b.string(); });
+    std::sort(found.begin(), found.end(), [&](const auto& a, const auto& b) {
+        return backup_order(a, prefix.size()) > backup_order(b, prefix.size());
+    });
     return found;
 }
 

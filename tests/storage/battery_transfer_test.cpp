@@ -157,8 +157,8 @@ TEST(BackupBatterySave, SameSecondGetsACounterAndTenAreKept) {
     const auto kept = list_backups(backups, "abc");
     ASSERT_EQ(kept.size(), 10u);
     EXPECT_EQ(kept.front(), backups / "abc-20250309-141459.sav");
-    EXPECT_FALSE(std::filesystem::exists(backups / "abc-20250309-140559-2.sav")) << "the last in path order goes first";
-    EXPECT_TRUE(std::filesystem::exists(backups / "abc-20250309-140559.sav"));
+    EXPECT_EQ(kept.back(), backups / "abc-20250309-140559-2.sav") << "made after the first of its second";
+    EXPECT_FALSE(std::filesystem::exists(backups / "abc-20250309-140559.sav")) << "the oldest goes first";
 }
 
 TEST(ListBackups, OnlyThisStemsSavesNewestFirst) {
@@ -171,6 +171,18 @@ TEST(ListBackups, OnlyThisStemsSavesNewestFirst) {
     EXPECT_EQ(found[0].filename(), "abc-20250101-000000.sav");
     EXPECT_EQ(found[1].filename(), "abc-20240101-000000.sav");
     EXPECT_TRUE(list_backups(folder / "missing", "abc").empty());
+}
+
+TEST(ListBackups, SameSecondOrderedByTheirCounter) {
+    const auto folder = test::fresh_folder();
+    for (const char* name : {"abc-20250101-000000.sav", "abc-20250101-000000-2.sav", "abc-20250101-000000-10.sav",
+                             "abc-20250101-000000-9.sav", "abc-20240101-000000-3.sav", "abc-20250101-000001.sav"})
+        test::write_text(folder / name, "x");
+    std::vector<std::string> names;
+    for (const auto& path : list_backups(folder, "abc")) names.push_back(path.filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"abc-20250101-000001.sav", "abc-20250101-000000-10.sav",
+                                               "abc-20250101-000000-9.sav", "abc-20250101-000000-2.sav",
+                                               "abc-20250101-000000.sav", "abc-20240101-000000-3.sav"}));
 }
 
 TEST(BackupDateLabel, FromTheLastFifteenCharactersOfTheStem) {
