@@ -1,5 +1,6 @@
 // Shortcuts as freedesktop desktop entries: "Quillmere.desktop" in $XDG_DATA_HOME/applications or in
-// the desktop folder, with the program's icon installed once in the user's hicolor theme.
+// the desktop folder, with the program's icon installed once in the user's hicolor theme and removed
+// with the last of them.
 #include "platform/shortcuts.h"
 
 #include "base/file_io.h"
@@ -75,24 +76,53 @@ ShortcutOwnership ownership(const std::filesystem::path& path) {
     return ShortcutOwnership::foreign;
 }
 
-// The menu finds the icon by name in the user's icon theme; each file is written only when missing.
-// From an AppImage the image's own icons are copied out, since the mount goes away with the program.
-void install_icon() {
+constexpr const char* icon_sizes[] = {"scalable", "256x256"};
+
+std::filesystem::path icon_path(const char* size) {
     const std::filesystem::path data = xdg::data_home();
-    if (data.empty()) return;
-    const std::filesystem::path theme = data / "icons" / "hicolor";
+    if (data.empty()) return data;
+    const std::string file = std::string(icon_name) + (size[0] == 's' ? ".svg" : ".png");
+    return data / "icons" / "hicolor" / size / "apps" / file;
+}
+
+// What the icon of `size` holds when we install it: from an AppImage the image's own icon (the mount
+// goes away with the program), otherwise our built-in picture, which exists only as a scalable one.
+std::optional<std::vector<std::uint8_t>> icon_contents(const char* size) {
+    std::optional<std::vector<std::uint8_t>> bytes;
     const std::filesystem::path appdir = platform::appimage_dir();
-    for (const char* size : {"scalable", "256x256"}) {
-        const std::string file = std::string(icon_name) + (size[0] == 's' ? ".svg" : ".png");
-        const std::filesystem::path icon = theme / size / "apps" / file;
+    if (!appdir.empty())
+        bytes = read_file(appdir / "usr" / "share" / "icons" / "hicolor" / size / "apps" / icon_path(size).filename());
+    if (!bytes && size[0] == 's') bytes.emplace(icon_svg.begin(), icon_svg.end());
+    return bytes;
+}
+
+// The menu finds the icon by name in the user's icon theme; each file is written only when missing.
+void install_icon() {
+    for (const char* size : icon_sizes) {
+        const std::filesystem::path icon = icon_path(size);
         std::error_code error;
-        if (std::filesystem::exists(icon, error)) continue;
-        std::optional<std::vector<std::uint8_t>> bytes;
-        if (!appdir.empty()) bytes = read_file(appdir / "usr" / "share" / "icons" / "hicolor" / size / "apps" / file);
-        if (!bytes && size[0] == 's') bytes.emplace(icon_svg.begin(), icon_svg.end());
+        if (icon.empty() || std::filesystem::exists(icon, error)) continue;
+        const auto bytes = icon_contents(size);
         if (!bytes) continue;
         std::filesystem::create_directories(icon.parent_path(), error);
         write_file_atomic(icon, *bytes);
+    }
+}
+
+// Once no shortcut of ours is left, the icons we installed for them go too. An icon of that name
+// with other contents is someone else's and stays.
+void remove_icon_if_unused() {
+    if (shortcut_status(ShortcutTarget::applications) == ShortcutOwnership::ours ||
+        shortcut_status(ShortcutTarget::desktop) == ShortcutOwnership::ours)
+        return;
+    const std::vector<std::uint8_t> built_in(icon_svg.begin(), icon_svg.end());
+    for (const char* size : icon_sizes) {
+        const std::filesystem::path icon = icon_path(size);
+        if (icon.empty()) continue;
+        const auto bytes = read_file(icon);
+        if (!bytes || (*bytes != icon_contents(size) && *bytes != built_in)) continue;
+        std::error_code error;
+        std::filesystem::remove(icon, error);
     }
 }
 
@@ -204,6 +234,7 @@ ShortcutResult remove_shortcut(ShortcutTarget target) {
         result.message = path.string() + " was not created by Quillmere, so it was left alone.";
     } else if (move_to_trash(path)) {
         if (earlier != path && ownership(earlier) == ShortcutOwnership::ours) move_to_trash(earlier);
+        remove_icon_if_unused();
         result.ok = true;
         result.message = "Shortcut moved to the Trash.";
     } else {

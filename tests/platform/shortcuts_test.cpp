@@ -47,6 +47,23 @@ TEST_F(Shortcuts, CreateThenUpdateThenRemove) {
     EXPECT_EQ(remove_shortcut(ShortcutTarget::applications).message, "There is no shortcut to remove.");
 }
 
+TEST_F(Shortcuts, TheIconGoesWithTheLastShortcut) {
+    const std::filesystem::path icon = folder / "data" / "icons" / "hicolor" / "scalable" / "apps" / "quillmere.svg";
+    ASSERT_TRUE(create_shortcut(ShortcutTarget::applications, false).ok);
+    ASSERT_TRUE(create_shortcut(ShortcutTarget::desktop, false).ok);
+    ASSERT_TRUE(std::filesystem::exists(icon));
+    ASSERT_TRUE(remove_shortcut(ShortcutTarget::desktop).ok);
+    EXPECT_TRUE(std::filesystem::exists(icon)) << "the menu's shortcut still shows it";
+    ASSERT_TRUE(remove_shortcut(ShortcutTarget::applications).ok);
+    EXPECT_FALSE(std::filesystem::exists(icon));
+
+    // An icon of that name that we did not write is left alone.
+    ASSERT_TRUE(create_shortcut(ShortcutTarget::desktop, false).ok);
+    test::write_text(icon, "<svg>someone else's</svg>");
+    ASSERT_TRUE(remove_shortcut(ShortcutTarget::desktop).ok);
+    EXPECT_EQ(test::read_text(icon), "<svg>someone else's</svg>");
+}
+
 TEST_F(Shortcuts, ForeignFileIsReplacedOnlyAfterConfirmationAndNeverRemoved) {
     std::filesystem::create_directories(desktop);
     test::write_text(desktop / "Quillmere.desktop", "[Desktop Entry]\nName=Something else\n");
