@@ -1,6 +1,8 @@
 // Cheats and rumble over the game's party record.
 #include "app/game_memory.h"
 
+#include "input/rumble_strength.h"
+
 #include <algorithm>
 
 namespace quillmere {
@@ -29,7 +31,7 @@ RumblePattern make(std::int32_t priority, std::initializer_list<RumbleStep> step
 
 std::uint16_t motor_value(float strength, int percent) {
   const double s = std::clamp(static_cast<double>(strength), 0.0, 1.0);
-  const double p = std::clamp(percent, 0, 100) / 100.0;
+  const double p = rumble_strength_percent(percent) / 100.0;
   return static_cast<std::uint16_t>(p * s * 65535.0 + 0.5);
 }
 

@@ -50,7 +50,7 @@ using RumbleSink = std::function<void(std::uint16_t low, std::uint16_t high, std
 
 struct RumbleSettings {
   bool enabled = true;         // "input.rumble"
-  int strength_percent = 75;   // "input.rumble_strength", clamped to 0..100 when used
+  int strength_percent = 75;   // "input.rumble_strength", used within 10..100
   int speed_multiplier = 1;    // fast forward silences rumble
 };
 

@@ -1,5 +1,6 @@
 #include "ui/setting_controls.h"
 
+#include "input/rumble_strength.h"
 #include "storage/config.h"
 
 #include <algorithm>
@@ -190,7 +191,7 @@ const std::vector<SettingControl>& controls_page_controls() {
         list.push_back(toggle("Controller rumble", "input.rumble", true,
                               "Shakes your controller when Pell or Tamsel gets hit, harder for bigger hits, and when "
                               "one of them is knocked out. Works with controllers that have rumble motors."));
-        list.push_back(slider("Rumble strength", "input.rumble_strength", 10, 100, 75,
+        list.push_back(slider("Rumble strength", "input.rumble_strength", rumble_strength_min, rumble_strength_max, 75,
                               "How hard the controller shakes. Select the slider and press Enter or A, then Left and "
                               "Right, to change it with the keyboard or a controller."));
         list.push_back(toggle("Turbo buttons", "input.turbo", false,

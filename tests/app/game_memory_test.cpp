@@ -120,14 +120,15 @@ TEST(Rumble, PlaybackJoinsStepsAndScalesToTheStrengthSetting) {
   EXPECT_EQ(sent[2], (Sent{0, 0, 0})) << "the pattern ends with a stop";
   EXPECT_FALSE(rumble.active());
 
-  // A lower priority does not interrupt; strength 0 still plays, silently; fast forward stops it.
+  // A lower priority does not interrupt; a strength below 10 % is used as 10 % (off is the rumble
+  // switch's job); fast forward stops it.
   sent.clear();
-  RumbleSettings off = full;
-  off.strength_percent = 0;
-  rumble.play_rumble(knock_out_pattern(), off, sink);
-  rumble.play_rumble(light_hit_pattern(), off, sink);
+  RumbleSettings weakest = full;
+  weakest.strength_percent = 0;
+  rumble.play_rumble(knock_out_pattern(), weakest, sink);
+  rumble.play_rumble(light_hit_pattern(), weakest, sink);
   EXPECT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0], (Sent{0, 0, 290}));
+  EXPECT_EQ(sent[0], (Sent{6554, 6554, 290}));
   RumbleSettings fast = full;
   fast.speed_multiplier = 2;
   rumble.play_rumble(hit_pattern(), fast, sink);

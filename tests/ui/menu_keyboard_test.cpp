@@ -455,6 +455,10 @@ TEST(BindingTables, TestRumbleStrength) {
     EXPECT_EQ(test_rumble_strength(100).high, 36044);
     EXPECT_EQ(test_rumble_strength(75).low, 46694);  // 0.75 x 0.95 x 65535 rounded to nearest
     EXPECT_EQ(test_rumble_strength(75).high, 27033);
+    // The setting is used within 10..100 %, as the slider and the game's rumble use it.
+    EXPECT_EQ(test_rumble_strength(0).low, 6226);
+    EXPECT_EQ(test_rumble_strength(0).high, 3604);
+    EXPECT_EQ(test_rumble_strength(250).low, 62258);
 }
 
 }  // namespace
