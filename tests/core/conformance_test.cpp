@@ -24,8 +24,7 @@ std::string rom_name(const ::testing::TestParamInfo<const char*>& test_info) {
 class Conformance : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Conformance, LeavesZeroInR12) {
-  const auto path = testrom_path(GetParam());
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << "public test ROM not found: " << path;
+  QUILLMERE_NEEDS_TESTROM(testrom_path(GetParam()));
   auto m = run_test_rom(GetParam(), 300);
   // The ROM shows its verdict in display mode 4 once every test has run.
   ASSERT_EQ(m->io[0] & 7, 4) << "the ROM did not finish: " << m->status_line();
@@ -52,7 +51,8 @@ bool columns_are_uniform(const Machine& m) {
 }
 
 TEST(ConformancePictures, HelloShadesAndStripes) {
-  if (!std::filesystem::exists(testrom_path("gba-tests/ppu/hello.gba"))) GTEST_SKIP() << "public test ROMs not found";
+  for (const char* rom : {"gba-tests/ppu/hello.gba", "gba-tests/ppu/shades.gba", "gba-tests/ppu/stripes.gba"})
+    QUILLMERE_NEEDS_TESTROM(testrom_path(rom));
 
   auto hello = run_test_rom("gba-tests/ppu/hello.gba", 100);
   EXPECT_EQ(colours_of(*hello), (std::set<u16>{0x0000, 0x7FFF})) << "white text on black";
@@ -83,11 +83,18 @@ TEST(ConformancePictures, HelloShadesAndStripes) {
 // where it stops on the built-in BIOS is reported, not judged.
 TEST(ConformanceInformative, BiosRomStopsAt) {
   const char* rom = "gba-tests/bios/bios.gba";
-  if (!std::filesystem::exists(testrom_path(rom))) GTEST_SKIP() << "public test ROM not found";
+  QUILLMERE_NEEDS_TESTROM(testrom_path(rom));
   auto m = run_test_rom(rom, 300);
   ASSERT_EQ(m->io[0] & 7, 4) << "the ROM did not finish: " << m->status_line();
   std::cout << "bios.gba on the built-in BIOS: r12 = " << m->cpu.r[12] << " (0 = all passed)\n";
   RecordProperty("first_failed_test", static_cast<int>(m->cpu.r[12]));
+}
+
+TEST(Testroms, MissingOnesSkipUnlessRequired) {
+  EXPECT_EQ(when_testrom_missing(nullptr), MissingTestrom::skip);
+  EXPECT_EQ(when_testrom_missing(""), MissingTestrom::skip);
+  EXPECT_EQ(when_testrom_missing("0"), MissingTestrom::skip);
+  EXPECT_EQ(when_testrom_missing("1"), MissingTestrom::fail);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -32,6 +33,25 @@ inline std::filesystem::path cart_path(const std::string& name) {
 inline std::filesystem::path testrom_path(const std::string& relative) {
   return std::filesystem::path(QUILLMERE_TESTROMS_DIR) / relative;
 }
+
+// A player's clone may lack the public test ROMs, and their tests then skip. CI has them and sets
+// QUILLMERE_REQUIRE_TESTROMS=1 (the value of `require`), so there a missing ROM fails instead.
+enum class MissingTestrom { skip, fail };
+inline MissingTestrom when_testrom_missing(const char* require) {
+  return require != nullptr && std::string(require) == "1" ? MissingTestrom::fail : MissingTestrom::skip;
+}
+
+// Skips the test, or fails it where the ROMs are required, when the public test ROM `rom_file` is missing.
+#define QUILLMERE_NEEDS_TESTROM(rom_file)                                                                        \
+  do {                                                                                                        \
+    const std::filesystem::path testrom_ = (rom_file);                                                            \
+    if (!std::filesystem::exists(testrom_)) {                                                                 \
+      if (::quillmere::test::when_testrom_missing(std::getenv("QUILLMERE_REQUIRE_TESTROMS")) ==               \
+          ::quillmere::test::MissingTestrom::fail)                                                            \
+        FAIL() << "public test ROM not found, and QUILLMERE_REQUIRE_TESTROMS=1 requires it: " << testrom_;   \
+      GTEST_SKIP() << "public test ROM not found: " << testrom_;                                              \
+    }                                                                                                         \
+  } while (false)
 
 // A machine running one of the project's test cartridges (empty when the cartridge is missing).
 inline std::unique_ptr<Machine> load_cart(const std::string& name) {

@@ -193,7 +193,7 @@ class SaveConformance : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(SaveConformance, LeavesZeroInR12) {
   const auto path = test::testrom_path(GetParam());
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << "public test ROM not found: " << path;
+  QUILLMERE_NEEDS_TESTROM(path);
   auto m = Machine::create(test::read_bytes(path), {});
   for (int i = 0; i < 300; ++i) m->run_frame();
   ASSERT_EQ(m->io[0] & 7, 4) << "the ROM did not finish: " << m->status_line();
