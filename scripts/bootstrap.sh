@@ -2,8 +2,9 @@
 # Sets up a Debian machine to build and test Quillmere:
 #  1. installs the Debian packages listed in scripts/debian-packages.txt (as root, or through sudo);
 #  2. provides SDL3, Dear ImGui and rcheevos: the system's own packages when they are new enough,
-#     otherwise the upstream tarballs of Debian's later source packages (scripts/deps.lock), checked
-#     against their pinned SHA-256 and built into a cache folder outside the repository;
+#     otherwise the upstream tarballs of Debian's later source packages, or a binary package of
+#     Debian's later suites unpacked without installing it (scripts/deps.lock), checked against their
+#     pinned SHA-256 and built or unpacked into a cache folder outside the repository;
 #  3. fetches the interface fonts (DM Sans, Lucide icons) from their npm packages, checked against
 #     their pinned SHA-256, and cuts the icon font down to the icons the interface uses;
 #  4. writes "$QUILLMERE_DEPS_DIR/deps.cmake", which the CMake build reads.
@@ -66,6 +67,7 @@ prepare_private_apt() {
   : > "$apt_dir/etc/sources.list"
   for suite in $newer_suites; do
     echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $suite main" >> "$apt_dir/etc/sources.list"
+    echo "deb [arch=amd64 signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $suite main" >> "$apt_dir/etc/sources.list"
   done
   say "reading the source indexes of: $newer_suites"
   apt-get "${apt_opts[@]}" update -q >/dev/null 2>"$apt_dir/update.log" || say "some source indexes could not be read (see $apt_dir/update.log)"
@@ -78,16 +80,24 @@ offered_versions() { # source package -> versions the archive offers, one a line
 
 # fetch_source NAME -> sets fetched_dir to the unpacked source of the first offered known version
 fetch_source() {
-  local name=$1 line pkg ver file sum tried="" uri dest
+  local name=$1 line pkg ver file sum tried="" uri dest work
   while read -r n pkg ver file sum; do
     [ "$n" = "$name" ] || continue
     tried="$tried $pkg $ver;"
     dest="$deps_dir/src/$name-$ver"
     if [ -f "$dest/.unpacked" ]; then fetched_dir=$dest; return 0; fi
     prepare_private_apt
-    offered_versions "$pkg" | grep -qxF "$ver" || continue
-    uri=$(apt-get "${apt_opts[@]}" source --print-uris -q "$pkg=$ver" 2>/dev/null |
-          awk -v f="$file" '$2==f {gsub(/\x27/, "", $1); print $1; exit}')
+    if [[ $file == *.deb ]]; then
+      # A binary package: apt names it only when the file is not in the current folder yet.
+      work=$(mktemp -d)
+      uri=$(cd "$work" && apt-get "${apt_opts[@]}" -o Dir::State::status=/dev/null download --print-uris -q \
+              "$pkg=$ver" 2>/dev/null | awk -v f="$file" '$2==f {gsub(/\x27/, "", $1); print $1; exit}')
+      rmdir "$work"
+    else
+      offered_versions "$pkg" | grep -qxF "$ver" || continue
+      uri=$(apt-get "${apt_opts[@]}" source --print-uris -q "$pkg=$ver" 2>/dev/null |
+            awk -v f="$file" '$2==f {gsub(/\x27/, "", $1); print $1; exit}')
+    fi
     [ -n "$uri" ] || continue
     mkdir -p "$deps_dir/downloads"
     say "downloading $file"
@@ -96,9 +106,13 @@ fetch_source() {
       rm -f "$deps_dir/downloads/$file"; continue
     fi
     echo "$sum  $deps_dir/downloads/$file" | sha256sum -c --quiet - || die "$file does not match its SHA-256"
-    rm -rf "$dest"; mkdir -p "$dest"
-    tar -xf "$deps_dir/downloads/$file" -C "$dest" --strip-components=1
-    touch "$dest/.unpacked"
+    # Unpacked beside the others under a name of its own, then moved into place, so a build of
+    # another checkout that uses an earlier version never sees a half-written folder.
+    rm -rf "$dest" "$dest.partial"; mkdir -p "$dest.partial"
+    if [[ $file == *.deb ]]; then dpkg-deb -x "$deps_dir/downloads/$file" "$dest.partial"
+    else tar -xf "$deps_dir/downloads/$file" -C "$dest.partial" --strip-components=1; fi
+    touch "$dest.partial/.unpacked"
+    mv "$dest.partial" "$dest"
     fetched_dir=$dest; return 0
   done < <(grep -v '^\s*#' "$here/deps.lock" | grep -v '^\s*$')
   die "none of the known versions of $name is offered by the archive (looked for:$tried); add a newer version with its SHA-256 to scripts/deps.lock"
@@ -134,9 +148,10 @@ fi
 fetch_source imgui; imgui_src=$fetched_dir
 [ -f "$imgui_src/backends/imgui_impl_sdlrenderer3.cpp" ] || die "the Dear ImGui sources at $imgui_src lack the SDL3 back ends"
 
-# ---- rcheevos (compiled by the project's own build from these sources) ----
+# ---- rcheevos (a source tree compiled by the project's own build, or Debian's librcheevos-dev) ----
 fetch_source rcheevos; rcheevos_src=$fetched_dir
-[ -f "$rcheevos_src/include/rc_client.h" ] || die "the rcheevos sources at $rcheevos_src lack rc_client.h"
+[ -f "$rcheevos_src/include/rc_client.h" ] || [ -f "$rcheevos_src/usr/include/rcheevos/rc_client.h" ] ||
+  die "the rcheevos files at $rcheevos_src lack rc_client.h"
 
 # ---- 3. Interface fonts, from npm packages (the registry is npm's own configured one) ----
 fonts_dir="$deps_dir/fonts"

@@ -11,15 +11,13 @@
 #include <rc_api_request.h>
 #include <rc_consoles.h>
 #include <rc_error.h>
+#include <rc_hash.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
-extern "C" {
-#include "rhash/md5.h"
-}
 
 namespace quillmere {
 namespace {
@@ -44,19 +42,15 @@ std::string trimmed(const char* text) {
     return value.substr(first, last - first + 1);
 }
 
+// The ROM's identity for RetroAchievements: for the GBA, rcheevos' hash is the MD5 of the whole image,
+// as 32 lowercase hexadecimal digits.
 std::string md5_hex(std::span<const std::uint8_t> bytes) {
-    md5_state_t state;
-    md5_init(&state);
-    constexpr std::size_t piece = 0x40000000;
-    for (std::size_t done = 0; done < bytes.size(); done += piece) {
-        std::size_t size = std::min(piece, bytes.size() - done);
-        md5_append(&state, bytes.data() + done, static_cast<int>(size));
-    }
-    md5_byte_t digest[16];
-    md5_finish(&state, digest);
-    char text[33];
-    for (int i = 0; i < 16; ++i) std::snprintf(text + i * 2, 3, "%02x", digest[i]);
-    return std::string(text, 32);
+    rc_hash_iterator_t iterator;
+    rc_hash_initialize_iterator(&iterator, "game.gba", bytes.data(), bytes.size());
+    char hash[33] = {};
+    const bool made = rc_hash_generate(hash, RC_CONSOLE_GAMEBOY_ADVANCE, &iterator) != 0;
+    rc_hash_destroy_iterator(&iterator);
+    return made ? std::string(hash, 32) : std::string();
 }
 
 const char* platform_name() { return "Linux"; }
@@ -70,6 +64,7 @@ void on_login(int result, const char* error_message, rc_client_t* client, void*)
         std::string reason = error_message != nullptr && *error_message ? error_message : rc_error_str(result);
         if (result == RC_ACCESS_DENIED || result == RC_INVALID_CREDENTIALS || result == RC_EXPIRED_TOKEN) {
             if (!stored_user.empty()) credentials::erase_token(impl->config, stored_user);
+            impl->token_stored = false;
             impl->set_status("Sign-in failed: " + reason, true);
         } else {
             impl->set_status("Could not sign in: " + reason, true);
@@ -80,8 +75,10 @@ void on_login(int result, const char* error_message, rc_client_t* client, void*)
     impl->set_status("", false);
     const rc_client_user_t* user = rc_client_get_user_info(client);
     std::string name = user != nullptr && user->username != nullptr ? user->username : impl->signing_in_user;
-    if (user != nullptr && user->token != nullptr && !credentials::save_token(impl->config, name, user->token)) {
-        impl->set_status("Signed in, but the login could not be saved; you will be asked again next time.", true);
+    if (user != nullptr && user->token != nullptr) {
+        impl->token_stored = credentials::save_token(impl->config, name, user->token);
+        if (!impl->token_stored)
+            impl->set_status("Signed in, but the login could not be saved; you will be asked again next time.", true);
     }
     impl->config.set("ra.user", name);
     std::string text = user != nullptr && user->display_name != nullptr && *user->display_name ? user->display_name : name;
@@ -169,8 +166,8 @@ Achievements::Achievements(Config& config, ToastSink toasts) : impl_(std::make_u
     rc_client_set_userdata(impl.client, &impl);
     rc_client_set_event_handler(impl.client, on_event);
     rc_client_enable_logging(impl.client, RC_CLIENT_LOG_LEVEL_WARN, log_message);
-    // rcheevos 11 reads memory only inside the calls made from the main loop (it has no switch for
-    // background reads); outside them read_memory answers zeros anyway.
+    // Memory is read only inside the calls made from the main loop, while a game is attached.
+    rc_client_set_allow_background_memory_reads(impl.client, 0);
     rc_client_set_hardcore_enabled(impl.client, config.get_bool("ra.hardcore", false) ? 1 : 0);
     if (const char* host = std::getenv("QUILLMERE_RA_HOST"); host != nullptr && *host) {
         rc_client_set_host(impl.client, host);
@@ -257,7 +254,8 @@ void Achievements::sign_in_with_token() {
     std::string user = impl.config.get("ra.user", "");
     if (user.empty() || !impl.enabled() || impl.sign_in_state != SignInState::signed_out) return;
     std::optional<std::string> token = credentials::load_token(impl.config, user);
-    if (!token || token->empty()) return;
+    impl.token_stored = token && !token->empty();
+    if (!impl.token_stored) return;
     impl.sign_in_state = SignInState::signing_in;
     impl.signing_in_user = user;
     rc_client_begin_login_with_token(impl.client, user.c_str(), token->c_str(), on_login, nullptr);
@@ -286,9 +284,15 @@ void Achievements::sign_out() {
     rc_client_logout(impl.client);
     std::string user = impl.config.get("ra.user", "");
     if (!user.empty()) credentials::erase_token(impl.config, user);
+    impl.token_stored = false;
     impl.sign_in_state = SignInState::signed_out;
     impl.load_status.clear();
     impl.set_status("Signed out.", false);
+}
+
+bool Achievements::saved_account_offered() const {
+    return impl_->token_stored && impl_->sign_in_state != SignInState::signed_in &&
+           !impl_->config.get("ra.user", "").empty();
 }
 
 void Achievements::retry_load() { impl_->start_load_if_possible(); }

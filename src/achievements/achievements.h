@@ -68,6 +68,10 @@ public:
     void sign_in();
     void sign_in_with_token();
     void sign_out();
+    // A sign-in token is stored for "ra.user" and nobody is signed in: the page offers that account
+    // ("Try again" signs in with it again) instead of the password form. Known without asking the
+    // keyring on every frame: the client notes it whenever it reads, stores or deletes the token.
+    bool saved_account_offered() const;
     void retry_load();
     // Switching achievements off: forget the load request, unload the game, clear the status.
     void stop_loading();

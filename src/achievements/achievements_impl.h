@@ -36,6 +36,7 @@ struct Achievements::Impl {
     char user_input[user_input_size] = {};
     char password_input[password_input_size] = {};
     std::string signing_in_user;  // the name handed to the sign-in call
+    bool token_stored = false;    // the keyring held a token for "ra.user" when last read or written
 
     std::string rom_md5;
     bool load_requested = false;

@@ -130,32 +130,24 @@ void signed_in_section(Achievements& achievements, SDL_Renderer* renderer) {
     achievement_list(achievements, renderer);
 }
 
-// Whether the keyring holds a token for `user` during this sign-in. The keyring answers over D-Bus, so
-// it is asked once per attempt, not on every frame the page is drawn.
-bool token_saved_for(const Config& config, const std::string& user, bool signing_in) {
-    static std::optional<std::string> asked_for;
-    static bool saved = false;
-    if (!signing_in || user.empty()) {
-        asked_for.reset();
-        return false;
-    }
-    if (asked_for != user) {
-        saved = credentials::load_token(config, user).has_value();
-        asked_for = user;
-    }
-    return saved;
-}
-
 void sign_in_form(Achievements& achievements) {
     Config& config = achievements.config();
     status_line(achievements);
     std::string saved_user = config.get("ra.user", "");
     bool signing_in = achievements.sign_in_state() == SignInState::signing_in;
-    if (token_saved_for(config, saved_user, signing_in)) {
+    if (achievements.saved_account_offered()) {
         ImGui::Text("Saved account: %s", saved_user.c_str());
-        if (button("Try again")) achievements.sign_in_with_token();
+        // While the server has not answered, a second attempt would only wait beside the first.
+        ImGui::BeginDisabled(signing_in);
+        if (button(signing_in ? "Signing in...###retry" : "Try again###retry")) achievements.sign_in_with_token();
+        ImGui::EndDisabled();
         same_line_if_fits(button_width("Use another account"));
         if (button("Use another account")) achievements.sign_out();
+        if (signing_in) {
+            ImGui::PushStyleColor(ImGuiCol_Text, muted_colour);
+            ImGui::TextWrapped("Waiting for RetroAchievements to answer; you can try again if it doesn't.");
+            ImGui::PopStyleColor();
+        }
         return;
     }
     char* user = achievements.user_input();

@@ -132,6 +132,14 @@ void on_event(const rc_client_event_t* event, rc_client_t* client) {
         case RC_CLIENT_EVENT_RECONNECTED:
             impl->notify("RetroAchievements is back online", "Pending unlocks were sent.", "", 3500, 1);
             break;
+        case RC_CLIENT_EVENT_SUBSET_COMPLETED:
+            if (event->subset != nullptr) {
+                const rc_client_subset_t* subset = event->subset;
+                impl->notify(std::string("Completed ") + (subset->title && *subset->title ? subset->title : "a set"),
+                             "Every achievement in this set unlocked.", subset->badge_url ? subset->badge_url : "",
+                             6000, 3);
+            }
+            break;
         default:
             break;  // challenge indicators, hiding the progress indicator, trackers
     }

@@ -117,6 +117,11 @@ protected:
         }
     }
 
+    std::string all_toasts() const {
+        std::string text;
+        for (const Toast& toast : toasts) text += toast.title + " / " + toast.text + "\n";
+        return text;
+    }
     const Toast* find_toast(const std::string& title) const {
         for (const Toast& toast : toasts)
             if (toast.title == title) return &toast;
@@ -149,8 +154,8 @@ TEST_F(RetroAchievementsFlow, SignInPlayUnlockSubmitAndSignOut) {
     EXPECT_EQ(credentials::load_token(*config, "quill"), server_token);
     const Toast* welcome = wait_for_toast("Signed in to RetroAchievements");
     ASSERT_NE(welcome, nullptr);
-    EXPECT_EQ(welcome->text, "Quill, 120 points");
-    EXPECT_TRUE(welcome->icon);
+    EXPECT_EQ(welcome->text, "quill, 120 points");  // rcheevos 12 takes the name shown from "User"
+    EXPECT_TRUE(welcome->icon);                      // the avatar from "AvatarUrl"
 
     auto machine = Machine::create(rom, {});
     client->game_started(machine.get(), rom);
@@ -158,7 +163,12 @@ TEST_F(RetroAchievementsFlow, SignInPlayUnlockSubmitAndSignOut) {
     ASSERT_TRUE(pump([&] { return rc_client_is_game_loaded(client->client()) != 0; })) << client->load_status();
     const Toast* loaded = wait_for_toast("Kestrel Glen");
     ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(loaded->text, "0 of 3 achievements unlocked (hardcore)");
+    EXPECT_EQ(loaded->text, "0 of 3 achievements unlocked (hardcore)");  // the core set's
+    // The game's sets are fetched by the ROM's hash for the signed-in player, in one call.
+    std::string calls = server_get("/_log");
+    EXPECT_NE(calls.find("m=" + client->rom_md5() + " r=achievementsets u=quill"), std::string::npos) << calls;
+    EXPECT_EQ(calls.find("r=gameid"), std::string::npos) << calls;
+    EXPECT_EQ(server_get("/_agent").rfind("Quillmere/1.7.1 (Linux) rcheevos/12.", 0), 0u) << server_get("/_agent");
 
     play(*machine, walk_right, 300);
     pump([&] { return find_toast("Rank 1 of 3") != nullptr; });
@@ -172,7 +182,15 @@ TEST_F(RetroAchievementsFlow, SignInPlayUnlockSubmitAndSignOut) {
     ASSERT_NE(find_toast("Submitted 30"), nullptr);
     EXPECT_EQ(find_toast("Submitted 30")->text, "Coin Purse");
     EXPECT_NE(find_toast("Rank 1 of 3"), nullptr);
-    std::string calls = server_get("/_log");
+    // Twenty coins complete the bonus set.
+    const Toast* subset = wait_for_toast("Completed Kestrel Glen [Subset - Coin Hoard]");
+    ASSERT_NE(subset, nullptr) << all_toasts() << server_get("/_log");
+    EXPECT_EQ(subset->text, "Every achievement in this set unlocked.");
+    EXPECT_TRUE(subset->icon);
+    EXPECT_EQ(subset->duration_ms, 6000);
+    EXPECT_EQ(subset->kind, 3);
+    calls = server_get("/_log");
+    EXPECT_NE(calls.find("a=1101 h=1"), std::string::npos) << calls;
     EXPECT_NE(calls.find("a=1001 h=1"), std::string::npos) << calls;
     EXPECT_NE(calls.find("i=2001"), std::string::npos) << calls;
     EXPECT_NE(calls.find("r=submitlbentry s=30"), std::string::npos) << calls;
@@ -186,7 +204,7 @@ TEST_F(RetroAchievementsFlow, SignInPlayUnlockSubmitAndSignOut) {
     EXPECT_NE(wait_for_toast("Down the Stairs"), nullptr);
     pump([&] { return server_get("/_log").find("a=1002") != std::string::npos; }, 5000);
     calls = server_get("/_log");
-    EXPECT_EQ(calls.find("r=patch"), calls.rfind("r=patch")) << "loaded twice";
+    EXPECT_EQ(calls.find("r=achievementsets"), calls.rfind("r=achievementsets")) << "loaded twice";
     EXPECT_NE(calls.find("a=1002"), std::string::npos);
 
     client->sign_out();
@@ -213,6 +231,30 @@ TEST_F(RetroAchievementsFlow, StoredTokenSignsInAtTheNextStart) {
     EXPECT_EQ(client->sign_in_state(), SignInState::signing_in);
     ASSERT_TRUE(pump([&] { return settled(); }));
     EXPECT_TRUE(signed_in()) << client->status_message();
+}
+
+// The page offers the stored account instead of the password form while it can still be used: during
+// the sign-in, and after one that failed for a passing reason, when "Try again" signs in with it.
+TEST_F(RetroAchievementsFlow, SavedAccountIsOfferedUntilItSignsInOrIsLeft) {
+    config->set("ra.user", "quill");
+    ASSERT_TRUE(credentials::save_token(*config, "quill", server_token));
+    server_get("/_mode?set=down500");
+    start_client();
+    EXPECT_EQ(client->sign_in_state(), SignInState::signing_in);
+    EXPECT_TRUE(client->saved_account_offered());
+    ASSERT_TRUE(pump([&] { return settled(); }));
+    EXPECT_EQ(client->status_message(), "Could not sign in: 500 Internal Server Error");
+    EXPECT_TRUE(client->saved_account_offered()) << "the token is kept, so trying again can work";
+
+    server_get("/_mode?set=normal");
+    client->sign_in_with_token();  // "Try again"
+    EXPECT_EQ(client->sign_in_state(), SignInState::signing_in);
+    ASSERT_TRUE(pump([&] { return settled(); }));
+    EXPECT_TRUE(signed_in()) << client->status_message();
+    EXPECT_FALSE(client->saved_account_offered());
+
+    client->sign_out();  // also what "Use another account" does
+    EXPECT_FALSE(client->saved_account_offered()) << "the password form";
 }
 
 TEST_F(RetroAchievementsFlow, WrongPasswordIsRefusedAndMissingFieldsAskForBoth) {

@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
 """A small RetroAchievements server for the test suite, on 127.0.0.1 (a free port, announced as
-"PORT <n>"). It answers what rcheevos asks for - sign-in, game lookup, the achievement set,
-session start, unlocks, leaderboard entries, pings and badge pictures - with a set written for
-the stand-in cartridge.
+"PORT <n>"). It answers what rcheevos 12 asks for - sign-in, the game's achievement sets looked up
+by the ROM's hash for a signed-in player, session start, unlocks, leaderboard entries, pings and
+badge pictures - with a core set and a bonus set written for the stand-in cartridge.
 
   ra_server.py --rom <the stand-in ROM> [--mode normal|down500|junk|slow]
 
 GET /_mode?set=<mode> switches the mode while running; GET /_log lists the calls received (one
-"r" value and its parameters per line, the token and password left out); GET /_reset forgets
-unlocks and calls."""
+"r" value and its parameters per line, the token and password left out); GET /_agent gives the
+User-Agent of the last call; GET /_reset forgets unlocks and calls."""
 import hashlib
 import json
 import os
@@ -44,6 +44,11 @@ LEADERBOARDS = [
     (2001, "Coin Purse", "Coins gathered on one walk",
      "STA:" + COINS + "=10_d" + COINS + "=0::CAN:0=1::SUB:" + COINS + ">=30::VAL:" + COINS),
 ]
+# A bonus set beside the core set, completed by its one achievement.
+SUBSET_ID, SUBSET_GAME_ID, SUBSET_TITLE = 7002, 5002, "Kestrel Glen [Subset - Coin Hoard]"
+SUBSET_ACHIEVEMENTS = [
+    (1101, "Coin Hoard", "Hold 20 coins.", 5, "11010", COINS + ">=20_d" + COINS + "<20"),
+]
 
 
 def png(rgb):
@@ -60,6 +65,7 @@ class State:
     mode = "normal"
     known_md5 = ""
     log = []
+    user_agent = ""  # of the last call
     unlocked = {}  # hardcore flag -> set of ids
 
 
@@ -68,33 +74,49 @@ def reply(ok=True, **fields):
     return json.dumps(fields).encode()
 
 
-def patch_data():
-    return {
-        "ID": GAME_ID, "Title": "Kestrel Glen", "ConsoleID": 5, "ImageIcon": "/Images/050010.png",
-        "RichPresencePatch": "",
-        "Achievements": [dict(ID=i, Title=t, Description=d, Flags=3, Points=p, MemAddr=m, Author="tests",
-                              BadgeName=b, Created=1700000000, Modified=1700000000, Type="")
-                         for (i, t, d, p, b, m) in ACHIEVEMENTS],
-        "Leaderboards": [dict(ID=i, Title=t, Description=d, Mem=m, Format="VALUE", LowerIsBetter=False, Hidden=False)
-                         for (i, t, d, m) in LEADERBOARDS],
-    }
+def achievement_list(host, achievements):
+    return [dict(ID=i, Title=t, Description=d, Flags=3, Points=p, MemAddr=m, Author="tests", BadgeName=b,
+                 BadgeURL=host + "/Badge/" + b + ".png", BadgeLockedURL=host + "/Badge/" + b + "_lock.png",
+                 Created=1700000000, Modified=1700000000, Type="")
+            for (i, t, d, p, b, m) in achievements]
 
 
-def answer(params):
+def leaderboard_list(leaderboards):
+    return [dict(ID=i, Title=t, Description=d, Mem=m, Format="VALUE", LowerIsBetter=False, Hidden=False)
+            for (i, t, d, m) in leaderboards]
+
+
+def game_sets(host, known):
+    """The answer to "achievementsets": the game of a hash with its core set and a bonus set."""
+    if not known:
+        return 200, reply(GameId=0, Title="", ConsoleId=5, ImageIconUrl="", RichPresenceGameId=0,
+                          RichPresencePatch="", Sets=[])
+    return 200, reply(
+        GameId=GAME_ID, Title="Kestrel Glen", ConsoleId=5, ImageIconUrl=host + "/Images/050010.png",
+        RichPresenceGameId=GAME_ID, RichPresencePatch="",
+        Sets=[dict(AchievementSetId=7001, GameId=GAME_ID, Title="Kestrel Glen", Type="core",
+                   ImageIconUrl=host + "/Images/050010.png", Achievements=achievement_list(host, ACHIEVEMENTS),
+                   Leaderboards=leaderboard_list(LEADERBOARDS)),
+              dict(AchievementSetId=SUBSET_ID, GameId=SUBSET_GAME_ID, Title=SUBSET_TITLE, Type="bonus",
+                   ImageIconUrl=host + "/Images/050020.png",
+                   Achievements=achievement_list(host, SUBSET_ACHIEVEMENTS), Leaderboards=[])])
+
+
+def answer(params, host):
     r = params.get("r", "")
     hardcore = params.get("h", "0") == "1"
     signed = params.get("u") == USER and params.get("t") == TOKEN
     if r == "login2":
         if params.get("u") == USER and (params.get("p") == PASSWORD or params.get("t") == TOKEN):
-            return 200, reply(User=USER, DisplayName="Quill", Token=TOKEN, Score=120, SoftcoreScore=15, Messages=0)
+            return 200, reply(User=USER, AvatarUrl=host + "/UserPic/" + USER + ".png",
+                              Token=TOKEN, Score=120, SoftcoreScore=15, Messages=0)
         code = "expired_token" if "t" in params else "invalid_credentials"
         return 401, reply(False, Error="Invalid username/password combination. Please try again.", Code=code)
-    if r == "gameid":
-        return 200, reply(GameID=GAME_ID if params.get("m") == State.known_md5 else 0)
     if not signed:
+        # Games are looked up only for a signed-in player.
         return 401, reply(False, Error="Credentials invalid (0)", Code="invalid_credentials")
-    if r == "patch":
-        return 200, reply(PatchData=patch_data())
+    if r == "achievementsets":
+        return game_sets(host, params.get("m") == State.known_md5)
     if r == "startsession":
         with State.lock:
             now = int(time.time())
@@ -103,9 +125,13 @@ def answer(params):
         return 200, reply(Unlocks=soft, HardcoreUnlocks=hard, ServerNow=now)
     if r == "awardachievement":
         achievement = int(params.get("a", "0"))
+        # What is left counts within the set that the achievement belongs to.
+        achievement_set = {a[0] for a in ACHIEVEMENTS}
+        if achievement not in achievement_set:
+            achievement_set = {a[0] for a in SUBSET_ACHIEVEMENTS}
         with State.lock:
             State.unlocked.setdefault(hardcore, set()).add(achievement)
-            remaining = len(ACHIEVEMENTS) - len(State.unlocked[hardcore])
+            remaining = len(achievement_set - State.unlocked[hardcore])
         return 200, reply(Score=125, SoftcoreScore=15, AchievementID=achievement, AchievementsRemaining=remaining)
     if r == "submitlbentry":
         score = int(params.get("s", "0"))
@@ -139,6 +165,9 @@ class Handler(QuietHandler):
         if url.path == "/_log":
             with State.lock:
                 return self.send(200, "\n".join(State.log).encode(), "text/plain")
+        if url.path == "/_agent":
+            with State.lock:
+                return self.send(200, State.user_agent.encode(), "text/plain")
         if self.misbehave():
             return
         if url.path.startswith(("/Badge/", "/Images/", "/UserPic/")):
@@ -151,9 +180,10 @@ class Handler(QuietHandler):
         params = dict(urllib.parse.parse_qsl(self.rfile.read(length).decode()))
         with State.lock:
             State.log.append(" ".join("%s=%s" % (k, v) for k, v in sorted(params.items()) if k not in ("t", "p")))
+            State.user_agent = self.headers.get("User-Agent", "")
         if self.misbehave():
             return
-        status, body = answer(params)
+        status, body = answer(params, "http://" + self.headers.get("Host", "127.0.0.1"))
         self.send(status, body)
 
     def misbehave(self):
