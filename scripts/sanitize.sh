@@ -47,8 +47,8 @@ CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=San
   -DCMAKE_C_FLAGS="$common -fsanitize=address" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 
-# Sanitizers stop at the first report and fail the program. SDL's D-Bus connection keeps memory
-# that libdbus frees only at exit: scripts/lsan-suppressions.txt names it.
+# Sanitizers stop at the first report and fail the program. scripts/lsan-suppressions.txt names the
+# leaks of third-party libraries.
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$top/scripts/lsan-suppressions.txt:print_suppressions=0
@@ -65,7 +65,10 @@ rm -rf "$logs" "$build/test-tmp"
 mkdir -p "$logs" "$build/test-tmp"
 run_tests() {
   local exe=$build/tests/$1 log=$logs/${1##*/}.log
-  if (cd "$(dirname "$exe")" && SDL_VIDEO_DRIVER=offscreen TMPDIR=$build/test-tmp "$exe" --gtest_brief=1) >"$log" 2>&1
+  # SDL unloads the EGL and Mesa libraries it opened at quit, and what they keep for the whole
+  # process would then count as leaked; preloaded, they stay, and their memory stays reachable.
+  if (cd "$(dirname "$exe")" && LD_PRELOAD=libEGL.so.1 SDL_VIDEO_DRIVER=offscreen TMPDIR=$build/test-tmp \
+      "$exe" --gtest_brief=1) >"$log" 2>&1
   then say "passed ${1##*/}"
   else cat "$log"; say "FAILED ${1##*/} (log: $log)"; return 1
   fi
