@@ -274,6 +274,58 @@ QUILLMERE_UPDATE_URL=http://127.0.0.1:$port/good/release.json limited "$work/pla
 grep -q "^Quillmere $b_version\$" "$work/player/updated.out" && grep -q "^Up to date" "$work/player/updated.out" ||
   { cat "$work/player/updated.out" >&2; fail "the updated file does not run as $b_version"; }
 
+# "Restart and update" in the window: A (with the stand-in) downloads B on the Updates page, then
+# quits and starts the file at its path, now B, exactly once. The buttons are clicked where the
+# page shows them in a 1280x800 window.
+part "restart and update in the window"
+mkdir -p "$work/window/home"
+cp "$a" "$work/window/Quillmere.AppImage"
+fifo=$(mktemp -u); mkfifo "$fifo"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" 2>/dev/null &
+pids+=($!)
+read -r number <"$fifo"; rm -f "$fifo"
+export DISPLAY=:$number
+HOME=$work/window/home QUILLMERE_UPDATE_URL=http://127.0.0.1:$port/good/release.json \
+  "$work/window/Quillmere.AppImage" "$standin" --open-settings updates --mute --window 1280x800 \
+  --pref-dir "$work/window/prefs" >"$work/window/a.out" 2>&1 &
+a_pid=$!
+pids+=($a_pid)
+deadline=$((SECONDS + 120))
+until window=$(xdotool search --name Quillmere 2>/dev/null | head -n1) && [ -n "$window" ]; do
+  [ $SECONDS -lt $deadline ] || fail "A's window did not open"; sleep 0.2
+done
+b_size=$(stat -c %s "$b")
+# "Download and install" once the check has found B (clicks before that land on empty page).
+until [ "$(stat -c %s "$work/window/Quillmere.AppImage.new" 2>/dev/null)" = "$b_size" ]; do
+  [ $SECONDS -lt $deadline ] || fail "A did not download B from the window"
+  [ -e "$work/window/Quillmere.AppImage.new" ] || xdotool mousemove --window "$window" 524 315 click 1 2>/dev/null || true
+  sleep 0.5
+done
+# "Restart and update" once verified (the button is absent while verifying).
+while kill -0 "$a_pid" 2>/dev/null; do
+  [ $SECONDS -lt $deadline ] || fail "A did not restart into B"
+  xdotool mousemove --window "$window" 520 342 click 1 2>/dev/null || true
+  sleep 0.5
+done
+wait "$a_pid" || fail "A ended with an error on restart: $(cat "$work/window/a.out")"
+cmp "$b" "$work/window/Quillmere.AppImage" || fail "the file at A's path is not B after the restart"
+# Each start of B is its runtime with the file's path as the only argument.
+b_starts() {
+  local p
+  for p in /proc/[0-9]*; do
+    [ "$(tr '\0' '\n' 2>/dev/null <"$p/cmdline")" = "$work/window/Quillmere.AppImage" ] && echo "${p#/proc/}"
+  done
+  return 0
+}
+until [ -n "$(b_starts)" ]; do [ $SECONDS -lt $deadline ] || fail "B did not start"; sleep 0.2; done
+until xdotool search --name Quillmere >/dev/null 2>&1; do
+  [ $SECONDS -lt $deadline ] || fail "B's window did not open"; sleep 0.2
+done
+started_b=($(b_starts))
+kill "${started_b[@]}" 2>/dev/null || true
+while [ -n "$(b_starts)" ]; do [ $SECONDS -lt $((deadline + 60)) ] || fail "B did not end"; sleep 0.2; done
+[ ${#started_b[@]} -eq 1 ] || fail "B was started ${#started_b[@]} times instead of once"
+
 # The plain build again carries the project's version (B was built into the same build folder).
 part "rebuild the plain program"
 bash "$top/scripts/build.sh" quillmere >/dev/null
