@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/machine.h"
-#include "core/scheduler.h"
+#include "core/frame_loop.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include "app/app.h"
 
 #include "app/slot_rules.h"
-#include "core/save.h"
 #include "rom/bios_choice.h"
 #include "rom/rom_check.h"
+#include "storage/battery_path.h"
 #include "ui/toasts.h"
 
 #include <cstdio>

@@ -2,8 +2,8 @@
 // live, what a running game does when its save is replaced, and the slot actions.
 #include "app/app.h"
 #include "app/save_pages.h"
+#include "storage/battery_path.h"
 
-#include "core/save.h"
 
 namespace quillmere {
 

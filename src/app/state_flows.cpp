@@ -4,7 +4,7 @@
 #include "app/app.h"
 
 #include "app/slot_rules.h"
-#include "core/save.h"
+#include "storage/battery_path.h"
 #include "ui/state_transfer.h"
 #include "ui/toasts.h"
 

@@ -1,4 +1,4 @@
-// The battery file: save_mem mirrored to "saves"/<sha1>.sav in the data folder. Loaded at every
+// The battery file: save_mem mirrored to the file the machine was created with. Loaded at every
 // reset, written a second after the game changes its save, and always through a temporary file so
 // that a crash or a full disk never leaves a half-written save behind.
 #include <algorithm>
@@ -13,7 +13,6 @@
 #include "base/file_io.h"
 #include "core/save.h"
 #include "core/units.h"
-#include "rom/rom_check.h"
 
 namespace quillmere {
 
@@ -69,26 +68,6 @@ void battery_autosave_tick(Machine& m) {
   // every following frame retries.
   if (m.dirty_frames < autosave_frames) ++m.dirty_frames;
   if (m.dirty_frames >= autosave_frames) m.flush_save();
-}
-
-std::filesystem::path battery_save_path(const std::filesystem::path& data_dir, const std::filesystem::path& rom_path,
-                                        std::string_view sha1) {
-  const std::filesystem::path folder = data_dir / "saves";
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  std::filesystem::path path = folder / (std::string(sha1) + ".sav");
-  if (rom_path.empty() || std::filesystem::exists(path, error)) return path;
-  std::filesystem::path old = rom_path;
-  old.replace_extension(".sav");
-  if (!std::filesystem::is_regular_file(old, error)) return path;
-  // Copied, not moved: the old file stays for whatever else uses it. Written through a temporary so
-  // an interrupted copy cannot become the save that is loaded from now on.
-  if (auto bytes = read_file(old); bytes && !std::filesystem::exists(path, error)) write_file_atomic(path, *bytes);
-  return path;
-}
-
-std::filesystem::path battery_save_path(const std::filesystem::path& data_dir, const RomVerdict& verdict) {
-  return battery_save_path(data_dir, verdict.path, verdict.image.sha1);
 }
 
 }  // namespace quillmere

@@ -1,10 +1,12 @@
 // The four DMA channels: latching on the enable edge, the transfer itself with its address steps,
-// and what a finished transfer leaves behind (interrupt, repeat, reload).
+// what a finished transfer leaves behind (interrupt, repeat, reload), and the triggers that start
+// them (blanking periods, the sound FIFOs).
 #include <algorithm>
 
 #include "core/memory/bus.h"
 #include "core/memory/io.h"
-#include "core/scheduler.h"
+#include "core/dma.h"
+#include "core/interrupts.h"
 #include "core/units.h"
 
 namespace quillmere {
@@ -90,6 +92,21 @@ void dma_run(Machine& m, int ch) {
     io_set16(m, dma_base(ch) + 10, d.control);
   }
   m.dma_running = static_cast<u8>(m.dma_running & ~bit);
+}
+
+void dma_trigger(Machine& m, int timing) {
+  for (int ch = 0; ch < 4; ++ch) {
+    const u16 w = m.dma[ch].control;
+    if ((w & 0x8000) && ((w >> 12) & 3) == static_cast<u32>(timing)) dma_run(m, ch);
+  }
+}
+
+void fifo_request(Machine& m, int fifo) {
+  const u32 address = 0x040000A0u + 4u * static_cast<u32>(fifo);
+  for (int ch = 1; ch <= 2; ++ch) {
+    const u16 w = m.dma[ch].control;
+    if ((w & 0x8000) && ((w >> 12) & 3) == dma_fifo && m.dma[ch].dst == address) dma_run(m, ch);
+  }
 }
 
 }  // namespace quillmere

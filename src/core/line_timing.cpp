@@ -2,7 +2,8 @@
 // frame with vertical blank from line 160. It draws lines, raises the display interrupts, starts the
 // blanking DMAs and marks the end of a frame.
 #include "core/memory/io.h"
-#include "core/scheduler.h"
+#include "core/dma.h"
+#include "core/interrupts.h"
 #include "core/units.h"
 
 namespace quillmere {

@@ -1,4 +1,4 @@
-// The whole emulated GBA as one flat record. Every unit (bus, CPU, scheduler, picture,
+// The whole emulated GBA as one flat record. Every unit (bus, CPU, frame loop, timers, picture,
 // sound, BIOS, save) is a set of free functions over it; nothing here owns a device object.
 #pragma once
 
@@ -77,7 +77,7 @@ struct Cpu {
   u32 next_pc;      // where exec_pc goes when the step ends (branch_to sets it)
   bool branched;    // the executing instruction set exec_pc itself
   bool intr_wait;   // an IntrWait of the built-in BIOS is pending
-  u32 step_cycles;  // cycles of the current step; the scheduler reads it
+  u32 step_cycles;  // cycles of the current step; the frame loop reads it
   CpuFlags flags;
 };
 
@@ -189,14 +189,14 @@ struct Machine {
   u64 frame_count;
   // Scheduler, DMA and built-in BIOS.
   u64 timer_overflows[4];   // overflows per timer since reset; timers 0 and 1 feed the sound FIFOs once each
-  // Inside the frame loop running timers count lazily (scheduler.cpp): timer_lag is the cycles they
+  // Inside the frame loop running timers count lazily (timers.cpp): timer_lag is the cycles they
   // have not counted yet, timer_left the cycles from now until the first of them overflows
   // (0xFFFFFFFF: none runs). Between frames timer_lag is 0.
   u32 timer_lag;
   u32 timer_left;
   u8 dma_running;           // channels inside a transfer: a nested start of the same channel waits
   std::vector<u8> bios_buffer;  // decompression output, kept so that later calls reuse its storage
-  // Batched execution (scheduler.cpp): cycles of the instructions run since the timers, the sound unit
+  // Batched execution (frame_loop.cpp): cycles of the instructions run since the timers, the sound unit
   // and the line timing last saw time, and the total at which the batch hands them over. Both are 0
   // between batches.
   u32 batch_cycles;

@@ -7,7 +7,7 @@
 
 namespace quillmere {
 
-// Interrupts, timers and DMA (scheduler.cpp, dma.cpp).
+// Interrupts, timers and DMA (interrupts.cpp, timers.cpp, dma.cpp).
 void raise_irq(Machine& m, int n);
 void timer_control_write(Machine& m, int timer, u32 value);
 void dma_control_write(Machine& m, int channel, u32 value);

@@ -6,7 +6,6 @@
 #include "base/sha1.h"
 #include "build_config.h"
 #include "core/machine.h"
-#include "core/save.h"
 #include "core/sound/sound.h"
 #include "platform/platform.h"
 #include "platform/report_error.h"
@@ -14,6 +13,7 @@
 #include "rom/rom_header.h"
 #include "rom/rom_image.h"
 #include "rom/rom_search.h"
+#include "storage/battery_path.h"
 #include "storage/config.h"
 
 #include <algorithm>

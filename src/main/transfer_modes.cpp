@@ -3,10 +3,10 @@
 #include "main/modes.h"
 
 #include "base/file_io.h"
-#include "core/save.h"
 #include "platform/report_error.h"
 #include "platform/shortcuts.h"
 #include "rom/rom_check.h"
+#include "storage/battery_path.h"
 #include "storage/battery_transfer.h"
 #include "storage/config.h"
 

@@ -1,5 +1,5 @@
 // The battery file: loading at reset, the chip size a file implies, writing after 60 frames,
-// failures that keep the data and retry, the save path with its migration, and a save written by
+// failures that keep the data and retry, and a save written by
 // the EEPROM protocol surviving into a new machine.
 #include <gtest/gtest.h>
 
@@ -15,7 +15,6 @@
 #include "core/memory/bus.h"
 #include "core/save.h"
 #include "core/units.h"
-#include "rom/rom_check.h"
 
 namespace quillmere {
 namespace {
@@ -176,38 +175,6 @@ TEST_F(Battery, FailedWriteLeavesTheOldFileWhole) {
   EXPECT_NE(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(file_bytes(path), std::vector<u8>(8192, 0x5A));
   EXPECT_TRUE(m->save_dirty);
-}
-
-TEST_F(Battery, SavePathMigratesTheSaveBesideTheRomByCopying) {
-  const std::string sha1 = "0123456789abcdef0123456789abcdef01234567";
-  const fs::path rom = dir / "game.gba";
-  const fs::path old_save = dir / "game.sav";
-  const fs::path data = dir / "data";
-  write_bytes(old_save, std::vector<u8>(512, 0x11));
-
-  const fs::path path = battery_save_path(data, rom, sha1);
-  EXPECT_EQ(path, data / "saves" / (sha1 + ".sav"));
-  EXPECT_EQ(file_bytes(path), std::vector<u8>(512, 0x11));
-  EXPECT_TRUE(fs::exists(old_save)) << "copied, not moved";
-
-  // The first session starts with the migrated save, as a 4-kbit chip.
-  auto m = Machine::create(eeprom_rom(), path);
-  EXPECT_EQ(m->eeprom_size, 512u);
-  EXPECT_EQ(m->save_mem[0], 0x11);
-
-  // Once a save exists it is never replaced by the one beside the ROM.
-  write_bytes(path, std::vector<u8>(512, 0x22));
-  write_bytes(old_save, std::vector<u8>(512, 0x33));
-  RomVerdict verdict;
-  verdict.path = rom;
-  verdict.image.sha1 = sha1;
-  EXPECT_EQ(battery_save_path(data, verdict), path);
-  EXPECT_EQ(file_bytes(path), std::vector<u8>(512, 0x22));
-
-  // Without an old save the folder is still made ready.
-  const fs::path other = battery_save_path(dir / "fresh", dir / "other.gba", sha1);
-  EXPECT_TRUE(fs::is_directory(dir / "fresh" / "saves"));
-  EXPECT_FALSE(fs::exists(other));
 }
 
 TEST_F(Battery, EepromSaveSurvivesIntoANewMachine) {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/scheduler.h"
+#include "core/frame_loop.h"
 #include "core_test_support.h"
 #include "same_machine.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/memory/io.h"
-#include "core/scheduler.h"
+#include "core/timers.h"
 #include "core_test_support.h"
 
 namespace quillmere::test {

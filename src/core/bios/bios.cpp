@@ -9,7 +9,7 @@
 #include "core/memory/bus.h"
 #include "core/cpu/cpu.h"
 #include "core/memory/io.h"
-#include "core/scheduler.h"
+#include "core/timers.h"
 #include "core/units.h"
 
 namespace quillmere {

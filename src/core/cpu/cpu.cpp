@@ -6,7 +6,7 @@
 #include "core/bios/bios.h"
 #include "core/cpu/cpu_internal.h"
 #include "core/memory/io.h"
-#include "core/scheduler.h"
+#include "core/frame_loop.h"
 
 namespace quillmere {
 

@@ -2,7 +2,8 @@
 #include "core/memory/io.h"
 
 #include "core/memory/bus.h"
-#include "core/scheduler.h"
+#include "core/frame_loop.h"
+#include "core/timers.h"
 #include "core/units.h"
 
 namespace quillmere {

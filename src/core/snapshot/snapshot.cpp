@@ -12,7 +12,8 @@
 #include "core/memory/bus.h"
 #include "core/snapshot/snapshot_internal.h"
 #include "core/sound/sound.h"
-#include "core/scheduler.h"
+#include "core/dma.h"
+#include "core/timers.h"
 #include "core/units.h"
 #include "core/picture/widescreen.h"
 
