@@ -6,6 +6,7 @@
 #include "net/http.h"
 #include "platform/credential_store.h"
 #include "storage/config.h"
+#include "storage/settings_registry.h"
 
 #include <SDL3/SDL.h>
 #include <rc_api_request.h>
@@ -58,7 +59,7 @@ const char* platform_name() { return "Linux"; }
 void on_login(int result, const char* error_message, rc_client_t* client, void*) {
     Achievements::Impl* impl = impl_of(client);
     if (impl == nullptr) return;
-    std::string stored_user = impl->config.get("ra.user", "");
+    std::string stored_user = read_setting(impl->config, settings::ra_user);
     if (result != RC_OK) {
         impl->sign_in_state = SignInState::signed_out;
         std::string reason = error_message != nullptr && *error_message ? error_message : rc_error_str(result);
@@ -80,7 +81,7 @@ void on_login(int result, const char* error_message, rc_client_t* client, void*)
         if (!impl->token_stored)
             impl->set_status("Signed in, but the login could not be saved; you will be asked again next time.", true);
     }
-    impl->config.set("ra.user", name);
+    write_setting(impl->config, settings::ra_user, name);
     std::string text = user != nullptr && user->display_name != nullptr && *user->display_name ? user->display_name : name;
     std::string avatar;
     if (user != nullptr) {
@@ -140,7 +141,7 @@ void wipe(char* bytes, std::size_t size) {
 
 }  // namespace
 
-bool Achievements::Impl::enabled() const { return config.get_bool("ra.enabled", false); }
+bool Achievements::Impl::enabled() const { return read_setting(config, settings::ra_enabled); }
 
 void Achievements::Impl::set_status(std::string text, bool error) {
     status_message = std::move(text);
@@ -168,7 +169,7 @@ Achievements::Achievements(Config& config, ToastSink toasts) : impl_(std::make_u
     rc_client_enable_logging(impl.client, RC_CLIENT_LOG_LEVEL_WARN, log_message);
     // Memory is read only inside the calls made from the main loop, while a game is attached.
     rc_client_set_allow_background_memory_reads(impl.client, 0);
-    rc_client_set_hardcore_enabled(impl.client, config.get_bool("ra.hardcore", false) ? 1 : 0);
+    rc_client_set_hardcore_enabled(impl.client, read_setting(config, settings::ra_hardcore) ? 1 : 0);
     if (const char* host = std::getenv("QUILLMERE_RA_HOST"); host != nullptr && *host) {
         rc_client_set_host(impl.client, host);
     }
@@ -251,7 +252,7 @@ void Achievements::state_loaded() {
 
 void Achievements::sign_in_with_token() {
     Impl& impl = *impl_;
-    std::string user = impl.config.get("ra.user", "");
+    std::string user = read_setting(impl.config, settings::ra_user);
     if (user.empty() || !impl.enabled() || impl.sign_in_state != SignInState::signed_out) return;
     std::optional<std::string> token = credentials::load_token(impl.config, user);
     impl.token_stored = token && !token->empty();
@@ -282,7 +283,7 @@ void Achievements::sign_out() {
     Impl& impl = *impl_;
     impl.load_requested = false;
     rc_client_logout(impl.client);
-    std::string user = impl.config.get("ra.user", "");
+    std::string user = read_setting(impl.config, settings::ra_user);
     if (!user.empty()) credentials::erase_token(impl.config, user);
     impl.token_stored = false;
     impl.sign_in_state = SignInState::signed_out;
@@ -292,7 +293,7 @@ void Achievements::sign_out() {
 
 bool Achievements::saved_account_offered() const {
     return impl_->token_stored && impl_->sign_in_state != SignInState::signed_in &&
-           !impl_->config.get("ra.user", "").empty();
+           !read_setting(impl_->config, settings::ra_user).empty();
 }
 
 void Achievements::retry_load() { impl_->start_load_if_possible(); }

@@ -5,6 +5,7 @@
 #include "net/http.h"
 #include "platform/credential_store.h"
 #include "storage/config.h"
+#include "storage/settings_registry.h"
 #include "ui/widgets.h"
 
 #include <SDL3/SDL.h>
@@ -32,10 +33,10 @@ constexpr std::uint32_t unapproved_client_marker = 101000001;
 // The page's only state of its own: open the hardcore confirmation on the next frame.
 bool confirm_hardcore_requested = false;
 
-bool setting_switch(const char* label, Config& config, const char* key, bool fallback) {
-    bool value = config.get_bool(key, fallback);
+bool setting_switch(const char* label, Config& config, const BoolSetting& setting) {
+    bool value = read_setting(config, setting);
     if (!toggle_switch(label, &value)) return false;
-    config.set_bool(key, value);
+    write_setting(config, setting, value);
     return true;
 }
 
@@ -57,14 +58,14 @@ void options_popup(Achievements& achievements) {
     if (!ImGui::BeginPopup("##ra_options")) return;
     Config& config = achievements.config();
     rc_client_t* client = achievements.client();
-    bool hardcore = config.get_bool("ra.hardcore", false);
+    bool hardcore = read_setting(config, settings::ra_hardcore);
     if (toggle_switch("Hardcore mode", &hardcore)) {
         if (hardcore && rc_client_is_game_loaded(client)) {
             // Turning it on restarts the game: ask first.
             confirm_hardcore_requested = true;
             ImGui::CloseCurrentPopup();
         } else {
-            config.set_bool("ra.hardcore", hardcore);
+            write_setting(config, settings::ra_hardcore, hardcore);
             rc_client_set_hardcore_enabled(client, hardcore ? 1 : 0);
         }
     }
@@ -78,9 +79,9 @@ void options_popup(Achievements& achievements) {
         ImGui::TextColored(error_colour, "RetroAchievements does not accept hardcore unlocks from Quillmere yet.");
     }
     ImGui::Separator();
-    setting_switch("Show a notification when an achievement unlocks", config, "ra.notify_unlocks", true);
-    setting_switch("Show progress updates", config, "ra.notify_progress", true);
-    setting_switch("Show leaderboard notices", config, "ra.notify_leaderboards", true);
+    setting_switch("Show a notification when an achievement unlocks", config, settings::ra_notify_unlocks);
+    setting_switch("Show progress updates", config, settings::ra_notify_progress);
+    setting_switch("Show leaderboard notices", config, settings::ra_notify_leaderboards);
     ImGui::EndPopup();
 }
 
@@ -92,7 +93,7 @@ void hardcore_confirmation(Achievements& achievements) {
     if (!ImGui::BeginPopupModal("Turn on hardcore?", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
     ImGui::TextUnformatted("The game restarts from the beginning. Your battery save is kept.");
     if (button("Restart in hardcore", ButtonStyle::primary)) {
-        achievements.config().set_bool("ra.hardcore", true);
+        write_setting(achievements.config(), settings::ra_hardcore, true);
         rc_client_set_hardcore_enabled(achievements.client(), 1);  // rcheevos answers with its reset event
         ImGui::CloseCurrentPopup();
     }
@@ -133,7 +134,7 @@ void signed_in_section(Achievements& achievements, SDL_Renderer* renderer) {
 void sign_in_form(Achievements& achievements) {
     Config& config = achievements.config();
     status_line(achievements);
-    std::string saved_user = config.get("ra.user", "");
+    std::string saved_user = read_setting(config, settings::ra_user);
     bool signing_in = achievements.sign_in_state() == SignInState::signing_in;
     if (achievements.saved_account_offered()) {
         ImGui::Text("Saved account: %s", saved_user.c_str());
@@ -298,11 +299,11 @@ void achievements_page(Achievements& achievements, SDL_Renderer* renderer) {
         ImGui::Separator();
     }
     bool signed_in = achievements.sign_in_state() == SignInState::signed_in;
-    bool enabled = config.get_bool("ra.enabled", false);
+    bool enabled = read_setting(config, settings::ra_enabled);
     // One id for both labels, so the switch keeps the keyboard focus when its label changes.
     if (toggle_switch(signed_in && enabled ? "Achievements on###ra_enabled" : "Earn achievements while playing###ra_enabled",
                       &enabled)) {
-        config.set_bool("ra.enabled", enabled);
+        write_setting(config, settings::ra_enabled, enabled);
         if (enabled) {
             achievements.sign_in_with_token();
             achievements.retry_load();

@@ -5,6 +5,7 @@
 
 #include "net/http.h"
 #include "storage/config.h"
+#include "storage/settings_registry.h"
 
 #include <rc_api_request.h>
 
@@ -65,14 +66,14 @@ void on_event(const rc_client_event_t* event, rc_client_t* client) {
     Achievements::Impl* impl = impl_of(client);
     if (impl == nullptr) return;
     Config& config = impl->config;
-    bool leaderboards = config.get_bool("ra.notify_leaderboards", true);
+    bool leaderboards = read_setting(config, settings::ra_notify_leaderboards);
     const rc_client_achievement_t* achievement = event->achievement;
     const rc_client_leaderboard_t* leaderboard = event->leaderboard;
     auto leaderboard_title = [&] { return leaderboard != nullptr && leaderboard->title ? leaderboard->title : ""; };
 
     switch (event->type) {
         case RC_CLIENT_EVENT_ACHIEVEMENT_TRIGGERED:
-            if (achievement != nullptr && config.get_bool("ra.notify_unlocks", true)) {
+            if (achievement != nullptr && read_setting(config, settings::ra_notify_unlocks)) {
                 std::string text = std::to_string(achievement->points) +
                                    (achievement->points == 1 ? " point. " : " points. ") +
                                    (achievement->description ? achievement->description : "");
@@ -94,7 +95,7 @@ void on_event(const rc_client_event_t* event, rc_client_t* client) {
             break;
         case RC_CLIENT_EVENT_ACHIEVEMENT_PROGRESS_INDICATOR_SHOW:
         case RC_CLIENT_EVENT_ACHIEVEMENT_PROGRESS_INDICATOR_UPDATE: {
-            if (achievement == nullptr || !config.get_bool("ra.notify_progress", true)) break;
+            if (achievement == nullptr || !read_setting(config, settings::ra_notify_progress)) break;
             std::int64_t now = impl->now_ms();
             auto last = impl->progress_shown_ms.find(achievement->id);
             if (last != impl->progress_shown_ms.end() && now - last->second < 3000) break;

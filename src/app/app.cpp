@@ -11,6 +11,7 @@
 #include "core/sound/sound.h"
 #include "input/imgui_gamepads.h"
 #include "rom/rom_check.h"
+#include "storage/settings_registry.h"
 #include "ui/launcher.h"
 #include "ui/toasts.h"
 #include "ui/widgets.h"
@@ -88,7 +89,7 @@ int App::run() {
 }
 
 bool App::init_window() {
-    config_.erase("ui.language");
+    config_.erase(settings::obsolete_language.key);
     // Video is not running when the system has no display; trying again gives SDL's reason.
     if (!SDL_WasInit(SDL_INIT_VIDEO) && !SDL_InitSubSystem(SDL_INIT_VIDEO)) return false;
 
@@ -135,7 +136,7 @@ bool App::init_window() {
     load_interface_pictures(renderer_);
     file_dialog_offered_ = file_dialog_likely_available();
 
-    if (config_.get("display.fullscreen", "0") == "1") SDL_SetWindowFullscreen(window_, true);
+    if (read_setting(config_, settings::fullscreen) == "1") SDL_SetWindowFullscreen(window_, true);
     set_toast_renderer(renderer_);
     presenter_ = std::make_unique<Presenter>(renderer_, config_);
     add_controller_layouts();
@@ -145,9 +146,9 @@ bool App::init_window() {
     achievements_->set_restart_callback([this] { restart_for_achievements(); });
     connect_settings_menu();
 
-    const int slot = config_.get_int("states.current_slot", 1);
+    const int slot = read_setting_unclamped(config_, settings::current_slot);
     slot_setting_was_zero_ = slot == 0;
-    current_slot_ = slot >= 1 && slot <= 10 ? slot : 1;
+    current_slot_ = slot >= settings::current_slot.min && slot <= settings::current_slot.max ? slot : settings::current_slot.fallback;
     create_input();
 
     updater_ = std::make_unique<update::Updater>(build::version);
@@ -401,7 +402,7 @@ bool App::handle_key(const SDL_KeyboardEvent& key) {
 void App::toggle_fullscreen() {
     const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0;
     SDL_SetWindowFullscreen(window_, fullscreen);
-    config_.set("display.fullscreen", fullscreen ? "1" : "0");
+    write_setting(config_, settings::fullscreen, fullscreen ? "1" : "0");
 }
 
 void App::game_frame(bool shown) {
@@ -414,7 +415,7 @@ void App::game_frame(bool shown) {
         } else if (attract_machine_) {
             attract_machine_->run_frame();
             take_samples(*attract_machine_, frame_samples_);
-            if (!config_.get_bool("launcher.music", false)) frame_samples_.clear();
+            if (!read_setting(config_, settings::launcher_music)) frame_samples_.clear();
             show_machine_picture(*attract_machine_);
         }
     } else if (options_.test_pattern) {
@@ -447,7 +448,7 @@ void App::game_frame(bool shown) {
         ++emulated_frames_;
         run_state_script();
         take_samples(*game_, frame_samples_);
-        if (!hardcore_active() && config_.get_bool("rewind.enabled", true)) rewind_.capture(*game_);
+        if (!hardcore_active() && read_setting(config_, settings::rewind_enabled)) rewind_.capture(*game_);
         run_ahead_of(*game_, shown);
     }
     queue_frame_audio();
@@ -461,8 +462,8 @@ void App::update_speed() {
     in.fast_forward_held = input_->action_held(HotkeyAction::fast_forward);
     in.fast_forward_toggle = input_->fast_forward_toggled();
     in.hardcore = hardcore_active();
-    in.rewind_enabled = config_.get_bool("rewind.enabled", true);
-    in.fast_forward_setting = config_.get_int("speed.fast_forward", 2);
+    in.rewind_enabled = read_setting(config_, settings::rewind_enabled);
+    in.fast_forward_setting = read_setting(config_, settings::fast_forward);
     in.history_empty = !rewind_.has_history();
     const SpeedDecision d = speed_.update(in);
     rewinding_ = d.rewinding;
@@ -476,13 +477,13 @@ void App::update_speed() {
 void App::apply_game_memory() {
     std::span<std::uint8_t> ewram(game_->ewram, ewram_size);
     RumbleSettings rumble;
-    rumble.enabled = config_.get_bool("input.rumble", true);
-    rumble.strength_percent = config_.get_int("input.rumble_strength", 75);
+    rumble.enabled = read_setting(config_, settings::rumble);
+    rumble.strength_percent = read_setting_unclamped(config_, settings::rumble_strength);
     rumble.speed_multiplier = fast_forward_multiplier_;
     rumble_.play_rumble(rumble_.detect_hits(ewram), rumble, rumble_sink());
     if (hardcore_active()) return;
-    const CheatFlags cheats{config_.get_bool("cheats.hp", false), config_.get_bool("cheats.pp", false),
-                            config_.get_bool("cheats.coins", false)};
+    const CheatFlags cheats{read_setting(config_, settings::cheat_hp), read_setting(config_, settings::cheat_pp),
+                            read_setting(config_, settings::cheat_coins)};
     apply_cheats(ewram, cheats);
 }
 
@@ -519,7 +520,7 @@ void App::run_ahead_of(Machine& machine, bool shown) {
     // Fast forward shows every other frame or fewer and rewind steps back: both run without it, and
     // it comes back a frame at a time. Frames whose picture nobody sees need none.
     const int level = run_ahead_level_.next(
-        options_.run_ahead >= 0 ? options_.run_ahead : config_.get_int("display.run_ahead", 0), fast_forward_multiplier_ > 1);
+        options_.run_ahead >= 0 ? options_.run_ahead : read_setting(config_, settings::run_ahead), fast_forward_multiplier_ > 1);
     if (shown) run_ahead_shown_ = run_ahead_.failed() ? 0 : level;
     if (!shown || level == 0 || run_ahead_.failed()) {
         show_machine_picture(machine);
@@ -538,9 +539,9 @@ void App::run_ahead_of(Machine& machine, bool shown) {
 void App::queue_frame_audio() {
     if (frame_samples_.empty()) return;
     AudioLevelInputs levels;
-    levels.volume_percent = config_.get_int("audio.volume", 100);
+    levels.volume_percent = read_setting(config_, settings::volume);
     levels.multiplier = fast_forward_multiplier_;
-    levels.fast_forward_sound = config_.get_bool("speed.fast_forward_sound", false);
+    levels.fast_forward_sound = read_setting(config_, settings::fast_forward_sound);
     levels.silent = options_.silent_audio;
     levels.in_game = mode_ == ScreenMode::game;
     audio_output_.queue_frame_audio(frame_samples_, levels);
@@ -569,7 +570,7 @@ void App::draw(bool emulated, bool take_screenshot) {
 }
 
 void App::draw_interface() {
-    new_ui_frame(ui_scale_, window_, config_.get("display.ui_size", "Auto"));
+    new_ui_frame(ui_scale_, window_, read_setting(config_, settings::ui_size));
     // Without a game's picture behind the windows, the theme's own backdrop.
     if (mode_ != ScreenMode::game && !game_paused() && !attract_machine_) draw_backdrop();
     if (menu_.is_open()) menu_.draw();

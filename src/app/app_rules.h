@@ -2,6 +2,8 @@
 // what happens at start-up. Kept apart from App so they are tested without a window.
 #pragma once
 
+#include "storage/settings_registry.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +36,7 @@ struct LaunchFacts {
     bool rom_chosen = false;
     bool shift_held = false;           // held while the program opened: stay in the launcher
     bool play = false;                 // --play
-    bool autoload = false;             // "states.autoload"
+    bool autoload = settings::autoload.fallback;
     bool usable_state = false;         // a save state of this ROM that can be loaded
     std::string unusable_state_text;   // "<slot label>: <reason>" of the first slot that cannot be used
     std::string rom_problem;           // why the stored ROM is not chosen, when it is not

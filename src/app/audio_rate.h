@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/pacing.h"
+#include "storage/settings_registry.h"
 
 #include <cstdint>
 
@@ -26,9 +27,9 @@ inline constexpr double launcher_volume = 0.35;
 bool audio_queue_full(int queued_bytes, int multiplier);
 
 struct AudioLevelInputs {
-  int volume_percent = 100;        // "audio.volume", clamped to 0..100
-  int multiplier = 1;              // fast-forward frames per step
-  bool fast_forward_sound = true;  // "speed.fast_forward_sound"
+  int volume_percent = settings::volume.fallback;  // clamped to 0..100
+  int multiplier = 1;                              // fast-forward frames per step
+  bool fast_forward_sound = settings::fast_forward_sound.fallback;
   bool silent = false;             // the silent-audio launch flag
   bool in_game = true;             // the game screen (else the launcher's music)
 };

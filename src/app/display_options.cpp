@@ -1,6 +1,6 @@
 #include "app/display_options.h"
 
-#include "storage/config.h"
+#include "storage/settings_registry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,13 +35,13 @@ DisplayOptions read_display_options(const Config& config) {
   static const char* const ui_sizes[] = {"Auto", "100%", "125%", "150%", "175%", "200%"};
 
   DisplayOptions options;
-  options.scale = static_cast<ScaleMode>(choice_index(config.get("display.scale", "Integer"), scales));
-  options.aspect = read_aspect(config.get("display.aspect", "3:2"));
-  options.overlay = static_cast<OverlayKind>(choice_index(config.get("display.overlay", "Off"), overlays));
-  options.overlay_strength = std::clamp(config.get_int("display.overlay_strength", 40), 0, 100);
-  options.color = static_cast<ColorMode>(choice_index(config.get("display.color", "Raw"), colors));
-  options.blend = static_cast<BlendMode>(choice_index(config.get("display.blend", "Off"), blends));
-  options.ui_size = choice_index(config.get("display.ui_size", "Auto"), ui_sizes);
+  options.scale = static_cast<ScaleMode>(choice_index(read_setting(config, settings::scale), scales));
+  options.aspect = read_aspect(read_setting(config, settings::aspect));
+  options.overlay = static_cast<OverlayKind>(choice_index(read_setting(config, settings::overlay), overlays));
+  options.overlay_strength = read_setting(config, settings::overlay_strength);
+  options.color = static_cast<ColorMode>(choice_index(read_setting(config, settings::color), colors));
+  options.blend = static_cast<BlendMode>(choice_index(read_setting(config, settings::blend), blends));
+  options.ui_size = choice_index(read_setting(config, settings::ui_size), ui_sizes);
   return options;
 }
 

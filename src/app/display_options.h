@@ -2,6 +2,8 @@
 // matches no name gives the first choice.
 #pragma once
 
+#include "storage/settings_registry.h"
+
 namespace quillmere {
 
 class Config;
@@ -16,7 +18,7 @@ struct DisplayOptions {
   ScaleMode scale = ScaleMode::integer;       // "display.scale": "Integer", "Fit"
   AspectMode aspect = AspectMode::ratio_3_2;  // "display.aspect": "3:2", "16:10", "16:9"
   OverlayKind overlay = OverlayKind::off;     // "display.overlay": "Off", "Grid", "LCD", "Scanlines"
-  int overlay_strength = 40;                  // "display.overlay_strength": percent, 0..100
+  int overlay_strength = settings::overlay_strength.fallback;  // "display.overlay_strength": percent
   ColorMode color = ColorMode::raw;           // "display.color": "Raw", "GBA LCD"
   BlendMode blend = BlendMode::off;           // "display.blend": "Off", "Mix", "Ghost"
   int ui_size = 0;  // "display.ui_size": 0 "Auto", 1 "100%" .. 5 "200%"

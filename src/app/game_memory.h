@@ -3,6 +3,8 @@
 // record and stay silent when the values there are implausible (the title screen, for one).
 #pragma once
 
+#include "storage/settings_registry.h"
+
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -49,8 +51,8 @@ RumblePattern knock_out_pattern();
 using RumbleSink = std::function<void(std::uint16_t low, std::uint16_t high, std::uint32_t ms)>;
 
 struct RumbleSettings {
-  bool enabled = true;         // "input.rumble"
-  int strength_percent = 75;   // "input.rumble_strength", used within 10..100
+  bool enabled = settings::rumble.fallback;
+  int strength_percent = settings::rumble_strength.fallback;  // used within 10..100
   int speed_multiplier = 1;    // fast forward silences rumble
 };
 

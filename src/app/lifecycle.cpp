@@ -6,6 +6,7 @@
 #include "rom/bios_choice.h"
 #include "rom/rom_check.h"
 #include "storage/battery_path.h"
+#include "storage/settings_registry.h"
 #include "ui/toasts.h"
 
 #include <cstdio>
@@ -33,7 +34,7 @@ std::unique_ptr<Machine> App::create_machine(bool for_game) {
         for_game ? battery_save_path(config_.data_dir(), rom_path_, rom_.sha1) : std::filesystem::path();
     std::unique_ptr<Machine> machine = Machine::create(rom_.bytes, save);
     machine->verbose = options_.verbose;
-    const BiosChoice bios = choose_bios(options_.bios_path, config_.get_path("bios.path"));
+    const BiosChoice bios = choose_bios(options_.bios_path, read_setting(config_, settings::bios_path));
     if (bios.ok) {
         machine->install_bios(bios.bytes);
         machine->boot_bios = for_game;  // the title screen behind the launcher starts directly
@@ -121,14 +122,15 @@ void App::start_attract() {
 }
 
 void App::restore_saved_rom() {
-    const std::string stored = config_.get_path("rom.path");
+    const std::string stored = read_setting(config_, settings::rom_path);
     if (stored.empty()) return;
     const RomVerdict verdict = check_rom(std::filesystem::path(std::u8string(stored.begin(), stored.end())));
     if (!verdict.ok) {
         rom_message_ = verdict.message;
         return;
     }
-    if (config_.get("rom.sha1", verdict.image.sha1) != verdict.image.sha1) {
+    // A missing "rom.sha1" counts as a match.
+    if (config_.get(settings::rom_sha1.key, verdict.image.sha1) != verdict.image.sha1) {
         rom_message_ = "The saved ROM changed since it was chosen. Please choose it again.";
         return;
     }
@@ -149,8 +151,8 @@ bool App::apply_rom_choice(const std::filesystem::path& path) {
     auto_save_state();
     slots_.reset();
     const std::u8string absolute = verdict.path.u8string();
-    config_.set_path("rom.path", std::string(absolute.begin(), absolute.end()));
-    config_.set("rom.sha1", verdict.image.sha1);
+    write_setting(config_, settings::rom_path, std::string(absolute.begin(), absolute.end()));
+    write_setting(config_, settings::rom_sha1, verdict.image.sha1);
     rom_chosen_ = true;
     rom_ = verdict.image;
     rom_path_ = verdict.path;
@@ -176,7 +178,7 @@ void App::launch() {
     facts.rom_problem = rom_message_;
     facts.shift_held = shift_held_at_start();
     facts.play = options_.play;
-    facts.autoload = config_.get_bool("states.autoload", false);
+    facts.autoload = read_setting(config_, settings::autoload);
     // The latest usable slot, or else the first slot that exists but cannot be used.
     int latest = -1;
     if (StateSlots* slots = state_slots()) {

@@ -2,6 +2,8 @@
 // how many frames each step emulates, which caption shows, and when the audio must be reset.
 #pragma once
 
+#include "storage/settings_registry.h"
+
 #include <string>
 
 namespace quillmere {
@@ -20,8 +22,8 @@ struct SpeedInputs {
   bool fast_forward_held = false;
   bool fast_forward_toggle = false;
   bool hardcore = false;
-  bool rewind_enabled = true;     // "rewind.enabled"
-  int fast_forward_setting = 2;   // "speed.fast_forward"
+  bool rewind_enabled = settings::rewind_enabled.fallback;
+  int fast_forward_setting = settings::fast_forward.fallback;
   bool history_empty = true;
 };
 

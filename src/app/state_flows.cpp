@@ -5,6 +5,7 @@
 
 #include "app/slot_rules.h"
 #include "storage/battery_path.h"
+#include "storage/settings_registry.h"
 #include "ui/state_transfer.h"
 #include "ui/toasts.h"
 
@@ -53,7 +54,7 @@ StateSlots* App::state_slots() {
 
 void App::set_current_slot(int slot) {
     current_slot_ = clamp_slot(slot);
-    config_.set_int("states.current_slot", current_slot_);
+    write_setting(config_, settings::current_slot, current_slot_);
 }
 
 void App::set_state_status(std::string text, bool error) {
@@ -96,7 +97,7 @@ bool App::save_state_to_new_slot() {
 }
 
 bool App::quick_save_state() {
-    if (config_.get("states.quick_save", "overwrite") == "new") return save_state_to_new_slot();
+    if (read_setting(config_, settings::quick_save) == "new") return save_state_to_new_slot();
     return save_state_to_slot(current_slot_);
 }
 

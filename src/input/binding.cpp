@@ -367,7 +367,8 @@ std::string button_key(int b) { return std::string("input.") + button_names[b]; 
 std::string hotkey_key(int a) { return std::string("input.hotkey.") + action_keys[a]; }
 
 std::vector<std::string> all_input_keys() {
-    std::vector<std::string> keys = {"input.deadzone", "input.turbo", "input.turbo.rate", "input.turbo.buttons"};
+    std::vector<std::string> keys = {settings::deadzone.key, settings::turbo.key, settings::turbo_rate.key,
+                                     settings::turbo_buttons.key};
     for (int b = 0; b < gba_button_count; ++b) keys.push_back(button_key(b));
     for (int a = 0; a < hotkey_action_count; ++a) keys.push_back(hotkey_key(a));
     return keys;
@@ -395,10 +396,11 @@ BindingSet load_bindings(const SettingsIO& io) {
         const std::string text = io.get(hotkey_key(a), "");
         if (!trim(text).empty()) set.hotkeys[a] = parse_hotkey_list(text);
     }
-    set.deadzone = std::clamp(parse_int(io.get("input.deadzone", ""), deadzone_default), deadzone_min, deadzone_max);
-    set.turbo = parse_bool(io.get("input.turbo", "")).value_or(false);
-    set.turbo_rate = std::clamp(parse_int(io.get("input.turbo.rate", ""), turbo_rate_default), turbo_rate_min, turbo_rate_max);
-    const std::string turbo_buttons = io.get("input.turbo.buttons", missing);
+    set.deadzone = std::clamp(parse_int(io.get(settings::deadzone.key, ""), deadzone_default), deadzone_min, deadzone_max);
+    set.turbo = parse_bool(io.get(settings::turbo.key, "")).value_or(settings::turbo.fallback);
+    set.turbo_rate =
+        std::clamp(parse_int(io.get(settings::turbo_rate.key, ""), turbo_rate_default), turbo_rate_min, turbo_rate_max);
+    const std::string turbo_buttons = io.get(settings::turbo_buttons.key, missing);
     if (turbo_buttons != missing) set.turbo_buttons = parse_turbo_buttons(turbo_buttons);
     return set;
 }
@@ -406,10 +408,10 @@ BindingSet load_bindings(const SettingsIO& io) {
 void save_bindings(const SettingsIO& io, const BindingSet& set) {
     for (GbaButton b : remap_order) io.set(button_key(static_cast<int>(b)), format_button_list(set.of(b)));
     for (int a = 0; a < hotkey_action_count; ++a) io.set(hotkey_key(a), format_hotkey_list(set.hotkeys[a]));
-    io.set("input.deadzone", std::to_string(set.deadzone));
-    io.set("input.turbo", set.turbo ? "true" : "false");
-    io.set("input.turbo.rate", std::to_string(set.turbo_rate));
-    io.set("input.turbo.buttons", format_turbo_buttons(set.turbo_buttons));
+    io.set(settings::deadzone.key, std::to_string(set.deadzone));
+    io.set(settings::turbo.key, set.turbo ? "true" : "false");
+    io.set(settings::turbo_rate.key, std::to_string(set.turbo_rate));
+    io.set(settings::turbo_buttons.key, format_turbo_buttons(set.turbo_buttons));
 }
 
 }  // namespace quillmere

@@ -3,6 +3,8 @@
 // (dead zone, turbo) that shape the per-frame key mask.
 #pragma once
 
+#include "storage/settings_registry.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -55,15 +57,18 @@ constexpr std::array<GbaButton, gba_button_count> remap_order = {
 
 using Chord = std::vector<InputElement>;  // every element must be held
 
-constexpr int deadzone_min = 5, deadzone_max = 95, deadzone_default = 40;
-constexpr int turbo_rate_min = 1, turbo_rate_max = 5, turbo_rate_default = 5;
-constexpr std::uint16_t turbo_buttons_default = 0x3;  // A and B
+// The input settings' ranges and defaults, as the settings registry has them.
+constexpr int deadzone_min = settings::deadzone.min, deadzone_max = settings::deadzone.max,
+              deadzone_default = settings::deadzone.fallback;
+constexpr int turbo_rate_min = settings::turbo_rate.min, turbo_rate_max = settings::turbo_rate.max,
+              turbo_rate_default = settings::turbo_rate.fallback;
+constexpr std::uint16_t turbo_buttons_default = settings::turbo_buttons.fallback;
 
 struct BindingSet {
     std::array<std::vector<InputElement>, gba_button_count> buttons;  // any one presses the button
     std::array<std::vector<Chord>, hotkey_action_count> hotkeys;       // any one chord fires
     int deadzone = deadzone_default;  // percent
-    bool turbo = false;
+    bool turbo = settings::turbo.fallback;
     int turbo_rate = turbo_rate_default;  // presses per second
     std::uint16_t turbo_buttons = turbo_buttons_default;  // bits of the GBA key register
 

@@ -15,6 +15,7 @@
 #include "rom/rom_search.h"
 #include "storage/battery_path.h"
 #include "storage/config.h"
+#include "storage/settings_registry.h"
 
 #include <algorithm>
 #include <chrono>
@@ -36,7 +37,7 @@ std::filesystem::path choose_rom_path(const Options& options, const Config& conf
   if (base.empty()) base = ".";
   const RomSearchResult found = find_rom(base);
   if (!found.path.empty()) return found.path;
-  return config.get_path("rom.path");
+  return read_setting(config, settings::rom_path);
 }
 
 // The real BIOS when --bios names a verified dump; false when the run must stop.

@@ -8,6 +8,7 @@
 #include "platform/report_error.h"
 #include "rom/rom_check.h"
 #include "storage/config.h"
+#include "storage/settings_registry.h"
 
 #include <SDL3/SDL.h>
 
@@ -58,8 +59,8 @@ int run_prepare(const Options& options) {
     }
     progress("0.9", "Saving your ROM choice");
     Config config(options.pref_dir);
-    config.set_path("rom.path", verdict.path.string());
-    config.set("rom.sha1", verdict.image.sha1);
+    write_setting(config, settings::rom_path, verdict.path.string());
+    write_setting(config, settings::rom_sha1, verdict.image.sha1);
     // set() skips the disk when nothing changed; one explicit save proves the choice is stored.
     if (!config.save()) {
         report_error("Could not save the ROM choice to " + config.settings_file().string(), false);

@@ -9,6 +9,7 @@
 #include "storage/battery_path.h"
 #include "storage/battery_transfer.h"
 #include "storage/config.h"
+#include "storage/settings_registry.h"
 
 #include <cstdio>
 
@@ -16,7 +17,7 @@ namespace quillmere {
 
 int run_save_transfer(const Options& options) {
     Config config(options.pref_dir);
-    const std::filesystem::path rom = options.rom_path.empty() ? std::filesystem::path(config.get_path("rom.path"))
+    const std::filesystem::path rom = options.rom_path.empty() ? std::filesystem::path(read_setting(config, settings::rom_path))
                                                                : options.rom_path;
     const RomVerdict verdict = check_rom(rom);
     if (!verdict.ok) {

@@ -1,5 +1,5 @@
 // The settings store: "settings.ini" in the data folder, loaded once, every change written at once.
-// There is no schema here; each reader owns the meaning and default of its key.
+// Config itself knows no keys; their types, defaults and ranges are in settings_registry.h.
 #pragma once
 
 #include "storage/data_folder.h"

@@ -3,6 +3,7 @@
 #include "base/file_io.h"
 #include "rom/bios_choice.h"
 #include "storage/config.h"
+#include "storage/settings_registry.h"
 
 #include <system_error>
 
@@ -31,7 +32,7 @@ BiosApplyResult apply_bios_file(Config& config, const std::filesystem::path& pat
     if (!retail) return {false, "Could not read that BIOS file."};
     if (!*retail) return {false, "That file is not the retail GBA BIOS, so the BIOS setting was not changed."};
     const std::u8string utf8 = path.u8string();
-    config.set_path("bios.path", std::string(utf8.begin(), utf8.end()));
+    write_setting(config, settings::bios_path, std::string(utf8.begin(), utf8.end()));
     return {true, "BIOS set. It is used the next time the game starts."};
 }
 
@@ -46,7 +47,7 @@ BiosStatus check_bios_path(const std::string& path, std::string_view expected_sh
 }
 
 const BiosStatus& BiosSetting::status(const Config& config) {
-    const std::string path = config.get_path("bios.path");
+    const std::string path = read_setting(config, settings::bios_path);
     if (!checked_path_ || *checked_path_ != path) {
         status_ = check_bios_path(path);
         checked_path_ = path;

@@ -1,5 +1,6 @@
 // The Game page: the chosen ROM, how the game starts, the battery saves, the BIOS and the shortcut.
 #include "ui/menu_widgets.h"
+#include "storage/settings_registry.h"
 #include "ui/setting_controls.h"
 #include "ui/settings_panel.h"
 #include "ui/theme.h"
@@ -51,7 +52,7 @@ void SettingsPanel::game_page() {
     }
 
     menu_section("Startup");
-    const SettingControl& autoload = setting_control("states.autoload");
+    const SettingControl& autoload = setting_control(settings::autoload.key);
     bool on = shown_on(autoload, config);
     if (menu_toggle(autoload.label.c_str(), &on)) store_on(autoload, config, on);
     menu_note("Opening Quillmere goes straight back to where you left off (your most recent save state).");
@@ -67,10 +68,10 @@ void SettingsPanel::game_page() {
     case BiosState::refused:
     case BiosState::unreadable: menu_coloured_text(palette.error, status.text); break;
     }
-    if (config.get_path("bios.path").empty()) {
+    if (read_setting(config, settings::bios_path).empty()) {
         if (menu_button("Use a BIOS file...")) bios_.open_dialog(host_.window);
     } else if (menu_button("Use the built-in BIOS")) {
-        config.erase("bios.path");
+        config.erase(settings::bios_path.key);
     }
     menu_note("Takes effect the next time the game starts.");
     if (!bios_.notice.empty() && SDL_GetTicksNS() < bios_.notice_expires_ns)

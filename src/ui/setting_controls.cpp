@@ -1,7 +1,7 @@
 #include "ui/setting_controls.h"
 
-#include "input/rumble_strength.h"
 #include "storage/config.h"
+#include "storage/settings_registry.h"
 
 #include <algorithm>
 #include <charconv>
@@ -21,34 +21,47 @@ SettingControl new_control(ControlKind kind, std::string label, std::string key,
     return c;
 }
 
-SettingControl toggle(std::string label, std::string key, bool fallback, std::string help = {}) {
-    SettingControl c = new_control(ControlKind::toggle, std::move(label), std::move(key), std::move(help));
+SettingControl toggle(std::string label, const BoolSetting& setting, std::string help = {}) {
+    SettingControl c = new_control(ControlKind::toggle, std::move(label), setting.key, std::move(help));
     c.choices = {{"on", "true", {}}, {"off", "false", {}}};
-    c.fallback = fallback ? "true" : "false";
+    c.fallback = setting.fallback ? "true" : "false";
     c.bool_text = true;
     return c;
 }
 
-// A toggle whose two states are stored as two fixed texts.
-SettingControl text_toggle(std::string label, std::string key, std::string on, std::string off, std::string help) {
-    SettingControl c = new_control(ControlKind::toggle, std::move(label), std::move(key), std::move(help));
-    c.fallback = off;
+// A toggle whose two states are stored as two fixed texts; the default is one of them.
+SettingControl text_toggle(std::string label, const TextSetting& setting, std::string on, std::string off,
+                           std::string help) {
+    SettingControl c = new_control(ControlKind::toggle, std::move(label), setting.key, std::move(help));
+    c.fallback = setting.fallback;
     c.choices = {{"on", std::move(on), {}}, {"off", std::move(off), {}}};
     return c;
 }
 
-SettingControl combo(std::string label, std::string key, std::vector<ControlChoice> choices, std::string help) {
-    SettingControl c = new_control(ControlKind::combo, std::move(label), std::move(key), std::move(help));
-    c.fallback = choices.front().value;
+SettingControl combo(std::string label, const char* key, std::string fallback, std::vector<ControlChoice> choices,
+                     std::string help) {
+    SettingControl c = new_control(ControlKind::combo, std::move(label), key, std::move(help));
+    c.fallback = std::move(fallback);
     c.choices = std::move(choices);
     return c;
 }
 
-SettingControl slider(std::string label, std::string key, int min, int max, int fallback, std::string help) {
-    SettingControl c = new_control(ControlKind::slider, std::move(label), std::move(key), std::move(help));
-    c.min = min;
-    c.max = max;
-    c.fallback = std::to_string(fallback);
+SettingControl combo(std::string label, const TextSetting& setting, std::vector<ControlChoice> choices,
+                     std::string help) {
+    return combo(std::move(label), setting.key, setting.fallback, std::move(choices), std::move(help));
+}
+
+// A number offered as a few choices ("2x", "4x").
+SettingControl combo(std::string label, const IntSetting& setting, std::vector<ControlChoice> choices,
+                     std::string help) {
+    return combo(std::move(label), setting.key, std::to_string(setting.fallback), std::move(choices), std::move(help));
+}
+
+SettingControl slider(std::string label, const IntSetting& setting, std::string help) {
+    SettingControl c = new_control(ControlKind::slider, std::move(label), setting.key, std::move(help));
+    c.min = setting.min;
+    c.max = setting.max;
+    c.fallback = std::to_string(setting.fallback);
     return c;
 }
 
@@ -113,7 +126,7 @@ bool store_on(const SettingControl& control, Config& config, bool on) {
 
 const std::vector<SettingControl>& game_page_controls() {
     static const std::vector<SettingControl> controls = {
-        toggle("Auto-load save state on launch", "states.autoload", false),
+        toggle("Auto-load save state on launch", settings::autoload),
     };
     return controls;
 }
@@ -123,8 +136,8 @@ const std::vector<SettingControl>& display_page_controls() {
         std::vector<SettingControl> list;
         SettingControl scale;
         scale.kind = ControlKind::radio;
-        scale.key = "display.scale";
-        scale.fallback = "Integer";
+        scale.key = settings::scale.key;
+        scale.fallback = settings::scale.fallback;
         scale.choices = {
             {"Pixel perfect (integer scaling)", "Integer",
              "Every GBA pixel becomes an exact block of screen pixels, so nothing shimmers or blurs. Leaves a "
@@ -135,7 +148,7 @@ const std::vector<SettingControl>& display_page_controls() {
         };
         list.push_back(scale);
         SettingControl aspect = combo(
-            "Widescreen view", "display.aspect", {{"Off (original 3:2)", "3:2", {}}, {"16:10", "16:10", {}}, {"16:9", "16:9", {}}},
+            "Widescreen view", settings::aspect, {{"Off (original 3:2)", "3:2", {}}, {"16:10", "16:10", {}}, {"16:9", "16:9", {}}},
             "Shows more of the room at the left and right instead of stretching the picture. Pixels always stay "
             "square, and text boxes stay where they were. Screens without a scrolling room behind them, like menus "
             "and the title screen, stay 3:2, and past the edge of a room the sides are black.");
@@ -143,30 +156,30 @@ const std::vector<SettingControl>& display_page_controls() {
             return stored == "21:9" || stored == "32:9" ? std::string("16:9") : stored;
         };
         list.push_back(aspect);
-        list.push_back(text_toggle("Fullscreen", "display.fullscreen", "1", "0", "F11 also switches fullscreen."));
-        list.push_back(combo("Menu size", "display.ui_size",
+        list.push_back(text_toggle("Fullscreen", settings::fullscreen, "1", "0", "F11 also switches fullscreen."));
+        list.push_back(combo("Menu size", settings::ui_size,
                              {{"Auto", "Auto", {}}, {"100%", "100%", {}}, {"125%", "125%", {}}, {"150%", "150%", {}},
                               {"175%", "175%", {}}, {"200%", "200%", {}}},
                              "Size of the launcher and these menus. Auto follows your system's display scaling and "
                              "grows with the window, so the menus look the same in a small window and fullscreen on "
                              "a large screen. The percentages are fixed sizes on top of your system's display "
                              "scaling."));
-        list.push_back(text_toggle("Original GBA screen colors", "display.color", "GBA LCD", "Raw",
+        list.push_back(text_toggle("Original GBA screen colors", settings::color, "GBA LCD", "Raw",
                                    "Softer, less saturated colors like the original unlit GBA screen. The game's "
                                    "colors were chosen for that screen, so this is how they were meant to look."));
-        list.push_back(combo("Frame blending", "display.blend",
+        list.push_back(combo("Frame blending", settings::blend,
                              {{"Off", "Off", {}}, {"Blend two frames", "Mix", {}}, {"LCD ghosting", "Ghost", {}}},
                              "GBA games flicker some sprites every other frame on purpose, counting on the slow GBA "
                              "screen to smooth it out. Blending averages frames to match. LCD ghosting also leaves "
                              "short trails like the real screen."));
-        list.push_back(combo("Screen overlay", "display.overlay",
+        list.push_back(combo("Screen overlay", settings::overlay,
                              {{"None", "Off", {}}, {"Pixel grid", "Grid", {}}, {"LCD subpixels", "LCD", {}},
                               {"Scanlines", "Scanlines", {}}},
                              "Pixel grid draws thin lines between pixels like the GBA's visible pixel gaps. LCD "
                              "subpixels adds red, green and blue stripes. Overlays need at least 2x scaling (3x for "
                              "subpixels)."));
-        list.push_back(slider("Overlay strength", "display.overlay_strength", 0, 100, 40, {}));
-        list.push_back(combo("Run-ahead", "display.run_ahead", {{"Off", "0", {}}, {"1 frame", "1", {}}, {"2 frames", "2", {}}},
+        list.push_back(slider("Overlay strength", settings::overlay_strength, {}));
+        list.push_back(combo("Run-ahead", settings::run_ahead, {{"Off", "0", {}}, {"1 frame", "1", {}}, {"2 frames", "2", {}}},
                              "Shows each press a frame or two sooner: after every frame the game is run that far "
                              "ahead with the same buttons, that picture is shown, and the game goes back. Costs two "
                              "or three times the CPU of the game alone. Off while fast forwarding or rewinding."));
@@ -177,7 +190,7 @@ const std::vector<SettingControl>& display_page_controls() {
 
 const std::vector<SettingControl>& sound_page_controls() {
     static const std::vector<SettingControl> controls = {
-        slider("Game volume", "audio.volume", 0, 100, 100,
+        slider("Game volume", settings::volume,
                "How loud the game is, from muted to full volume. Your system volume still applies on top. Select "
                "the slider and press Enter or A, then Left and Right, to change it with the keyboard or a "
                "controller."),
@@ -188,29 +201,29 @@ const std::vector<SettingControl>& sound_page_controls() {
 const std::vector<SettingControl>& controls_page_controls() {
     static const std::vector<SettingControl> controls = [] {
         std::vector<SettingControl> list;
-        list.push_back(toggle("Controller rumble", "input.rumble", true,
+        list.push_back(toggle("Controller rumble", settings::rumble,
                               "Shakes your controller when Pell or Tamsel gets hit, harder for bigger hits, and when "
                               "one of them is knocked out. Works with controllers that have rumble motors."));
-        list.push_back(slider("Rumble strength", "input.rumble_strength", rumble_strength_min, rumble_strength_max, 75,
+        list.push_back(slider("Rumble strength", settings::rumble_strength,
                               "How hard the controller shakes. Select the slider and press Enter or A, then Left and "
                               "Right, to change it with the keyboard or a controller."));
-        list.push_back(toggle("Turbo buttons", "input.turbo", false,
+        list.push_back(toggle("Turbo buttons", settings::turbo,
                               "While you hold a turbo button, the game sees it pressed over and over. Handy for rapid "
                               "fire, but turn it off for a button you need to hold, such as B to inhale."));
-        list.push_back(slider("Turbo rate", "input.turbo.rate", 1, 5, 5, {}));
-        SettingControl speed = combo("Fast forward speed", "speed.fast_forward", {{"2x", "2", {}}, {"4x", "4", {}}}, {});
+        list.push_back(slider("Turbo rate", settings::turbo_rate, {}));
+        SettingControl speed = combo("Fast forward speed", settings::fast_forward, {{"2x", "2", {}}, {"4x", "4", {}}}, {});
         // The speed is read as a number: 4 or more means 4x, anything else 2x.
         speed.normalize = [](const std::string& stored) {
             int value = 0;
             return parse_int(stored, value) && value >= 4 ? std::string("4") : std::string("2");
         };
         list.push_back(speed);
-        list.push_back(toggle("Sound while fast forwarding", "speed.fast_forward_sound", false,
+        list.push_back(toggle("Sound while fast forwarding", settings::fast_forward_sound,
                               "Off: fast forward is silent. On: the game's sound plays faster along with the game."));
-        list.push_back(toggle("Rewind", "rewind.enabled", true,
+        list.push_back(toggle("Rewind", settings::rewind_enabled,
                               "Keeps the last 10 seconds of play so you can step back, at twice normal speed. Rewind "
                               "is off in RetroAchievements hardcore mode, like save states and cheats."));
-        list.push_back(slider("Stick dead zone", "input.deadzone", 5, 95, 40,
+        list.push_back(slider("Stick dead zone", settings::deadzone,
                               "How far a stick or trigger must move before it counts as a press."));
         return list;
     }();
@@ -219,9 +232,9 @@ const std::vector<SettingControl>& controls_page_controls() {
 
 const std::vector<SettingControl>& cheats_page_controls() {
     static const std::vector<SettingControl> controls = {
-        toggle("Infinite HP", "cheats.hp", false, "Both brothers' HP stays full, so damage never drains it."),
-        toggle("Infinite PP", "cheats.pp", false, "Pairo Points refill after every Pairo Attack."),
-        toggle("Max coins", "cheats.coins", false, "Your coins stay at 9999."),
+        toggle("Infinite HP", settings::cheat_hp, "Both brothers' HP stays full, so damage never drains it."),
+        toggle("Infinite PP", settings::cheat_pp, "Pairo Points refill after every Pairo Attack."),
+        toggle("Max coins", settings::cheat_coins, "Your coins stay at 9999."),
     };
     return controls;
 }
@@ -235,8 +248,8 @@ const SettingControl& setting_control(const std::string& key) {
 }
 
 std::string slider_text(const SettingControl& control, int value) {
-    if (control.key == "audio.volume" && value == 0) return "Muted";
-    if (control.key == "input.turbo.rate")
+    if (control.key == settings::volume.key && value == 0) return "Muted";
+    if (control.key == settings::turbo_rate.key)
         return std::to_string(value) + (value == 1 ? " press per second" : " presses per second");
     return std::to_string(value) + "%";
 }

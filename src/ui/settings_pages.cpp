@@ -1,6 +1,7 @@
 // The Display, Sound, Controls and Cheats pages: controls from the tables in setting_controls.cpp.
 #include "input/binding.h"
 #include "input/input_system.h"
+#include "storage/settings_registry.h"
 #include "ui/binding_tables.h"
 #include "ui/menu_widgets.h"
 #include "ui/setting_controls.h"
@@ -93,30 +94,30 @@ void SettingsPanel::display_page() {
     bool changed = false;
 
     menu_section("Size and shape");
-    const SettingControl& scale = setting_control("display.scale");
+    const SettingControl& scale = setting_control(settings::scale.key);
     const std::string shown_scale = shown_value(scale, config);
     for (const ControlChoice& choice : scale.choices) {
         if (menu_radio(choice.label.c_str(), shown_scale == choice.value)) changed = store_value(scale, config, choice.value) || changed;
         menu_help(choice.help);
     }
-    changed = combo_control("display.aspect") || changed;
-    if (toggle_control("display.fullscreen")) {
+    changed = combo_control(settings::aspect.key) || changed;
+    if (toggle_control(settings::fullscreen.key)) {
         changed = true;
-        if (host_.set_fullscreen) host_.set_fullscreen(shown_on(setting_control("display.fullscreen"), config));
+        if (host_.set_fullscreen) host_.set_fullscreen(shown_on(setting_control(settings::fullscreen.key), config));
     }
 
     menu_section("Interface");
-    changed = combo_control("display.ui_size") || changed;
+    changed = combo_control(settings::ui_size.key) || changed;
 
     menu_section("Look");
-    changed = toggle_control("display.color") || changed;
-    changed = combo_control("display.blend") || changed;
-    changed = combo_control("display.overlay") || changed;
-    const bool no_overlay = shown_value(setting_control("display.overlay"), config) == "Off";
-    changed = slider_control("display.overlay_strength", no_overlay) || changed;
+    changed = toggle_control(settings::color.key) || changed;
+    changed = combo_control(settings::blend.key) || changed;
+    changed = combo_control(settings::overlay.key) || changed;
+    const bool no_overlay = shown_value(setting_control(settings::overlay.key), config) == "Off";
+    changed = slider_control(settings::overlay_strength.key, no_overlay) || changed;
 
     menu_section("Latency");
-    changed = combo_control("display.run_ahead") || changed;
+    changed = combo_control(settings::run_ahead.key) || changed;
 
     if (changed) write_display_options(config);
 }
@@ -124,7 +125,7 @@ void SettingsPanel::display_page() {
 void SettingsPanel::sound_page() {
     if (!host_.config) return;
     menu_section("Volume");
-    slider_control("audio.volume");
+    slider_control(settings::volume.key);
 }
 
 void SettingsPanel::controls_page() {
@@ -152,16 +153,16 @@ void SettingsPanel::controls_page() {
     if (input_) button_binding_table(*input_);
 
     menu_section("Rumble");
-    const SettingControl& rumble = setting_control("input.rumble");
-    if (toggle_control("input.rumble")) {
+    const SettingControl& rumble = setting_control(settings::rumble.key);
+    if (toggle_control(settings::rumble.key)) {
         if (!shown_on(rumble, config) && input_) input_->rumble(0, 0, 0);
         input_changed();
     }
     const bool rumble_off = !shown_on(rumble, config);
-    if (slider_control("input.rumble_strength", rumble_off)) input_changed();
+    if (slider_control(settings::rumble_strength.key, rumble_off)) input_changed();
     ImGui::BeginDisabled(rumble_off);
     if (menu_button("Test rumble") && input_) {
-        const RumbleStrength strength = test_rumble_strength(shown_int(setting_control("input.rumble_strength"), config));
+        const RumbleStrength strength = test_rumble_strength(shown_int(setting_control(settings::rumble_strength.key), config));
         input_->rumble(strength.low, strength.high, 300);
     }
     ImGui::EndDisabled();
@@ -176,9 +177,9 @@ void SettingsPanel::controls_page() {
     }
 
     menu_section("Turbo");
-    if (toggle_control("input.turbo")) input_changed();
-    const bool turbo_off = !shown_on(setting_control("input.turbo"), config);
-    if (slider_control("input.turbo.rate", turbo_off)) input_changed();
+    if (toggle_control(settings::turbo.key)) input_changed();
+    const bool turbo_off = !shown_on(setting_control(settings::turbo.key), config);
+    if (slider_control(settings::turbo_rate.key, turbo_off)) input_changed();
     ImGui::BeginDisabled(turbo_off);
     ImGui::TextUnformatted("Turbo on:");  // as tall as the switches after it
     std::uint16_t buttons = turbo_buttons_shown(config);
@@ -187,7 +188,7 @@ void SettingsPanel::controls_page() {
         bool on = (buttons & button.bit) != 0;
         if (menu_toggle(button.name, &on)) {
             buttons = on ? static_cast<std::uint16_t>(buttons | button.bit) : static_cast<std::uint16_t>(buttons & ~button.bit);
-            config.set("input.turbo.buttons", format_turbo_buttons(buttons));
+            config.set(settings::turbo_buttons.key, format_turbo_buttons(buttons));
             input_changed();
         }
     }
@@ -196,9 +197,9 @@ void SettingsPanel::controls_page() {
     menu_section("Fast forward and rewind");
     ImGui::TextWrapped("Hold Tab (or click the right stick) to fast forward, and hold ` (the key above Tab, or click "
                        "the left stick) to rewind. Change the buttons under Shortcuts below.");
-    if (combo_control("speed.fast_forward")) input_changed();
-    if (toggle_control("speed.fast_forward_sound")) input_changed();
-    if (toggle_control("rewind.enabled")) input_changed();
+    if (combo_control(settings::fast_forward.key)) input_changed();
+    if (toggle_control(settings::fast_forward_sound.key)) input_changed();
+    if (toggle_control(settings::rewind_enabled.key)) input_changed();
 
     menu_section("Shortcuts");
     ImGui::TextWrapped("For a controller shortcut, hold the buttons together (up to two) and let go. F1, F11 and Esc "
@@ -218,7 +219,7 @@ void SettingsPanel::controls_page() {
             menu_coloured_text(palette.text_dim, input_notice_);
         }
     }
-    if (slider_control("input.deadzone")) input_changed();
+    if (slider_control(settings::deadzone.key)) input_changed();
 }
 
 void SettingsPanel::cheats_page() {

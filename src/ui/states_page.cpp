@@ -3,6 +3,7 @@
 #include "input/binding.h"
 #include "input/binding_text.h"
 #include "storage/config.h"
+#include "storage/settings_registry.h"
 #include "storage/state_slots.h"
 #include "ui/menu_widgets.h"
 #include "ui/theme.h"
@@ -135,10 +136,10 @@ void StatesPage::draw() {
         ImGui::TextUnformatted("Save state shortcut:");
         same_line_if_fits(300.0f);
         static const char* const choices[] = {"Overwrite the current slot", "Save to a new slot each time"};
-        int chosen = host_.config->get("states.quick_save", "overwrite") == "new" ? 1 : 0;
+        int chosen = read_setting(*host_.config, settings::quick_save) == "new" ? 1 : 0;
         ImGui::SetNextItemWidth(300.0f);
         if (ImGui::Combo("##quick_save", &chosen, choices, 2))
-            host_.config->set("states.quick_save", chosen == 1 ? "new" : "overwrite");
+            write_setting(*host_.config, settings::quick_save, chosen == 1 ? "new" : "overwrite");
         note_control("Save state shortcut:");
     }
 

@@ -2,14 +2,13 @@
 
 #include "input/binding.h"
 #include "storage/config.h"
+#include "storage/settings_registry.h"
 
 #include <cctype>
 
 namespace quillmere {
 
 namespace {
-
-constexpr std::uint16_t default_turbo = 0x3;  // A and B
 
 constexpr TurboButton offered[] = {{"A", 1u << 0}, {"B", 1u << 1}, {"L", 1u << 9}, {"R", 1u << 8}};
 
@@ -25,11 +24,11 @@ std::string trimmed(const std::string& text) {
 std::span<const TurboButton> turbo_buttons_offered() { return offered; }
 
 std::uint16_t turbo_buttons_shown(const Config& config) {
-    const auto found = config.values().find("input.turbo.buttons");
-    if (found == config.values().end()) return default_turbo;
+    const auto found = config.values().find(settings::turbo_buttons.key);
+    if (found == config.values().end()) return settings::turbo_buttons.fallback;
     if (trimmed(found->second).empty()) return 0;  // every turbo button turned off
     const std::uint16_t mask = parse_turbo_buttons(found->second);
-    return mask != 0 ? mask : default_turbo;  // text that names no button is damaged
+    return mask != 0 ? mask : settings::turbo_buttons.fallback;  // text that names no button is damaged
 }
 
 }  // namespace quillmere

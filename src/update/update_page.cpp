@@ -7,6 +7,7 @@
 
 #include "base/sentence.h"
 #include "storage/config.h"
+#include "storage/settings_registry.h"
 #include "ui/menu_widgets.h"
 #include "ui/theme.h"
 #include "ui/toasts.h"
@@ -188,7 +189,7 @@ void update_panel(Updater& updater, Config& config, bool in_popup) {
       const char* page_label = installable(s) ? "View on GitHub" : "Open the download page";
       if (installable(s)) same_line_if_fits(auto_width(page_label).x);
       if (theme_button(page_label, auto_width(page_label), ButtonStyle::secondary)) open_release_page(s);
-      if (config.get("updates.skip", "") == s.latest_version) {
+      if (read_setting(config, settings::updates_skip) == s.latest_version) {
         ImGui::SameLine();  // a note wraps by itself
         char text[256];
         std::snprintf(text, sizeof text, "(skipped: you won't be reminded about %s)", s.latest_version.c_str());
@@ -196,7 +197,7 @@ void update_panel(Updater& updater, Config& config, bool in_popup) {
       } else {
         same_line_if_fits(auto_width("Skip this version").x);
         if (theme_button("Skip this version", auto_width("Skip this version"), ButtonStyle::quiet)) {
-          config.set("updates.skip", s.latest_version);
+          write_setting(config, settings::updates_skip, s.latest_version);
           if (in_popup) ImGui::CloseCurrentPopup();
         }
       }
@@ -248,8 +249,8 @@ void updates_tab(Updater& updater, Config& config) {
   update_panel(updater, config, false);
 
   section_heading("Automatic checks");
-  bool check = config.get_bool("updates.check", true);
-  if (toggle_switch("Check for updates when Quillmere opens", &check)) config.set_bool("updates.check", check);
+  bool check = read_setting(config, settings::updates_check);
+  if (toggle_switch("Check for updates when Quillmere opens", &check)) write_setting(config, settings::updates_check, check);
   menu_note(
       "Quillmere asks GitHub whether a newer version is out. Nothing about you, your game or your saves is sent, "
       "and nothing installs without your OK.");
@@ -259,7 +260,7 @@ void updates_tab(Updater& updater, Config& config) {
 void launcher_update_notice(Updater& updater, Config& config) {
   const UpdateStatus s = updater.snapshot();
   PageState& ui = page();
-  if (launcher_notice_wanted(s, config.get("updates.skip", ""))) {
+  if (launcher_notice_wanted(s, read_setting(config, settings::updates_skip))) {
     const bool ready = s.phase == Phase::ready;
     menu_coloured_text(gold, "Quillmere " + s.latest_version + (ready ? " is ready to install" : " is available"));
     ImGui::SameLine();
@@ -285,7 +286,7 @@ void update_toast(const Updater& updater, const Config& config) {
   const std::string version = version_to_announce(s, ui.last_announced);
   if (version.empty()) return;
   ui.last_announced = version;
-  if (config.get("updates.skip", "") != version)
+  if (read_setting(config, settings::updates_skip) != version)
     post_toast("Update available", "Quillmere " + version + " is out. Open Settings (F1), Updates tab.", nullptr, 0,
                0, 6000, ToastKind::info);
 }

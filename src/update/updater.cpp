@@ -6,6 +6,7 @@
 #include "base/sha256.h"
 #include "net/http.h"
 #include "storage/config.h"
+#include "storage/settings_registry.h"
 #include "update/version.h"
 
 namespace quillmere::update {
@@ -218,7 +219,7 @@ void Updater::start(Config& config) {
     std::lock_guard lock(shared_->mutex);
     cleanup_leftovers(shared_->target);
   }
-  if (config.get_bool("updates.check", true)) check(false);
+  if (read_setting(config, settings::updates_check)) check(false);
 }
 
 void Updater::check(bool manual) {

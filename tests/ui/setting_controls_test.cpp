@@ -4,6 +4,7 @@
 #include "ui/turbo_buttons.h"
 
 #include "storage/config.h"
+#include "storage/settings_registry.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,24 @@ TEST(SettingControls, OtherSpellingsOfAChoiceShowAsThatChoice) {
     EXPECT_EQ(shown_value(setting_control("display.aspect"), config), "16:9");
     EXPECT_EQ(shown_value(setting_control("speed.fast_forward"), config), "4");
     EXPECT_FALSE(shown_on(setting_control("rewind.enabled"), config));
+}
+
+// The menu shows, for a key never stored, what the program itself reads for it.
+TEST(SettingControls, AMissingValueShowsWhatTheReadersUse) {
+    const auto folder = fresh_folder();
+    Config empty(DataFolder{folder});
+    for (const BoolSetting& s : {settings::fast_forward_sound, settings::rewind_enabled, settings::rumble,
+                                 settings::turbo, settings::autoload, settings::cheat_hp})
+        EXPECT_EQ(shown_on(setting_control(s.key), empty), read_setting(empty, s)) << s.key;
+    for (const IntSetting& s : {settings::volume, settings::overlay_strength, settings::rumble_strength,
+                                settings::turbo_rate, settings::deadzone}) {
+        const SettingControl& slider = setting_control(s.key);
+        EXPECT_EQ(shown_int(slider, empty), read_setting(empty, s)) << s.key;
+        EXPECT_EQ(slider.min, s.min) << s.key;
+        EXPECT_EQ(slider.max, s.max) << s.key;
+    }
+    EXPECT_FALSE(shown_on(setting_control(settings::fast_forward_sound.key), empty))
+        << "fast forward is silent until the player turns its sound on";
 }
 
 TEST(SettingControls, SliderTexts) {
