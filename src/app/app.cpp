@@ -7,6 +7,7 @@
 #include "app/test_pattern.h"
 #include "base/media_files.h"
 #include "build_version.h"
+#include "core/machine_view.h"
 #include "core/picture/widescreen.h"
 #include "core/sound/sound.h"
 #include "input/imgui_gamepads.h"
@@ -442,6 +443,8 @@ void App::game_frame(bool shown) {
         game_->set_keys(input_->gba_mask() | script_mask_);
         input_latency_.frame_used();
         game_->run_frame();
+        // The battery file is written here, between frames, a second after the game saved.
+        if (game_->battery_write_due()) game_->flush_save();
         apply_game_memory();
         if (achievements_) achievements_->emulated_frame(game_.get());
         ++game_frames_;
@@ -475,7 +478,7 @@ void App::update_speed() {
 }
 
 void App::apply_game_memory() {
-    std::span<std::uint8_t> ewram(game_->ewram, ewram_size);
+    const std::span<std::uint8_t> ewram = writable_work_ram(*game_);
     RumbleSettings rumble;
     rumble.enabled = read_setting(config_, settings::rumble);
     rumble.strength_percent = read_setting_unclamped(config_, settings::rumble_strength);
@@ -497,7 +500,7 @@ void App::stop_rumble() {
 }
 
 void App::show_machine_picture(const Machine& machine) {
-    // In the widescreen view the picture is wide_frame; the game texture keeps its middle 240 columns.
+    // In the widescreen view the picture is wider; the game texture keeps its middle 240 columns.
     show_picture(machine_picture(machine));
 }
 
@@ -584,8 +587,8 @@ void App::write_frame_dump() {
     if (options_.dump_frame_path.empty()) return;
     const std::uint16_t* pixels = nullptr;
     if (mode_ == ScreenMode::game && options_.test_pattern && !pattern_.empty()) pixels = pattern_.data();
-    else if (game_) pixels = game_->frame_buffer;
-    else if (attract_machine_) pixels = attract_machine_->frame_buffer;
+    else if (game_) pixels = MachineView(*game_).screen().data();
+    else if (attract_machine_) pixels = MachineView(*attract_machine_).screen().data();
     if (!pixels) return;
     if (!write_bmp(options_.dump_frame_path, std::span(pixels, std::size_t(gba_width * gba_height)), gba_width,
                    gba_height)) {

@@ -1,5 +1,6 @@
 #include "app/run_ahead.h"
 
+#include "core/machine_view.h"
 #include "core/snapshot/snapshot.h"
 #include "core/sound/sound.h"
 
@@ -10,8 +11,8 @@ namespace quillmere {
 int run_ahead_frames(int setting) { return std::clamp(setting, 0, max_run_ahead_frames); }
 
 ShownPicture machine_picture(const Machine& m) {
-  if (m.wide_margin > 0 && !m.wide_frame.empty()) return {m.wide_frame.data(), int(screen_width) + 2 * m.wide_margin};
-  return {m.frame_buffer, int(screen_width)};
+  const MachineView view(m);
+  return {view.picture(), view.picture_width()};
 }
 
 ShownPicture RunAhead::run(Machine& m, int frames) {

@@ -4,6 +4,7 @@
 #include "app/app.h"
 
 #include "app/slot_rules.h"
+#include "core/machine_view.h"
 #include "storage/battery_path.h"
 #include "storage/settings_registry.h"
 #include "ui/state_transfer.h"
@@ -73,7 +74,7 @@ bool App::save_state_to_slot(int slot) {
         set_state_status(message, true);
         return false;
     }
-    const std::span<const std::uint16_t> picture(game_->frame_buffer, thumbnail_pixels);
+    const std::span<const std::uint16_t> picture = MachineView(*game_).screen().first(thumbnail_pixels);
     post_notice(had_file ? slot_name(slot) + " overwritten" : "State saved to slot " + std::to_string(slot), {},
                 ToastKind::success, picture);
     set_state_status((had_file ? "Overwrote " : "Saved to ") + slot_name(slot) + ".", false);

@@ -1,6 +1,7 @@
 // The battery file: save_mem mirrored to the file the machine was created with. Loaded at every
-// reset, written a second after the game changes its save, and always through a temporary file so
-// that a crash or a full disk never leaves a half-written save behind.
+// reset; a second after the game changes its save the frame loop marks it due, and whoever runs the
+// frames writes it then (never inside run_frame), always through a temporary file so that a crash or
+// a full disk never leaves a half-written save behind.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -63,11 +64,11 @@ void Machine::flush_save() {
 }
 
 void battery_autosave_tick(Machine& m) {
-  if (!m.save_dirty) return;
   // The count is not restarted by further writes, and after a failed write it stays at the limit so
-  // every following frame retries.
-  if (m.dirty_frames < autosave_frames) ++m.dirty_frames;
-  if (m.dirty_frames >= autosave_frames) m.flush_save();
+  // the write stays due and every following frame retries.
+  if (m.save_dirty && m.dirty_frames < autosave_frames) ++m.dirty_frames;
 }
+
+bool Machine::battery_write_due() const { return save_dirty && dirty_frames >= autosave_frames && !save_path.empty(); }
 
 }  // namespace quillmere

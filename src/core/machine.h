@@ -227,7 +227,11 @@ struct Machine {
   void reset();
   // Writes the battery file when the game changed its save memory since the last write.
   void flush_save();
-  // Runs until line 160 begins; then counts the frame and gives the battery file its autosave check.
+  // A second of frames has passed since the game changed its save: time to call flush_save. Stays
+  // true after a failed write, so the caller retries after every frame.
+  bool battery_write_due() const;
+  // Runs until line 160 begins; then counts the frame and the frames the battery has been waiting
+  // for its write. Never touches a file.
   void run_frame();
   // The pressed buttons (bit set = pressed, bits 0-9), checked against the keypad interrupt.
   void set_keys(u32 mask);

@@ -6,6 +6,7 @@
 #include "base/sha1.h"
 #include "build_config.h"
 #include "core/machine.h"
+#include "core/machine_view.h"
 #include "core/sound/sound.h"
 #include "platform/platform.h"
 #include "platform/report_error.h"
@@ -107,6 +108,7 @@ int run_headless(const Options& options) {
   for (long i = 0; i < frames; ++i) {
     machine->set_keys(script.mask_for_frame(int(i)));
     machine->run_frame();
+    if (machine->battery_write_due()) machine->flush_save();
     if (record_audio) {
       take_samples(*machine, audio);
     } else {
@@ -124,7 +126,7 @@ int run_headless(const Options& options) {
   std::fflush(stdout);
 
   if (!options.dump_frame_path.empty() &&
-      !write_bmp(options.dump_frame_path, machine->frame_buffer, int(screen_width), int(screen_height))) {
+      !write_bmp(options.dump_frame_path, MachineView(*machine).screen(), int(screen_width), int(screen_height))) {
     report_error("could not write " + options.dump_frame_path.string(), false);
   }
   machine->flush_save();

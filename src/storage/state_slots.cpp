@@ -2,6 +2,7 @@
 
 #include "base/file_io.h"
 #include "core/machine.h"
+#include "core/machine_view.h"
 #include "platform/trash.h"
 #include "storage/battery_transfer.h"
 
@@ -136,9 +137,10 @@ bool StateSlots::save_slot(int slot, const Machine& machine, std::string* messag
     const SlotInfo& current = slot_info(slot);
     const std::string kept_label = label.empty() && current.usable() ? current.label : label;
     const std::vector<std::uint8_t> snapshot = machine.save_snapshot();
-    const std::span<const std::uint16_t> picture(machine.frame_buffer, thumbnail_pixels);
+    const MachineView view(machine);
+    const std::span<const std::uint16_t> picture = view.screen().first(thumbnail_pixels);
     const std::vector<std::uint8_t> file = build_state_file(rom_sha1_, std::uint64_t(std::time(nullptr)),
-                                                            machine.frame_count, kept_label, picture, snapshot);
+                                                            view.frame_count(), kept_label, picture, snapshot);
     const std::filesystem::path path = slot_path(slot, ".qmst");
     keep_backup(path, slot_path(slot, ".bak"));
     if (!write_file_atomic(path, file)) {

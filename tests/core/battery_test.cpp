@@ -1,6 +1,6 @@
-// The battery file: loading at reset, the chip size a file implies, writing after 60 frames,
-// failures that keep the data and retry, and a save written by
-// the EEPROM protocol surviving into a new machine.
+// The battery file: loading at reset, the chip size a file implies, a write due after 60 frames and
+// made by the caller (never by the frame loop), failures that keep the data and retry, and a save
+// written by the EEPROM protocol surviving into a new machine.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -114,25 +114,45 @@ TEST_F(Battery, FlushWritesTheChipSizeOnlyWhenChanged) {
   EXPECT_TRUE(unnamed->save_dirty);
 }
 
-TEST_F(Battery, ChangeReachesDiskAtTheSixtiethFrameEnd) {
+// The frame loop only counts; whoever runs the frames writes when the write is due.
+void end_frame(Machine& m) {
+  battery_autosave_tick(m);
+  if (m.battery_write_due()) m.flush_save();
+}
+
+TEST_F(Battery, ChangeIsDueAtTheSixtiethFrameEnd) {
   const fs::path path = dir / "auto.sav";
   auto m = Machine::create(eeprom_rom(), path);
   const u8 first[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   const u8 second[8] = {9, 9, 9, 9, 9, 9, 9, 9};
-  for (int frame = 0; frame < 10; ++frame) battery_autosave_tick(*m);  // nothing to save yet
+  for (int frame = 0; frame < 10; ++frame) end_frame(*m);  // nothing to save yet
   eeprom_write_block(*m, 0, first);
   for (int frame = 1; frame < 60; ++frame) {
     if (frame == 30) eeprom_write_block(*m, 1, second);  // does not restart the count
-    battery_autosave_tick(*m);
+    end_frame(*m);
     ASSERT_FALSE(fs::exists(path)) << "written early, at frame end " << frame;
   }
   battery_autosave_tick(*m);
+  EXPECT_TRUE(m->battery_write_due());
+  EXPECT_FALSE(fs::exists(path)) << "the frame loop never writes the file itself";
+  m->flush_save();
+  EXPECT_FALSE(m->battery_write_due());
   const std::vector<u8> bytes = file_bytes(path);
   ASSERT_EQ(bytes.size(), 8192u);
   EXPECT_EQ(std::memcmp(bytes.data(), first, 8), 0);
   EXPECT_EQ(std::memcmp(bytes.data() + 8, second, 8), 0);
   EXPECT_FALSE(m->save_dirty);
   EXPECT_EQ(m->dirty_frames, 0u);
+}
+
+TEST_F(Battery, RunFrameNeverWritesTheFile) {
+  const fs::path path = dir / "frames.sav";
+  auto m = Machine::create(eeprom_rom(), path);
+  const u8 data[8] = {4, 3, 2, 1, 0, 0, 0, 0};
+  eeprom_write_block(*m, 2, data);
+  for (int frame = 0; frame < 90; ++frame) m->run_frame();
+  EXPECT_TRUE(m->battery_write_due());
+  EXPECT_FALSE(fs::exists(path));
 }
 
 TEST_F(Battery, UnwritableFolderWarnsKeepsTheDataAndRetriesEachFrame) {
@@ -143,19 +163,20 @@ TEST_F(Battery, UnwritableFolderWarnsKeepsTheDataAndRetriesEachFrame) {
   eeprom_write_block(*m, 3, data);
   const std::string warning = "warning: could not write save file \"" + path.string() + "\"\n";
 
-  for (int frame = 1; frame < 60; ++frame) battery_autosave_tick(*m);
+  for (int frame = 1; frame < 60; ++frame) end_frame(*m);
   ::testing::internal::CaptureStderr();
-  battery_autosave_tick(*m);
+  end_frame(*m);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), warning);
   EXPECT_TRUE(m->save_dirty);
+  EXPECT_TRUE(m->battery_write_due());
 
   ::testing::internal::CaptureStderr();
-  battery_autosave_tick(*m);
+  end_frame(*m);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), warning) << "the next frame tries again";
 
   fs::create_directories(folder);
   ::testing::internal::CaptureStderr();
-  battery_autosave_tick(*m);
+  end_frame(*m);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_FALSE(m->save_dirty);
   const std::vector<u8> bytes = file_bytes(path);
