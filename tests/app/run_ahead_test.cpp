@@ -47,6 +47,7 @@ struct Player {
   void frame(int n) {
     machine->set_keys(script.mask_for_frame(n));
     machine->run_frame();
+    if (machine->battery_write_due()) machine->flush_save();  // as the window does after a real frame
     take_samples(*machine, sound);
     shown = ahead.run(*machine, run_ahead);
   }

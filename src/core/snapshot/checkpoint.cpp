@@ -1,7 +1,5 @@
 #include "core/snapshot/checkpoint.h"
 
-#include <utility>
-
 namespace quillmere {
 
 void Checkpoint::take(const Machine& m) {
@@ -18,11 +16,9 @@ bool Checkpoint::restore(Machine& m) const {
 }
 
 void run_frame_without_battery_writes(Machine& m) {
-  // Without a path the autosave check writes nothing and leaves the save marked dirty.
-  std::filesystem::path held;
-  held.swap(m.save_path);
+  // run_frame itself never writes the file; only the caller does after a real frame, when
+  // battery_write_due says so, and nobody asks after a frame run ahead.
   m.run_frame();
-  held.swap(m.save_path);
 }
 
 }  // namespace quillmere
