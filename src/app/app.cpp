@@ -445,6 +445,9 @@ void App::game_frame(bool shown) {
         game_->run_frame();
         // The battery file is written here, between frames, a second after the game saved.
         if (game_->battery_write_due()) game_->flush_save();
+        if (const auto notice = battery_watch_.observe(*game_))
+            post_toast(notice->title, notice->detail, nullptr, 0, 0, notice->error ? 12000 : 4000,
+                       notice->error ? ToastKind::error : ToastKind::success);
         apply_game_memory();
         if (achievements_) achievements_->emulated_frame(game_.get());
         ++game_frames_;

@@ -7,6 +7,7 @@
 #include "achievements/achievements.h"
 #include "app/app_rules.h"
 #include "app/audio_output.h"
+#include "app/battery_notice.h"
 #include "app/pacing.h"
 #include "app/presenter.h"
 #include "app/game_memory.h"
@@ -227,6 +228,7 @@ private:
 
     // The game and the machine behind the launcher.
     std::unique_ptr<Machine> game_;
+    BatteryWriteWatch battery_watch_;  // tells the player when the battery file cannot be written
     bool paused_ = false;
     std::unique_ptr<Machine> attract_machine_;
     bool rom_chosen_ = false;

@@ -146,11 +146,15 @@ bool App::apply_rom_choice(const std::filesystem::path& path) {
         rom_message_ = verdict.message;
         return false;
     }
+    const std::u8string absolute = verdict.path.u8string();
+    if (path_has_line_break(std::string(absolute.begin(), absolute.end()))) {
+        rom_message_ = path_with_line_break;
+        return false;
+    }
     rom_message_.clear();
     // The game being left is saved among the old ROM's slots, which then make way for the new ROM's.
     auto_save_state();
     slots_.reset();
-    const std::u8string absolute = verdict.path.u8string();
     write_setting(config_, settings::rom_path, std::string(absolute.begin(), absolute.end()));
     write_setting(config_, settings::rom_sha1, verdict.image.sha1);
     rom_chosen_ = true;

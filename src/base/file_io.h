@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace quillmere {
@@ -13,9 +14,39 @@ namespace quillmere {
 // the file and it closed cleanly, renames it over `path`. On any failure returns false and
 // leaves `path` exactly as it was; the ".tmp" file may be left behind.
 bool write_file_atomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+// The same; on failure `why` receives the system's reason ("Read-only file system").
+bool write_file_atomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string* why);
 
-// The whole file as bytes, or nothing when it cannot be opened or read (a missing file, anything
-// but a regular file, a read error). An empty file reads as an empty vector.
-std::optional<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path);
+// Why a file was not read.
+enum class ReadProblem { none, missing, not_a_file, too_large, unreadable };
+
+struct FileRead {
+  std::vector<std::uint8_t> bytes;
+  ReadProblem problem = ReadProblem::none;
+  std::string reason;  // for messages, e.g. "it is a named pipe, not a regular file"; empty when read
+
+  bool ok() const { return problem == ReadProblem::none; }
+};
+
+// What to do with a file longer than the limit: refuse it, or read only its first bytes (for
+// formats that ignore what follows).
+enum class WhenLarger { refuse, read_start };
+
+// Reads a file the program opens on its own. Links are followed; only a regular file is read (a
+// named pipe would block until a writer came, a device such as /dev/zero never ends), and never
+// more than `max_bytes`. Nothing blocks: a pipe is opened without waiting for a writer.
+FileRead read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes,
+                           WhenLarger when_larger = WhenLarger::refuse);
+
+// Ceiling of read_file when the caller names none: far above any file this program keeps.
+inline constexpr std::uint64_t default_read_limit = std::uint64_t(64) << 20;
+
+// The whole file as bytes, or nothing when it cannot be read (see read_regular_file; a file
+// longer than `max_bytes` is refused). An empty file reads as an empty vector.
+std::optional<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path,
+                                                   std::uint64_t max_bytes = default_read_limit);
+
+// "64 KiB", "1 MiB" or "1000 bytes", for messages about size limits.
+std::string format_byte_count(std::uint64_t bytes);
 
 }  // namespace quillmere

@@ -4,7 +4,6 @@
 // a full disk never leaves a half-written save behind.
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <iomanip>
 #include <span>
 #include <sstream>
@@ -21,9 +20,10 @@ namespace {
 
 constexpr u32 autosave_frames = 60;  // one second of emulated frames
 
-void warn_unwritable(const std::filesystem::path& path) {
+void warn_unwritable(const std::filesystem::path& path, const std::string& why) {
   std::ostringstream line;
-  line << "warning: could not write save file " << std::quoted(path.string()) << '\n';
+  line << "warning: could not write save file " << std::quoted(path.string()) << ": " << why
+       << " (the save is kept in memory and written when possible)\n";
   std::fputs(line.str().c_str(), stderr);
 }
 
@@ -35,15 +35,18 @@ void load_battery(Machine& m) {
   std::fill(std::begin(m.save_mem), std::end(m.save_mem), u8{0xFF});
   m.eeprom_bit_count = 0;
   m.eeprom_read_bit = 68;
-  std::streamsize got = 0;
+  std::size_t got = 0;
   if (!m.save_path.empty()) {
-    std::error_code error;
-    if (!std::filesystem::is_directory(m.save_path, error)) {
-      std::ifstream in(m.save_path, std::ios::binary);
-      if (in) {
-        in.read(reinterpret_cast<char*>(m.save_mem), save_mem_size);
-        got = in.gcount();
-      }
+    // Only the first save_mem_size bytes of a longer file are the save; a pipe or a device is not read.
+    const FileRead read = read_regular_file(m.save_path, save_mem_size, WhenLarger::read_start);
+    if (read.ok()) {
+      got = read.bytes.size();
+      std::copy(read.bytes.begin(), read.bytes.end(), m.save_mem);
+    } else if (read.problem != ReadProblem::missing) {
+      std::ostringstream line;
+      line << "warning: could not read save file " << std::quoted(m.save_path.string()) << ": " << read.reason
+           << '\n';
+      std::fputs(line.str().c_str(), stderr);
     }
   }
   // A 512-byte file is a 4-kbit chip even before the game sends its first command.
@@ -54,11 +57,22 @@ void load_battery(Machine& m) {
 
 void Machine::flush_save() {
   if (!save_dirty || save_path.empty()) return;
-  if (!write_file_atomic(save_path, std::span<const u8>(save_mem, battery_size(*this)))) {
-    // The data stays in memory, still marked dirty, and the next frame tries again.
-    warn_unwritable(save_path);
+  std::string why;
+  if (!write_file_atomic(save_path, std::span<const u8>(save_mem, battery_size(*this)), &why)) {
+    // The data stays in memory, still marked dirty, and the next frame tries again. One warning
+    // for the whole streak of failures, not one a frame.
+    if (!save_write_failing) warn_unwritable(save_path, why);
+    save_write_failing = true;
+    save_write_error = std::move(why);
     return;
   }
+  if (save_write_failing) {
+    std::ostringstream line;
+    line << "note: save file " << std::quoted(save_path.string()) << " written again\n";
+    std::fputs(line.str().c_str(), stderr);
+  }
+  save_write_failing = false;
+  save_write_error.clear();
   save_dirty = false;
   dirty_frames = 0;
 }

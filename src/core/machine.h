@@ -155,6 +155,9 @@ struct Machine {
   bool boot_bios;
   bool save_dirty;
   u32 dirty_frames;
+  // Set while writes of the battery file fail (one warning per such streak), with the latest reason.
+  bool save_write_failing = false;
+  std::string save_write_error;
   Cpu cpu;
   bool halted;
   u32 bios_latch;

@@ -383,11 +383,9 @@ bool any_input_key_stored(const SettingsIO& io) {
 }
 
 BindingSet load_bindings(const SettingsIO& io) {
+    // Nothing is written here: a missing key means its default, so defaults never go to the file.
     BindingSet set = default_bindings();
-    if (!any_input_key_stored(io)) {
-        save_bindings(io, set);
-        return set;
-    }
+    if (!any_input_key_stored(io)) return set;
     for (int b = 0; b < gba_button_count; ++b) {
         const std::string text = io.get(button_key(b), "");
         if (!trim(text).empty()) set.buttons[b] = parse_button_list(text);
@@ -405,13 +403,47 @@ BindingSet load_bindings(const SettingsIO& io) {
     return set;
 }
 
+namespace {
+
+// Every input key with the text it would hold for `set`.
+std::vector<std::pair<std::string, std::string>> binding_texts(const BindingSet& set) {
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (GbaButton b : remap_order) texts.emplace_back(button_key(static_cast<int>(b)), format_button_list(set.of(b)));
+    for (int a = 0; a < hotkey_action_count; ++a) texts.emplace_back(hotkey_key(a), format_hotkey_list(set.hotkeys[a]));
+    texts.emplace_back(settings::deadzone.key, std::to_string(set.deadzone));
+    texts.emplace_back(settings::turbo.key, set.turbo ? "true" : "false");
+    texts.emplace_back(settings::turbo_rate.key, std::to_string(set.turbo_rate));
+    texts.emplace_back(settings::turbo_buttons.key, format_turbo_buttons(set.turbo_buttons));
+    return texts;
+}
+
+}  // namespace
+
 void save_bindings(const SettingsIO& io, const BindingSet& set) {
-    for (GbaButton b : remap_order) io.set(button_key(static_cast<int>(b)), format_button_list(set.of(b)));
-    for (int a = 0; a < hotkey_action_count; ++a) io.set(hotkey_key(a), format_hotkey_list(set.hotkeys[a]));
-    io.set(settings::deadzone.key, std::to_string(set.deadzone));
-    io.set(settings::turbo.key, set.turbo ? "true" : "false");
-    io.set(settings::turbo_rate.key, std::to_string(set.turbo_rate));
-    io.set(settings::turbo_buttons.key, format_turbo_buttons(set.turbo_buttons));
+    // Only what differs from the built-in bindings is stored; a key that returns to its default is
+    // removed. All changes go out in one write.
+    const auto defaults = binding_texts(default_bindings());
+    const auto wanted = binding_texts(set);
+    SettingChanges changes;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        const auto& [key, text] = wanted[i];
+        const std::string stored = io.get(key, missing);
+        if (text == defaults[i].second) {
+            if (stored != missing) changes.emplace_back(key, std::nullopt);
+        } else if (stored != text) {
+            changes.emplace_back(key, text);
+        }
+    }
+    if (changes.empty()) return;
+    if (io.apply) {
+        io.apply(changes);
+        return;
+    }
+    // A store that cannot remove keys gets the default's text instead.
+    for (const auto& [key, value] : changes) {
+        const auto fallback = std::find_if(defaults.begin(), defaults.end(), [&](const auto& d) { return d.first == key; });
+        io.set(key, value.value_or(fallback->second));
+    }
 }
 
 }  // namespace quillmere

@@ -9,6 +9,9 @@
 namespace quillmere {
 namespace {
 
+// The community's whole list of controller layouts is well under a megabyte.
+constexpr std::uint64_t gamepad_layouts_limit = std::uint64_t(8) << 20;
+
 void log_gamepad(SDL_Gamepad* gamepad, SDL_Joystick* joystick) {
     const char* name = SDL_GetGamepadName(gamepad);
     const char* type = SDL_GetGamepadStringForType(SDL_GetGamepadType(gamepad));
@@ -145,7 +148,7 @@ int InputSystem::rumble(std::uint16_t low, std::uint16_t high, int milliseconds)
 }
 
 int add_gamepad_layouts(const std::filesystem::path& file) {
-    const auto bytes = read_file(file);
+    const auto bytes = read_file(file, gamepad_layouts_limit);
     if (!bytes) return 0;
     const std::string text(bytes->begin(), bytes->end());
     const std::string platform_field = std::string("platform:") + SDL_GetPlatform() + ",";

@@ -47,7 +47,7 @@ bool apply_bios_option(const Options& options, Machine& machine) {
     std::printf("BIOS: built-in HLE\n");
     return true;
   }
-  const std::vector<u8> bytes = read_file(options.bios_path).value_or(std::vector<u8>());
+  const std::vector<u8> bytes = read_file(options.bios_path, retail_bios_size).value_or(std::vector<u8>());
   if (!verify_bios(bytes)) {
     report_error("BIOS " + options.bios_path.string() + " is not the expected GBA BIOS (SHA-1 " + sha1_hex(bytes) + ")",
                  false);
@@ -83,8 +83,14 @@ int run_headless(const Options& options) {
               unsigned(image.version), image.sha1.c_str(), verdict_text(image));
   if (!image.repairs.empty()) std::printf("Cleaned up the dump: %s.\n", image.repairs.c_str());
   if (!image.accepted) {
-    report_error("This ROM is not the expected dump of " + std::string(supported_release_name) +
-                     ".\nExpected SHA-1 " + build::pinned_sha1 + "\nGot " + image.raw_sha1,
+    // Without a pinned fingerprint the dump is recognised by its header and size, so those are shown.
+    const std::string expected =
+        std::string(build::pinned_sha1).empty()
+            ? "\nExpected [" + std::string(supported_game_code) + "] rev " + std::to_string(supported_version) + ", " +
+                  std::to_string(supported_rom_size) + " bytes\nGot [" + image.game_code + "] rev " +
+                  std::to_string(image.version) + ", " + std::to_string(image.bytes.size()) + " bytes"
+            : "\nExpected SHA-1 " + std::string(build::pinned_sha1) + "\nGot " + image.raw_sha1;
+    report_error("This ROM is not the expected dump of " + std::string(supported_release_name) + "." + expected,
                  false);
     return 1;
   }

@@ -57,6 +57,10 @@ int run_prepare(const Options& options) {
         std::fprintf(stderr, "quillmere: %s\n", verdict.message.c_str());
         return 3;
     }
+    if (path_has_line_break(verdict.path.string())) {
+        report_error(path_with_line_break, false);
+        return 2;
+    }
     progress("0.9", "Saving your ROM choice");
     Config config(options.pref_dir);
     write_setting(config, settings::rom_path, verdict.path.string());

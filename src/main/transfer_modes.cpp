@@ -40,12 +40,7 @@ int run_save_transfer(const Options& options) {
     }
 
     if (!options.import_path.empty()) {
-        const auto bytes = read_file(options.import_path);
-        if (!bytes) {
-            report_error("Could not read " + options.import_path.string(), false);
-            return 1;
-        }
-        const ImportResult result = convert_battery_save(*bytes, options.import_path.filename().string());
+        const ImportResult result = import_battery_file(options.import_path);
         if (!result.ok) {
             report_error(result.error, false);
             return 1;

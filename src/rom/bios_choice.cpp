@@ -19,7 +19,7 @@ BiosChoice choose_bios(const std::filesystem::path& option_path, std::string_vie
   }
   if (path.empty()) return choice;
   // A file that cannot be read is as wrong as a file with the wrong contents.
-  std::vector<std::uint8_t> bytes = read_file(path).value_or(std::vector<std::uint8_t>{});
+  std::vector<std::uint8_t> bytes = read_file(path, retail_bios_size).value_or(std::vector<std::uint8_t>{});
   if (!verify_bios(bytes, expected_sha1)) {
     choice.message = "The BIOS file is not the retail GBA BIOS; using the built-in BIOS.";
     return choice;

@@ -35,6 +35,8 @@ RomVerdict check_rom(const std::filesystem::path& path, std::string_view pinned_
                       ".\nQuillmere only runs the " + std::string(supported_region) + " release [" +
                       std::string(supported_game_code) + "] rev " + std::to_string(supported_version) +
                       ".\nSHA-1 " + image.raw_sha1;
+  } else if (!load.unreadable.empty()) {
+    verdict.message = "The ROM file could not be read (" + load.unreadable + "):\n" + verdict.path.string();
   } else if (!load.ok) {
     // The load's own error is for logs; users get one plain sentence.
     verdict.message = "That file is not a Game Boy Advance ROM.";

@@ -1,6 +1,7 @@
 #include "rom/rom_image.h"
 
-#include <fstream>
+#include "base/file_io.h"
+
 #include <system_error>
 
 #include "base/sha1.h"
@@ -48,33 +49,25 @@ RomLoadResult load_rom(const std::filesystem::path& path, std::string_view pinne
   RomLoadResult result;
   RomImage& image = result.image;
 
-  // Only a regular file can be a dump. A folder opens for reading on some systems, a named pipe
-  // blocks the open until some writer appears, and a device never ends: none is a ROM.
-  std::error_code fs_error;
-  std::ifstream in;
-  if (std::filesystem::is_regular_file(path, fs_error)) in.open(path, std::ios::binary);
-  if (!in.is_open()) {
-    result.error = "could not open " + path.string();
-    return result;
-  }
-
-  in.seekg(0, std::ios::end);
-  const std::streamoff end = in.tellg();
-  if (end < 0) {
-    result.error = "read failed";
-    return result;
-  }
-  const auto size = static_cast<std::uint64_t>(end);
-  if (size < min_rom_file_size || size > max_rom_file_size) {
+  // Only a regular file can be a dump: a named pipe or a device is refused before anything is read.
+  FileRead read = read_regular_file(path, max_rom_file_size);
+  if (read.problem == ReadProblem::too_large) {
+    std::error_code fs_error;
+    const std::uintmax_t size = std::filesystem::file_size(path, fs_error);
     result.error = "file size " + std::to_string(size) + " is not a plausible GBA ROM";
     return result;
   }
-
-  std::vector<std::uint8_t> bytes(size);
-  in.seekg(0, std::ios::beg);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-  if (!in || static_cast<std::uint64_t>(in.gcount()) != size) {
-    result.error = "read failed";
+  if (!read.ok()) {
+    result.error = "could not open " + path.string();
+    // A folder or a pipe is simply not a ROM; a file the system will not hand over (no permission,
+    // a failing disk) is the player's to fix, so its reason is kept.
+    if (read.problem == ReadProblem::unreadable) result.unreadable = read.reason;
+    return result;
+  }
+  std::vector<std::uint8_t> bytes = std::move(read.bytes);
+  const std::uint64_t size = bytes.size();
+  if (size < min_rom_file_size) {
+    result.error = "file size " + std::to_string(size) + " is not a plausible GBA ROM";
     return result;
   }
 

@@ -60,6 +60,16 @@ ImportResult refuse(std::string error) {
     return result;
 }
 
+std::string unrecognized_size(std::uint64_t n) {
+    return "Unrecognized save size (" + std::to_string(n) + " bytes). " + game_title + " uses a " + image_text +
+           " save (" + std::to_string(battery_image_size) + " bytes, .sav or .srm).";
+}
+
+// The largest file any recognised layout can be: the largest container with its trailer, and room
+// for the DeSmuME footer, which is cut off before the size is looked at.
+constexpr std::uint64_t battery_import_limit = 131072 + trailer_limit + 4096;
+static_assert(container_sizes[std::size(container_sizes) - 1] == 131072);
+
 }  // namespace
 
 std::string format_save_size(std::uint64_t bytes) {
@@ -92,8 +102,7 @@ ImportResult convert_battery_save(std::span<const std::uint8_t> file, const std:
                                                     [n](std::size_t k) { return k <= n && n <= k + trailer_limit; });
         if (container == std::end(container_sizes)) {
             if (n == 0) return refuse("The file is empty.");
-            return refuse("Unrecognized save size (" + std::to_string(n) + " bytes). " + game_title + " uses a " +
-                          image_text + " save (" + std::to_string(battery_image_size) + " bytes, .sav or .srm).");
+            return refuse(unrecognized_size(n));
         }
         const std::size_t k = *container;
         const auto extra = data.subspan(battery_image_size, k - battery_image_size);
@@ -117,6 +126,22 @@ ImportResult convert_battery_save(std::span<const std::uint8_t> file, const std:
     result.description = std::move(description);
     result.bytes.assign(data.begin(), data.end());
     return result;
+}
+
+ImportResult import_battery_file(const std::filesystem::path& file) {
+    // The size decides first: a huge file is refused without being read.
+    FileRead read = read_regular_file(file, battery_import_limit);
+    if (read.problem == ReadProblem::too_large) {
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(file, error);
+        return refuse(unrecognized_size(error ? battery_import_limit + 1 : size));
+    }
+    if (!read.ok()) {
+        const std::u8string path = file.u8string();
+        return refuse("Could not read " + std::string(path.begin(), path.end()));
+    }
+    const std::u8string name = file.filename().u8string();
+    return convert_battery_save(read.bytes, std::string(name.begin(), name.end()));
 }
 
 std::vector<std::uint8_t> fit_battery_image(std::vector<std::uint8_t> bytes) {

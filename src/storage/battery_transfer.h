@@ -31,6 +31,10 @@ std::string format_save_size(std::uint64_t bytes);
 // The file name is used only for its extension.
 ImportResult convert_battery_save(std::span<const std::uint8_t> file, const std::string& file_name);
 
+// Reads a file picked for import and converts it. A file larger than any recognised layout is refused
+// by its size before it is read; one that cannot be read gives "Could not read " and its path.
+ImportResult import_battery_file(const std::filesystem::path& file);
+
 // Cuts longer data and fills shorter data with 0xFF, to exactly the battery image size.
 std::vector<std::uint8_t> fit_battery_image(std::vector<std::uint8_t> bytes);
 

@@ -2,7 +2,7 @@
 
 #include "base/file_io.h"
 
-#include <fstream>
+#include <cstdio>
 #include <limits>
 #include <span>
 #include <system_error>
@@ -34,11 +34,24 @@ Config::Config(DataFolder folder) : folder_(std::move(folder)) {
 
 bool Config::load() {
     values_.clear();
-    std::ifstream in(settings_file_, std::ios::binary);
-    if (!in) return false;
-    std::string line;
-    while (std::getline(in, line)) {
-        line = trim(line);
+    const FileRead read = read_regular_file(settings_file_, settings_file_limit);
+    if (!read.ok()) {
+        // A missing file is the normal first start; anything else is worth a line, since the
+        // defaults then apply and the next change writes a fresh file.
+        if (read.problem != ReadProblem::missing) {
+            std::fprintf(stderr, "warning: settings file \"%s\" not read: %s\n", settings_file_.string().c_str(),
+                         read.reason.c_str());
+            keep_aside_ = true;
+        }
+        return false;
+    }
+    const std::string text(read.bytes.begin(), read.bytes.end());
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = trim(text.substr(start, end - start));
+        start = end + 1;
         if (line.empty() || line[0] == '#' || line[0] == ';') continue;
         const auto equals = line.find('=');
         if (equals == std::string::npos) continue;
@@ -48,6 +61,14 @@ bool Config::load() {
 }
 
 bool Config::save() {
+    // A settings file that was there but not read is kept under another name rather than replaced.
+    if (keep_aside_) {
+        std::filesystem::path aside = settings_file_;
+        aside += ".unread";
+        std::error_code error;
+        std::filesystem::rename(settings_file_, aside, error);
+        keep_aside_ = false;
+    }
     // Lines end with CR LF, as the file has always been written; the reader takes either ending.
     std::string text = std::string(header_line) + "\r\n";
     for (const auto& [key, value] : values_) text += key + " = " + value + "\r\n";
@@ -114,7 +135,10 @@ bool Config::set_bool(const std::string& key, bool value) { return set(key, valu
 
 bool Config::set_int(const std::string& key, std::int32_t value) { return set(key, std::to_string(value)); }
 
+bool path_has_line_break(const std::string& path) { return path.find_first_of("\r\n") != std::string::npos; }
+
 bool Config::set_path(const std::string& key, const std::string& path) {
+    if (path_has_line_break(path)) return false;
     if (folder_.portable && !path.empty() && std::filesystem::path(path).is_absolute()) {
         const auto relative = std::filesystem::path(path).lexically_normal().lexically_relative(
             folder_.program_dir.lexically_normal());
@@ -128,11 +152,30 @@ bool Config::erase(const std::string& key) {
     return save();
 }
 
+bool Config::apply(const std::vector<std::pair<std::string, std::optional<std::string>>>& changes) {
+    bool changed = false;
+    for (const auto& [key, wanted] : changes) {
+        if (!wanted) {
+            changed = values_.erase(key) != 0 || changed;
+            continue;
+        }
+        std::string value = *wanted;
+        for (char& c : value)
+            if (c == '\r' || c == '\n') c = ' ';
+        const auto found = values_.find(key);
+        if (found != values_.end() && found->second == value) continue;
+        values_[key] = std::move(value);
+        changed = true;
+    }
+    return changed && save();
+}
+
 SettingsIO settings_io(Config& config) {
     return {
         [&config](const std::string& key, const std::string& fallback) { return config.get(key, fallback); },
         [&config](const std::string& key, const std::string& value) { config.set(key, value); },
         [&config] { config.save(); },
+        [&config](const SettingChanges& changes) { config.apply(changes); },
     };
 }
 

@@ -8,9 +8,22 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quillmere {
+
+// A settings file holds a few dozen short lines; a larger one is not ours and is not read.
+inline constexpr std::uint64_t settings_file_limit = std::uint64_t(1) << 20;
+
+// The settings file keeps one setting per line, so a path with a line break in it cannot be stored
+// (it would come back as another path). Such a path is refused with this message.
+inline constexpr const char* path_with_line_break =
+    "That path contains a line break, which the settings file (one setting per line) cannot store. Rename the "
+    "file or folder and choose it again.";
+bool path_has_line_break(const std::string& path);
 
 class Config {
 public:
@@ -30,8 +43,12 @@ public:
     bool set(const std::string& key, std::string value);
     bool set_bool(const std::string& key, bool value);
     bool set_int(const std::string& key, std::int32_t value);
+    // Refuses (false, nothing stored) a path with a line break.
     bool set_path(const std::string& key, const std::string& path);
     bool erase(const std::string& key);
+    // Several changes written with one save; an empty optional removes the key. Writes nothing when
+    // no value changes. Returns whether anything changed and was saved.
+    bool apply(const std::vector<std::pair<std::string, std::optional<std::string>>>& changes);
 
     const std::filesystem::path& data_dir() const { return folder_.data_dir; }
     const std::filesystem::path& settings_file() const { return settings_file_; }
@@ -44,14 +61,18 @@ private:
     std::filesystem::path settings_file_;
     // std::string orders by unsigned bytes, which is the file's key order.
     std::map<std::string, std::string> values_;
+    bool keep_aside_ = false;  // the file was there but not read: moved aside before the first save
 };
 
-// Three callables bound to one Config, for code that reads and writes settings without
-// depending on Config itself.
+using SettingChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// Callables bound to one Config, for code that reads and writes settings without depending on
+// Config itself.
 struct SettingsIO {
     std::function<std::string(const std::string& key, const std::string& fallback)> get;
     std::function<void(const std::string& key, const std::string& value)> set;
     std::function<void()> save;
+    std::function<void(const SettingChanges& changes)> apply;  // Config::apply: one write for many
 };
 
 SettingsIO settings_io(Config& config);

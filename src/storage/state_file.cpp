@@ -18,6 +18,8 @@ constexpr std::uint32_t method_zlib = 1;
 constexpr std::size_t header_string_limit = 64;
 constexpr std::size_t label_read_limit = 256;
 constexpr std::size_t blob_slack = 1024;
+static_assert(state_header_limit == 8 + 4 + (4 + header_string_limit) * 2 + 8 + 8 + 4 + label_read_limit);
+static_assert(state_preview_limit == state_header_limit + 12 + thumbnail_bytes + blob_slack);
 
 void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
@@ -163,6 +165,7 @@ bool parse_state_file(std::span<const std::uint8_t> bytes, bool want_snapshot, S
     if (!header || !in.blob(thumbnail_bytes, pixels) || pixels.size() != thumbnail_bytes)
         return fail(message, state_damaged);
     if (want_snapshot && !in.blob(state_snapshot_limit, file.snapshot)) return fail(message, state_damaged);
+    if (want_snapshot) file.end_offset = in.at;
     file.thumbnail.resize(thumbnail_pixels);
     for (std::size_t i = 0; i < thumbnail_pixels; ++i)
         file.thumbnail[i] = std::uint16_t(pixels[2 * i] | pixels[2 * i + 1] << 8);

@@ -17,6 +17,11 @@ inline constexpr std::size_t thumbnail_pixels = std::size_t(thumbnail_width) * t
 inline constexpr std::size_t thumbnail_bytes = thumbnail_pixels * 2;
 inline constexpr std::size_t state_snapshot_limit = 8388608;
 inline constexpr std::size_t state_label_stored = 200;
+// The most a valid state file can hold up to the end of its snapshot: the longest header the reader
+// accepts and both blobs at their largest stored size. Reading more than this is never needed.
+inline constexpr std::size_t state_header_limit = 8 + 4 + (4 + 64) * 2 + 8 + 8 + 4 + 256;
+inline constexpr std::size_t state_preview_limit = state_header_limit + 12 + thumbnail_bytes + 1024;
+inline constexpr std::size_t state_file_limit = state_preview_limit + 12 + state_snapshot_limit + 1024;
 
 inline constexpr const char* state_not_ours = "Not a Quillmere save state file.";
 inline constexpr const char* state_other_version = "This save state file is from a different version of Quillmere.";
@@ -33,6 +38,7 @@ struct StateFile {
     std::vector<std::uint16_t> thumbnail;  // 240 x 160, GBA colour
     std::vector<std::uint8_t> snapshot;    // only when asked for
     std::size_t blobs_offset = 0;
+    std::size_t end_offset = 0;  // just past the snapshot blob; only when the snapshot was read
 };
 
 // The header fields in file order, up to the blobs.
@@ -46,7 +52,8 @@ std::vector<std::uint8_t> build_state_file(const std::string& rom_sha1, std::uin
                                            std::span<const std::uint16_t> thumbnail,
                                            std::span<const std::uint8_t> snapshot);
 
-// Reads a state file; the snapshot blob is read only when `want_snapshot`. On failure `message`, when
+// Reads a state file; the snapshot blob is read only when `want_snapshot`. Bytes after the snapshot
+// are ignored. On failure `message`, when
 // given, receives why.
 bool parse_state_file(std::span<const std::uint8_t> bytes, bool want_snapshot, StateFile& out,
                       std::string* message = nullptr);

@@ -43,10 +43,19 @@ void keep_backup(const std::filesystem::path& slot_file, const std::filesystem::
         if (!error) return;
         std::filesystem::remove(temp, error);
     }
-    if (const auto old = read_file(slot_file)) write_file_atomic(backup_file, *old);
+    const FileRead old = read_regular_file(slot_file, state_file_limit, WhenLarger::read_start);
+    if (old.ok()) write_file_atomic(backup_file, old.bytes);
 }
 
 int clamp_slot(int slot) { return std::clamp(slot, 1, state_slot_count); }
+
+// A slot file is at most a whole state; a longer one is cut there, like the format's ignored tail.
+FileRead read_slot_file(const std::filesystem::path& path) {
+    return read_regular_file(path, state_file_limit, WhenLarger::read_start);
+}
+
+// A slot whose file is there but cannot be read (a pipe, a folder, no permission) is not empty.
+std::string unreadable_slot(const FileRead& read) { return "The file can't be read: " + read.reason + "."; }
 
 }  // namespace
 
@@ -97,11 +106,16 @@ void StateSlots::rebuild() {
     for (int slot = 1; slot <= state_slot_count; ++slot) {
         SlotInfo info;
         info.slot = slot;
-        if (const auto bytes = read_file(slot_path(slot, ".qmst"))) {
+        // The list needs only the header and the thumbnail, which lie at the start of the file.
+        const FileRead read = read_regular_file(slot_path(slot, ".qmst"), state_preview_limit, WhenLarger::read_start);
+        if (!read.ok() && read.problem != ReadProblem::missing) {
+            info.exists = true;
+            info.error = unreadable_slot(read);
+        } else if (read.ok()) {
             info.exists = true;
             StateFile file;
             std::string message;
-            if (!parse_state_file(*bytes, false, file, &message)) {
+            if (!parse_state_file(read.bytes, false, file, &message)) {
                 info.error = message;
             } else if (file.rom_sha1 != rom_sha1_) {
                 info.error = "Made with a different ROM.";
@@ -164,10 +178,11 @@ void StateSlots::backup_battery_if_changed() {
 
 bool StateSlots::load_slot(int slot, Machine& machine, std::string* message) {
     slot = clamp_slot(slot);
-    const auto bytes = read_file(slot_path(slot, ".qmst"));
-    if (!bytes) return set_message(message, slot_empty(slot));
+    const FileRead read = read_slot_file(slot_path(slot, ".qmst"));
+    if (read.problem == ReadProblem::missing) return set_message(message, slot_empty(slot));
+    if (!read.ok()) return set_message(message, unreadable_slot(read));
     StateFile file;
-    if (!parse_state_file(*bytes, true, file, message)) return false;
+    if (!parse_state_file(read.bytes, true, file, message)) return false;
     if (file.rom_sha1 != rom_sha1_) return set_message(message, different_rom);
     std::vector<std::uint8_t> before = machine.save_snapshot();
     backup_battery_if_changed();
@@ -188,8 +203,10 @@ bool StateSlots::undo_load(Machine& machine, std::string* message) {
 bool StateSlots::rename_slot(int slot, const std::string& label, std::string* message) {
     slot = clamp_slot(slot);
     const std::filesystem::path path = slot_path(slot, ".qmst");
-    const auto bytes = read_file(path);
-    if (!bytes) return false;
+    const FileRead read = read_slot_file(path);
+    if (read.problem == ReadProblem::missing) return false;
+    if (!read.ok()) return set_message(message, unreadable_slot(read));
+    const std::vector<std::uint8_t>* bytes = &read.bytes;
     StateFile file;
     if (!parse_state_file(*bytes, false, file, message)) return false;
     std::vector<std::uint8_t> renamed =
@@ -216,23 +233,26 @@ bool StateSlots::delete_slot(int slot, std::string* message) {
 
 bool StateSlots::export_slot(int slot, std::filesystem::path destination, std::string* message) {
     slot = clamp_slot(slot);
-    const auto bytes = read_file(slot_path(slot, ".qmst"));
-    if (!bytes) return set_message(message, slot_empty(slot));
+    const FileRead read = read_slot_file(slot_path(slot, ".qmst"));
+    if (read.problem == ReadProblem::missing) return set_message(message, slot_empty(slot));
+    if (!read.ok()) return set_message(message, unreadable_slot(read));
     if (destination.extension() != ".qmst") destination += ".qmst";
-    if (!write_file_atomic(destination, *bytes)) return set_message(message, "Could not write " + destination.string());
+    if (!write_file_atomic(destination, read.bytes)) return set_message(message, "Could not write " + destination.string());
     return true;
 }
 
 bool StateSlots::import_slot(int slot, const std::filesystem::path& source, std::string* message) {
     slot = clamp_slot(slot);
-    const auto bytes = read_file(source);
-    if (!bytes) return set_message(message, "Could not read " + source.string());
+    // Whatever follows the snapshot is ignored by the format, so it is neither read nor kept.
+    const FileRead read = read_regular_file(source, state_file_limit, WhenLarger::read_start);
+    if (!read.ok()) return set_message(message, "Could not read " + source.string());
     StateFile file;
-    if (!parse_state_file(*bytes, true, file, message)) return false;
+    if (!parse_state_file(read.bytes, true, file, message)) return false;
     if (file.rom_sha1 != rom_sha1_) return set_message(message, different_rom);
     const std::filesystem::path path = slot_path(slot, ".qmst");
     keep_backup(path, slot_path(slot, ".bak"));
-    if (!write_file_atomic(path, *bytes)) return set_message(message, "Could not write " + path.string());
+    const std::span<const std::uint8_t> state(read.bytes.data(), file.end_offset);
+    if (!write_file_atomic(path, state)) return set_message(message, "Could not write " + path.string());
     write_png(slot_path(slot, ".png"), file.thumbnail);
     slots_valid_ = false;
     return true;

@@ -20,7 +20,7 @@ std::optional<bool> is_retail_bios(const std::filesystem::path& path, std::strin
     const auto size = std::filesystem::file_size(path, error);
     if (error) return std::nullopt;
     if (size != retail_bios_size) return false;
-    const auto bytes = read_file(path);
+    const auto bytes = read_file(path, retail_bios_size);
     if (!bytes) return std::nullopt;
     return verify_bios(*bytes, expected_sha1);
 }
@@ -32,7 +32,9 @@ BiosApplyResult apply_bios_file(Config& config, const std::filesystem::path& pat
     if (!retail) return {false, "Could not read that BIOS file."};
     if (!*retail) return {false, "That file is not the retail GBA BIOS, so the BIOS setting was not changed."};
     const std::u8string utf8 = path.u8string();
-    write_setting(config, settings::bios_path, std::string(utf8.begin(), utf8.end()));
+    const std::string text(utf8.begin(), utf8.end());
+    if (path_has_line_break(text)) return {false, path_with_line_break};
+    write_setting(config, settings::bios_path, text);
     return {true, "BIOS set. It is used the next time the game starts."};
 }
 

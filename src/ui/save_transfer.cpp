@@ -19,12 +19,7 @@ std::string utf8(const std::filesystem::path& path) {
 bool SaveTransfer::has_rom() const { return !battery_path().empty(); }
 
 void SaveTransfer::import_file(const std::filesystem::path& file) {
-    const auto bytes = read_file(file);
-    if (!bytes) {
-        status("Could not read " + utf8(file), true);
-        return;
-    }
-    ImportResult result = convert_battery_save(*bytes, utf8(file.filename()));
+    ImportResult result = import_battery_file(file);
     if (!result.ok) {
         status(result.error, true);
         return;

@@ -157,6 +157,17 @@ TEST_F(Window, SettingsOpenedAtStartHoldTheGame) {
     EXPECT_TRUE(read_text(work / "held.bmp") == read_text(work / "ref.bmp")) << "the game ran behind the menu";
 }
 
+TEST_F(Window, StartingAndOpeningControlsStoreNoDefaults) {
+    // A missing key means its default, so neither a first start nor a look at the Controls page has
+    // anything to write about the controls.
+    const ProcessResult first = run({standin, "--frames", "10", "--mute"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const ProcessResult controls = run({standin, "--open-settings", "controls", "--frames", "30", "--mute"});
+    ASSERT_EQ(controls.status, 0) << controls.err;
+    const std::string settings = read_text(work / "prefs" / "settings.ini");
+    EXPECT_EQ(settings.find("input."), std::string::npos) << settings;
+}
+
 TEST_F(Window, ControllerLayoutsComeFromTheSettingsFolder) {
     std::filesystem::create_directories(work / "prefs");
     write_text(work / "prefs" / "gamecontrollerdb.txt",

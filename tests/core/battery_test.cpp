@@ -155,33 +155,44 @@ TEST_F(Battery, RunFrameNeverWritesTheFile) {
   EXPECT_FALSE(fs::exists(path));
 }
 
-TEST_F(Battery, UnwritableFolderWarnsKeepsTheDataAndRetriesEachFrame) {
+TEST_F(Battery, UnwritableFolderWarnsOnceKeepsTheDataAndRetriesEachFrame) {
   const fs::path folder = dir / "saves";
   const fs::path path = folder / "game.sav";
   auto m = Machine::create(eeprom_rom(), path);
   const u8 data[8] = {0xCA, 0xFE, 0, 0, 0, 0, 0, 1};
   eeprom_write_block(*m, 3, data);
-  const std::string warning = "warning: could not write save file \"" + path.string() + "\"\n";
+  const std::string warning = "warning: could not write save file \"" + path.string() +
+                              "\": No such file or directory (the save is kept in memory and written when possible)\n";
 
   for (int frame = 1; frame < 60; ++frame) end_frame(*m);
   ::testing::internal::CaptureStderr();
   end_frame(*m);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), warning);
   EXPECT_TRUE(m->save_dirty);
-  EXPECT_TRUE(m->battery_write_due());
+  EXPECT_TRUE(m->save_write_failing);
+  EXPECT_EQ(m->save_write_error, "No such file or directory");
 
   ::testing::internal::CaptureStderr();
-  end_frame(*m);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), warning) << "the next frame tries again";
+  for (int frame = 0; frame < 100; ++frame) end_frame(*m);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "one warning for the whole streak";
+  EXPECT_TRUE(m->save_dirty) << "each frame tries again";
 
   fs::create_directories(folder);
   ::testing::internal::CaptureStderr();
   end_frame(*m);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "note: save file \"" + path.string() + "\" written again\n");
   EXPECT_FALSE(m->save_dirty);
+  EXPECT_FALSE(m->save_write_failing);
   const std::vector<u8> bytes = file_bytes(path);
   ASSERT_EQ(bytes.size(), 8192u);
   EXPECT_EQ(std::memcmp(bytes.data() + 24, data, 8), 0);
+
+  // A new streak warns again.
+  fs::remove_all(folder);
+  m->save_dirty = true;
+  ::testing::internal::CaptureStderr();
+  for (int frame = 0; frame < 61; ++frame) end_frame(*m);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), warning);
 }
 
 TEST_F(Battery, FailedWriteLeavesTheOldFileWhole) {

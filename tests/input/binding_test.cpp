@@ -118,18 +118,43 @@ TEST(BindingGrammar, TurboButtons) {
     EXPECT_EQ(parse_turbo_buttons(format_turbo_buttons(0x3ff)), 0x3ff);
 }
 
-TEST(BindingSettings, FirstStartWritesTheDefaultsOnce) {
+TEST(BindingSettings, DefaultsAreNeverStored) {
     test::MemorySettings settings;
     EXPECT_EQ(load_bindings(settings.io()), default_bindings());
-    const auto& v = *settings.values;
-    EXPECT_EQ(v.at("input.A"), "key:X | pad:a | pad:y");
-    EXPECT_EQ(v.at("input.Select"), "key:Backspace | key:Right Shift | pad:back");
-    EXPECT_EQ(v.at("input.R"), "key:S | pad:rightshoulder | axis:righttrigger+");
-    EXPECT_EQ(v.at("input.hotkey.save_state"), "key:PageUp | pad:back+pad:rightshoulder");
-    EXPECT_EQ(v.at("input.hotkey.fast_forward_toggle"), "none");
-    EXPECT_EQ(v.at("input.hotkey.rewind"), "key:` | pad:leftstick");
-    EXPECT_EQ(v.at("input.turbo.buttons"), "A, B");
-    EXPECT_EQ(load_bindings(settings.io()), default_bindings());
+    save_bindings(settings.io(), default_bindings());
+    EXPECT_TRUE(settings.values->empty()) << "a first start writes nothing";
+    const BindingSet defaults = default_bindings();
+    EXPECT_EQ(format_button_list(defaults.of(GbaButton::A)), "key:X | pad:a | pad:y");
+    EXPECT_EQ(format_button_list(defaults.of(GbaButton::Select)), "key:Backspace | key:Right Shift | pad:back");
+    EXPECT_EQ(format_button_list(defaults.of(GbaButton::R)), "key:S | pad:rightshoulder | axis:righttrigger+");
+    EXPECT_EQ(format_hotkey_list(defaults.of(HotkeyAction::save_state)), "key:PageUp | pad:back+pad:rightshoulder");
+    EXPECT_EQ(format_hotkey_list(defaults.of(HotkeyAction::fast_forward_toggle)), "none");
+    EXPECT_EQ(format_hotkey_list(defaults.of(HotkeyAction::rewind)), "key:` | pad:leftstick");
+    EXPECT_EQ(format_turbo_buttons(defaults.turbo_buttons), "A, B");
+}
+
+TEST(BindingSettings, OnlyChangesAreStoredInOneWrite) {
+    test::MemorySettings settings;
+    int writes = 0;
+    SettingsIO io = settings.io();
+    const auto apply = io.apply;
+    io.set = [&](const std::string&, const std::string&) { ADD_FAILURE() << "one key at a time"; };
+    io.apply = [&](const SettingChanges& changes) {
+        ++writes;
+        apply(changes);
+    };
+    BindingSet set = default_bindings();
+    set.of(GbaButton::L) = {};
+    set.turbo = true;
+    save_bindings(io, set);
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(*settings.values, (std::map<std::string, std::string>{{"input.L", "none"}, {"input.turbo", "true"}}));
+    EXPECT_EQ(load_bindings(io), set);
+    save_bindings(io, set);
+    EXPECT_EQ(writes, 1) << "nothing changed, nothing written";
+    save_bindings(io, default_bindings());
+    EXPECT_EQ(writes, 2);
+    EXPECT_TRUE(settings.values->empty()) << "back to the defaults removes the keys";
 }
 
 TEST(BindingSettings, StoredValuesOverTheDefaults) {

@@ -20,7 +20,13 @@ struct MemorySettings {
                 return found == v->end() ? fallback : found->second;
             },
             [v](const std::string& key, const std::string& value) { (*v)[key] = value; },
-            [] {}};
+            [] {},
+            [v](const SettingChanges& changes) {
+                for (const auto& [key, value] : changes) {
+                    if (value) (*v)[key] = *value;
+                    else v->erase(key);
+                }
+            }};
     }
 };
 

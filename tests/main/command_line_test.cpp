@@ -103,5 +103,20 @@ TEST(CommandLine, PrepareRemembersTheSupportedRom) {
     EXPECT_EQ(settings.substr(sha_at + 11 + 40, 2), "\r\n");
 }
 
+TEST(CommandLine, PrepareRefusesAPathWithALineBreak) {
+    if (build::pinned_sha1[0] != '\0') GTEST_SKIP() << "this build pins the ROM fingerprint";
+    const auto work = fresh_folder();
+    std::filesystem::create_directories(work / "two\nlines");
+    write_bytes(work / "two\nlines" / "game.gba", supported_image());
+    const ProcessResult run =
+        run_quillmere({"--prepare", "--game", "two\nlines/game.gba", "--pref-dir", "prefs"}, work);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "progress 0.1 Checking your ROM\n");
+    EXPECT_EQ(run.err,
+              "quillmere: That path contains a line break, which the settings file (one setting per line) cannot "
+              "store. Rename the file or folder and choose it again.\n");
+    EXPECT_FALSE(std::filesystem::exists(work / "prefs" / "settings.ini"));
+}
+
 }  // namespace
 }  // namespace quillmere

@@ -89,8 +89,12 @@ TEST_F(Headless, RefusedRuns) {
   write_bytes(work / "europe.gba", supported_image("K7QP"));
   const ProcessResult europe = run_quillmere({"--headless", "--game", "europe.gba", "--pref-dir", "prefs"}, work);
   EXPECT_EQ(europe.status, 1);
-  EXPECT_NE(europe.err.find("quillmere: This ROM is not the expected dump of Lanternvale: Ember Chronicle (USA).\n"
-                            "Expected SHA-1 \nGot "),
+  // Without a pinned fingerprint the dump is known by its header and size, and those are named.
+  const std::string expected = build::pinned_sha1[0] == '\0'
+                                   ? "Expected [K7QE] rev 0, 16777216 bytes\nGot [K7QP] rev 0, 16777216 bytes\n"
+                                   : "Expected SHA-1 " + std::string(build::pinned_sha1) + "\nGot ";
+  EXPECT_NE(europe.err.find("quillmere: This ROM is not the expected dump of Lanternvale: Ember Chronicle (USA).\n" +
+                            expected),
             std::string::npos)
       << europe.err;
 

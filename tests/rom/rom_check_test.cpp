@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "base/sha1.h"
@@ -125,6 +127,17 @@ TEST(RomCheck, MissingFilesAndFoldersAreToldApart) {
     EXPECT_FALSE(not_a_file.ok) << odd;
     EXPECT_EQ(not_a_file.message, "That file is not a Game Boy Advance ROM.") << odd;
     EXPECT_EQ(load_rom(odd, "").error, "could not open " + odd.string());
+  }
+
+  // A regular file that the system will not hand over is not called "not a ROM": the reason is
+  // shown. /proc/self/mem is one even for root (reading it from the start fails).
+  const RomVerdict unreadable = check_rom("/proc/self/mem", "");
+  EXPECT_EQ(unreadable.message, "The ROM file could not be read (Input/output error):\n/proc/self/mem");
+  if (::geteuid() != 0) {
+    std::ofstream(folder / "locked.gba") << "x";
+    std::filesystem::permissions(folder / "locked.gba", std::filesystem::perms::none);
+    EXPECT_EQ(check_rom(folder / "locked.gba", "").message,
+              "The ROM file could not be read (Permission denied):\n" + (folder / "locked.gba").string());
   }
 
   const RomVerdict nothing = check_rom("", "");

@@ -3,11 +3,13 @@
 #include "storage/battery_transfer.h"
 
 #include "base/file_io.h"
+#include "bounded_run.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/stat.h>
 
 namespace quillmere {
 namespace {
@@ -119,6 +121,32 @@ TEST(ConvertBatterySave, BlankSavesImportWithANote) {
         EXPECT_EQ(result.note, "This save is blank, so importing it starts the game with no progress.");
         EXPECT_EQ(result.bytes, Bytes(8192, fill));
     }
+}
+
+// A picked file is judged by its size before it is read: a 1 GiB file (sparse, so it costs no disk)
+// must be refused within a memory ceiling far below its size.
+TEST(ImportBatteryFile, RefusesWhatIsTooLargeBeforeReadingIt) {
+    const auto folder = test::fresh_folder();
+    const struct {
+        const char* name;
+        std::uint64_t size;
+    } cases[] = {{"1 GiB", std::uint64_t(1) << 30}, {"just past the largest layout", 131072 + 64 + 4096 + 1}};
+    for (const auto& c : cases) {
+        const auto file = folder / (std::string(c.name) + ".sav");
+        test::write_text(file, "");
+        std::filesystem::resize_file(file, c.size);
+        const std::string expected = "Unrecognized save size (" + std::to_string(c.size) +
+                                     " bytes). Lanternvale: Ember Chronicle uses a 8 KiB EEPROM save (8192 bytes, "
+                                     ".sav or .srm).";
+        EXPECT_EQ(test::run_bounded([&] { return import_battery_file(file).error == expected; }, rlim_t(256) << 20), 0)
+            << c.name;
+    }
+    // The largest layout, a padded 128 KiB save, is still read and accepted; a pipe is refused unread.
+    test::write_text(folder / "big.sav", "");
+    write_file_atomic(folder / "big.sav", concat(game_image(), Bytes(131072 - 8192, 0xFF)));
+    EXPECT_TRUE(import_battery_file(folder / "big.sav").ok);
+    ASSERT_EQ(::mkfifo((folder / "pipe.sav").c_str(), 0600), 0);
+    EXPECT_EQ(import_battery_file(folder / "pipe.sav").error, "Could not read " + (folder / "pipe.sav").string());
 }
 
 TEST(FormatSaveSize, WholeKibOrBytes) {

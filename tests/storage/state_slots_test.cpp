@@ -3,6 +3,7 @@
 #include "storage/state_slots.h"
 
 #include "base/file_io.h"
+#include "bounded_run.h"
 #include "storage/battery_transfer.h"
 #include "temp_folder.h"
 #include "test_machine.h"
@@ -188,6 +189,25 @@ TEST_F(Slots, ExportAndImport) {
     EXPECT_FALSE(slots.import_slot(6, folder / "foreign.qmst", &message));
     EXPECT_EQ(message, "That save state was made with a different ROM.");
     EXPECT_EQ(slots.slot_info(6).label, "shared") << "a refused import leaves the slot alone";
+}
+
+// The format ignores what follows the snapshot. An import keeps only the state's own bytes, and
+// neither the import nor the slot list reads a long tail (1 GiB here, sparse on disk).
+TEST_F(Slots, TrailingBytesAreNeitherReadNorKept) {
+    StateSlots slots = make();
+    ASSERT_TRUE(slots.save_slot(1, *machine, nullptr, "tailed"));
+    const Bytes state = *read_file(states / "slot-1.qmst");
+    for (const auto& tailed : {folder / "tailed.qmst", states / "slot-2.qmst"}) {
+        ASSERT_TRUE(write_file_atomic(tailed, state));
+        std::filesystem::resize_file(tailed, std::uint64_t(1) << 30);
+    }
+    const auto check = [&] {
+        StateSlots fresh = make();
+        std::string message;
+        return fresh.slot_info(2).usable() && fresh.slot_info(2).label == "tailed" &&
+               fresh.import_slot(3, folder / "tailed.qmst", &message) && read_file(states / "slot-3.qmst") == state;
+    };
+    EXPECT_EQ(test::run_bounded(check, rlim_t(512) << 20), 0);
 }
 
 TEST_F(Slots, WriteFailureSaysWhereAndKeepsTheOldFile) {
