@@ -1,6 +1,7 @@
 // The achievements client's life: start-up, sign-in, identifying and loading the game, the
 // per-frame work, hardcore rules and shutdown.
 #include "achievements/achievements_impl.h"
+#include "base/server_text.h"
 
 #include "build_version.h"
 #include "net/http.h"
@@ -31,8 +32,9 @@ Achievements::Impl* impl_of(rc_client_t* client) {
     return static_cast<Achievements::Impl*>(rc_client_get_userdata(client));
 }
 
+// rcheevos' log lines can quote the server; they reach the terminal without control characters.
 void log_message(const char* message, const rc_client_t*) {
-    std::fprintf(stderr, "quillmere: retroachievements: %s\n", message);
+    std::fprintf(stderr, "quillmere: retroachievements: %s\n", clean_server_text(message, 500).c_str());
 }
 
 std::string trimmed(const char* text) {
@@ -105,8 +107,10 @@ void on_game_loaded(int result, const char* error_message, rc_client_t* client, 
             impl->load_status.clear();
         } else {
             impl->load_requested = false;
-            impl->load_status = std::string("Could not load achievements: ") +
-                                (error_message != nullptr && *error_message ? error_message : rc_error_str(result));
+            impl->load_status = clean_server_text(
+                std::string("Could not load achievements: ") +
+                    (error_message != nullptr && *error_message ? error_message : rc_error_str(result)),
+                300);
         }
         return;
     }
@@ -144,7 +148,7 @@ void wipe(char* bytes, std::size_t size) {
 bool Achievements::Impl::enabled() const { return read_setting(config, settings::ra_enabled); }
 
 void Achievements::Impl::set_status(std::string text, bool error) {
-    status_message = std::move(text);
+    status_message = clean_server_text(text, 300);
     status_is_error = error;
 }
 

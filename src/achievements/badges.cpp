@@ -1,6 +1,7 @@
 // Badge pictures (fetched once per run, cached on disk) and notifications that wait briefly
 // for their badge.
 #include "achievements/achievements_impl.h"
+#include "base/server_text.h"
 
 #include "base/file_io.h"
 #include "net/http.h"
@@ -13,6 +14,8 @@ namespace quillmere {
 namespace {
 
 constexpr auto badge_wait = std::chrono::milliseconds(1500);
+// Badges are small PNG icons; a cached file beyond this is not one.
+constexpr std::uint64_t badge_file_limit = std::uint64_t(1) << 20;
 
 bool decode(Badge& badge, const std::uint8_t* bytes, std::size_t size) {
     if (size == 0 || size > 0x7FFFFFFF) return false;
@@ -54,7 +57,7 @@ void Achievements::Impl::request_badge(const std::string& url) {
     if (url.empty() || badges.count(url) != 0) return;
     Badge& badge = badges[url];
     std::filesystem::path cache_file = badge_folder / badge_file_name(url);
-    if (auto cached = read_file(cache_file); cached && !cached->empty() && decode(badge, cached->data(), cached->size())) {
+    if (auto cached = read_file(cache_file, badge_file_limit); cached && !cached->empty() && decode(badge, cached->data(), cached->size())) {
         return;
     }
     std::shared_ptr<bool> still_alive = alive;
@@ -75,8 +78,11 @@ void Achievements::Impl::request_badge(const std::string& url) {
     });
 }
 
-void Achievements::Impl::notify(const std::string& title, const std::string& text, const std::string& icon_url,
+void Achievements::Impl::notify(const std::string& raw_title, const std::string& raw_text, const std::string& icon_url,
                                 int duration_ms, int kind) {
+    // Titles and texts carry the server's names and messages.
+    const std::string title = clean_server_text(raw_title, 120);
+    const std::string text = clean_server_text(raw_text, 300);
     if (icon_url.empty()) {
         if (toasts) toasts(title, text, nullptr, 0, 0, duration_ms, kind);
         return;

@@ -36,25 +36,34 @@ struct Request {
 
 // How long each phase may take. Name resolution and connecting together are bounded by
 // resolve_ms + connect_ms; once connected, a transfer that moves no byte for send_ms (while the
-// request body goes out) or receive_ms (afterwards) is given up as timed out.
+// request body goes out) or receive_ms (afterwards) is given up as timed out. total_ms bounds the
+// whole exchange, redirects included, so a server that sends a byte now and then cannot hold it open.
 struct Timeouts {
     int resolve_ms;
     int connect_ms;
     int send_ms;
     int receive_ms;
+    int total_ms = 60000;
 };
-inline constexpr Timeouts request_timeouts{10000, 10000, 20000, 30000};
-inline constexpr Timeouts download_timeouts{20000, 20000, 30000, 60000};
+inline constexpr Timeouts request_timeouts{10000, 10000, 20000, 30000, 60000};
+// A release asset of a few megabytes, over a slow line.
+inline constexpr Timeouts download_timeouts{20000, 20000, 30000, 60000, 30 * 60000};
+// A short reply fetched with the blocking calls: the release check, a checksum file.
+inline constexpr Timeouts reply_timeouts{20000, 20000, 30000, 60000, 120000};
+
+// The most a queued request's answer may be; the achievements server's are far smaller.
+inline constexpr std::size_t max_response_bytes = std::size_t(16) << 20;
 
 struct DownloadOptions {
     std::string user_agent;
     std::string accept;                        // empty: no Accept header
-    bool allow_http = false;                   // false: only https:// addresses are fetched
+    bool allow_http = false;                   // true: http:// is fetched too, from the loopback host only
     const std::atomic<bool>* cancel = nullptr; // true stops the download
     std::function<void(std::uint64_t received, std::uint64_t total)> progress;
     std::uint64_t expected_size = 0;           // the total reported without a Content-Length
     std::int32_t* status_out = nullptr;        // receives the status when it is not 200
     Timeouts timeouts = download_timeouts;
+    std::uint64_t max_bytes = std::uint64_t(256) << 20;  // a longer answer is stopped and refused
 };
 
 // Queues a request; never blocks on the network.
@@ -72,6 +81,10 @@ bool has_backend();
 
 // The blocking exchange behind the queue: fills status, response_body and error.
 void perform(Request& request, const std::string& user_agent);
+
+// True for an http:// or https:// URL whose host is the loopback: localhost, 127.0.0.0/8 or ::1. The
+// URL is parsed, so "http://127.0.0.1.example/" or "http://127.0.0.1@example/" are not.
+bool is_loopback_url(const std::string& url);
 
 // Fetches url with GET into the file at path. On failure returns false and stores a
 // user-facing message in error_text (when given).

@@ -176,8 +176,14 @@ ExchangeResult run_exchange(const Exchange& exchange) {
     ExchangeResult result;
     std::string url = exchange.url;
     bool post = !exchange.body.empty();
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(exchange.timeouts.total_ms);
 
     for (int hop_number = 0;; ++hop_number) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            result.code = CURLE_OPERATION_TIMEDOUT;
+            return result;
+        }
         CURL* curl = curl_easy_init();
         if (curl == nullptr) {
             result.code = CURLE_FAILED_INIT;
@@ -210,6 +216,7 @@ ExchangeResult run_exchange(const Exchange& exchange) {
         curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 65536L);
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
                          static_cast<long>(exchange.timeouts.resolve_ms) + exchange.timeouts.connect_ms);
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left));
         if (post) {
             curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(exchange.body.size()));
             curl_easy_setopt(curl, CURLOPT_POSTFIELDS, exchange.body.data());
@@ -245,7 +252,9 @@ ExchangeResult run_exchange(const Exchange& exchange) {
         result.status = hop.headers_done ? static_cast<std::int32_t>(status) : 0;
         if (!hop.held || code != CURLE_OK) return result;
 
-        if (!next.empty() && hop_number < max_redirects && redirect_allowed(url, next)) {
+        const bool plain_http_refused =
+            exchange.plain_http_loopback_only && scheme_of(next) == "http" && !is_loopback_url(next);
+        if (!next.empty() && hop_number < max_redirects && redirect_allowed(url, next) && !plain_http_refused) {
             // A POST answered by 301, 302 or 303 continues as a GET, as browsers do.
             if (status != 307 && status != 308) post = false;
             url = next;

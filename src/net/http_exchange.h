@@ -27,6 +27,7 @@ struct Exchange {
     std::string accept;        // empty: no Accept header
     Timeouts timeouts = request_timeouts;
     const std::atomic<bool>* cancel = nullptr;
+    bool plain_http_loopback_only = false;  // a redirect to http:// is followed only to the loopback host
     // Called once the final response's headers are in; returning false aborts the exchange.
     std::function<bool(std::int32_t status, std::optional<std::uint64_t> content_length)> on_headers;
     // Called with each piece of the final response's body; returning false aborts.

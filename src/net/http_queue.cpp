@@ -174,11 +174,21 @@ void perform(Request& request, const std::string& user_agent) {
         std::lock_guard lock(q.mutex);
         exchange.timeouts = q.timeouts;
     }
+    bool too_large = false;
     exchange.on_body = [&](const char* data, std::size_t size) {
+        if (size > max_response_bytes - request.response_body.size()) {
+            too_large = true;
+            return false;
+        }
         request.response_body.append(data, size);
         return true;
     };
     detail::ExchangeResult result = detail::run_exchange(exchange);
+    if (too_large) {
+        request.response_body.clear();
+        request.error = "The server's answer was too large";
+        return;
+    }
     if (result.code == CURLE_OK) {
         request.status = result.status;
         return;

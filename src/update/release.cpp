@@ -3,13 +3,17 @@
 #include <cctype>
 #include <cmath>
 
+#include "base/server_text.h"
 #include "build_config.h"
+#include "net/http.h"
 #include "update/json.h"
 #include "update/version.h"
 
 namespace quillmere::update {
 
 namespace {
+
+constexpr std::size_t release_notes_limit = 20000;
 
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 bool ends_with(std::string_view s, std::string_view suffix) {
@@ -37,15 +41,18 @@ ReleaseRead read_release(std::string_view json) {
     result.error = release_unreadable;
     return result;
   }
+  // Everything the server wrote may end up on a terminal or the page: no control characters, and
+  // no more than fits a line (the notes: a page).
   Release& r = result.release;
-  r.tag_name = top->string_member("tag_name");
-  r.name = top->string_member("name");
-  r.body = top->string_member("body");
+  r.tag_name = clean_server_text(top->string_member("tag_name"));
+  r.name = clean_server_text(top->string_member("name"));
+  r.body = clean_server_text(top->string_member("body"), release_notes_limit, true);
   r.html_url = top->string_member("html_url");
+  if (r.html_url.size() > 2048 || clean_server_text(r.html_url, 2048) != r.html_url) r.html_url.clear();
   r.draft = top->bool_member("draft");
   r.prerelease = top->bool_member("prerelease");
   if (r.tag_name.empty()) {
-    const std::string message = top->string_member("message");
+    const std::string message = clean_server_text(top->string_member("message"));
     if (message == "Not Found") result.error = no_releases_yet;
     else if (!message.empty()) result.error = "The update server said: " + message;
     else result.error = "The update server's reply had no version in it.";
@@ -55,7 +62,7 @@ ReleaseRead read_release(std::string_view json) {
     for (const JsonValue& item : assets->items) {
       if (item.kind != JsonValue::Kind::object) continue;
       ReleaseAsset asset;
-      asset.name = item.string_member("name");
+      asset.name = clean_server_text(item.string_member("name"));
       asset.url = item.string_member("browser_download_url");
       if (const JsonValue* size = item.find("size");
           size && size->kind == JsonValue::Kind::number && size->number >= 0 && std::isfinite(size->number)) {
@@ -126,8 +133,8 @@ std::string latest_release_page() {
 Endpoint choose_endpoint(const char* override_url) {
   Endpoint e;
   const std::string_view wanted = override_url ? override_url : "";
-  if (starts_with(wanted, "https://") || starts_with(wanted, "http://127.0.0.1") ||
-      starts_with(wanted, "http://localhost")) {
+  // Plain http only where nobody sits in between: the host itself, as the parsed URL names it.
+  if (starts_with(wanted, "https://") || (starts_with(wanted, "http://") && http::is_loopback_url(std::string(wanted)))) {
     e.api_url = std::string(wanted);
   } else {
     e.api_url = official_api_url();

@@ -13,6 +13,10 @@ namespace quillmere::update {
 
 namespace {
 
+// Real replies are a few kilobytes (the release) and a few lines (the checksums).
+constexpr std::uint64_t release_reply_limit = std::uint64_t(1) << 20;
+constexpr std::uint64_t checksum_file_limit = std::uint64_t(64) << 10;
+
 // Every change under the lock counts, so a poller can tell that something moved.
 void changed(Shared& s) { ++s.status.change_count; }
 
@@ -27,7 +31,7 @@ void fail(Shared& s, std::string message) {
 http::DownloadOptions options_for(Shared& s) {
   http::DownloadOptions o;
   o.user_agent = "Quillmere/" + s.status.current_version + " (updater)";
-  o.allow_http = !s.endpoint.official;
+  o.allow_http = !s.endpoint.official;  // plain http is then fetched from the loopback host only
   o.cancel = &s.cancel;
   return o;
 }
@@ -46,6 +50,8 @@ void run_check(Shared& s) {
     options = options_for(s);
   }
   options.accept = "application/vnd.github+json";
+  options.timeouts = http::reply_timeouts;
+  options.max_bytes = release_reply_limit;
   std::int32_t status = 0;
   options.status_out = &status;
   std::string reply, error;
@@ -134,13 +140,18 @@ void run_download(Shared& s) {
     changed(s);
   }
   std::string listing, error;
-  if (!http::fetch_text(sums_url, listing, options, &error))
+  http::DownloadOptions sums_options = options;
+  sums_options.timeouts = http::reply_timeouts;
+  sums_options.max_bytes = checksum_file_limit;
+  if (!http::fetch_text(sums_url, listing, sums_options, &error))
     return fail(s, "Couldn't download the checksums: " + error);
   const std::string expected = checksum_for(listing, name);
   if (expected.empty())
     return fail(s, "The release's checksum file doesn't list " + name + ", so it won't be installed.");
 
   options.expected_size = size;
+  // The release states the asset's size; more than that is not the asset.
+  if (size != 0) options.max_bytes = size;
   options.progress = [&s](std::uint64_t received, std::uint64_t total) {
     std::lock_guard lock(s.mutex);
     s.status.progress = total == 0 ? -1 : std::min(1.0, static_cast<double>(received) / static_cast<double>(total));

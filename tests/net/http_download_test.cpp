@@ -106,8 +106,63 @@ TEST_F(HttpDownload, SendsTheAcceptHeaderWhenAsked) {
 }
 
 TEST_F(HttpDownload, ServerClosingMidBodyLeavesNoFile) {
-    EXPECT_EQ(download(server->url("/cut")), "Download failed (read, error 18).");
+    EXPECT_EQ(download(server->url("/cut")),
+              "The connection to the update server broke off before the download was complete.");
     EXPECT_FALSE(fs::exists(target));
+}
+
+// A byte every 200 ms is never idle for the 1 s idle limit; the whole exchange still ends at its
+// overall limit (here 1.5 s, where the answer would take 20 s).
+TEST_F(HttpDownload, TricklingServerMeetsTheOverallDeadline) {
+    options.timeouts = {1000, 1000, 1000, 1000, 1500};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(download(server->url("/drip?n=100&ms=200")), "The update server took too long to answer.");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(HttpDownload, AnswersLargerThanTheCapAreStopped) {
+    options.max_bytes = 1000;
+    const std::string refused = "The update server sent more than expected (over 1000 bytes), so the transfer was stopped.";
+    const struct {
+        const char* path;
+        std::string error;
+    } cases[] = {
+        {"/big?n=1000", ""},
+        {"/big?n=1001", refused},         // the announced length already says so
+        {"/nolength?n=1001", refused},    // no length: stopped as the bytes pass the cap
+        {"/nolength?n=3000000", refused},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(download(server->url(c.path)), c.error) << c.path;
+        EXPECT_EQ(fs::exists(target), c.error.empty()) << c.path;
+    }
+}
+
+TEST_F(HttpDownload, PlainHttpOnlyFromTheLoopbackHost) {
+    const std::string refused = "Refusing to download from a non-HTTPS address.";
+    for (const char* url : {"http://127.0.0.1.evil.example/x", "http://localhost.evil.example/x",
+                            "http://127.0.0.1@evil.example/x", "http://evil.example/127.0.0.1"})
+        EXPECT_EQ(download(url), refused) << url;
+    // A loopback server cannot send the client to plain http elsewhere either.
+    EXPECT_EQ(download(server->url("/redirect?to=http://evil.example/x")), "The update server answered with HTTP 302.");
+}
+
+TEST(LoopbackUrl, OnlyTheParsedHostCounts) {
+    const struct {
+        const char* url;
+        bool loopback;
+    } cases[] = {
+        {"http://127.0.0.1/", true},          {"http://127.0.0.1:8080/latest", true},
+        {"http://127.255.1.2/x", true},       {"http://localhost/x", true},
+        {"http://LOCALHOST:9/x", true},       {"http://[::1]:8080/x", true},
+        {"https://127.0.0.1/x", true},        {"http://127.0.0.1.evil.example/", false},
+        {"http://localhost.evil.example/", false}, {"http://127.0.0.1@evil.example/", false},
+        {"http://evil.example/?127.0.0.1", false}, {"http://128.0.0.1/", false},
+        {"http://[::2]/", false},             {"ftp://127.0.0.1/", false},
+        {"not a url", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(is_loopback_url(c.url), c.loopback) << c.url;
 }
 
 TEST_F(HttpDownload, StalledBodyTimesOutAndLeavesNoFile) {

@@ -131,6 +131,18 @@ TEST_F(HttpQueue, LargeBodyArrivesWhole) {
     EXPECT_TRUE(response.body == test::server_pattern(5000000));
 }
 
+TEST_F(HttpQueue, TricklingAndOversizedAnswersAreCutOff) {
+    set_request_timeouts({1000, 1000, 1000, 1000, 1500});
+    Response slow = fetch(server->url("/drip?n=100&ms=200"));  // 20 s in all, never idle for 1 s
+    EXPECT_EQ(slow.status, 0);
+    EXPECT_EQ(slow.error, "Could not reach the server (curl error 28)");
+    set_request_timeouts(request_timeouts);
+    Response huge = fetch(server->url("/nolength?n=" + std::to_string(max_response_bytes + 1)));
+    EXPECT_EQ(huge.status, 0);
+    EXPECT_EQ(huge.error, "The server's answer was too large");
+    EXPECT_TRUE(huge.body.empty());
+}
+
 TEST_F(HttpQueue, TlsWithAnUntrustedCertificateFails) {
     LocalServer& tls = test::untrusted_tls_server();
     ASSERT_TRUE(tls.running());

@@ -73,6 +73,19 @@ class Handler(QuietHandler):
             self.wfile.write(b"x" * 1000)
             self.wfile.flush()
             time.sleep(int(query.get("ms", "5000")) / 1000.0)
+        elif path == "/drip":
+            # A whole answer, one byte at a time: never idle long enough for the idle time-out.
+            n = int(query.get("n", "100"))
+            self.send_response(200)
+            self.send_header("Content-Length", str(n))
+            self.end_headers()
+            for _ in range(n):
+                try:
+                    self.wfile.write(b"d")
+                    self.wfile.flush()
+                except OSError:
+                    return
+                time.sleep(int(query.get("ms", "200")) / 1000.0)
         elif path == "/big":
             self.send(200, pattern(int(query["n"])))
         elif path == "/nolength":

@@ -54,6 +54,14 @@ class Handler(QuietHandler):
             return self.send(200, b"<html>not json")
         if scenario == "redirect" and leaf == "latest":
             return self.send(302, b"", [("Location", "/good/latest")])
+        if scenario == "hugereply" and leaf == "latest":
+            return self.send(200, self.release(scenario)[:-1] + b', "pad": "' + b"x" * (2 << 20) + b'"}')
+        if scenario == "escape" and leaf == "latest":
+            return self.send(200, json.dumps({"message": "\x1b[31mowned\nquillmere: Installed"}).encode())
+        if scenario == "longtag" and leaf == "latest":
+            return self.send(200, json.dumps({"tag_name": "v" * 100000, "assets": []}).encode())
+        if scenario == "hugesums" and leaf == "SHA256SUMS.txt":
+            return self.send(200, sums_for(PROGRAM) + b"#" * (100 << 10))
         download = PROGRAM
         if scenario == "notelf":
             download = b"MZ" + PROGRAM[2:]
@@ -70,6 +78,8 @@ class Handler(QuietHandler):
                 return self.send(200, sums_for(download, "Quillmere-other.AppImage"))
             return self.send(200, sums_for(download))
         if leaf == NAME:
+            if scenario == "oversize":
+                download = download + b"\0" * (1 << 20)
             if scenario == "tampered":
                 download = download[:-1] + bytes([download[-1] ^ 1])
             if scenario == "truncated":

@@ -126,6 +126,21 @@ TEST(Checksums, FindTheDownloadsLineAsSha256sumWritesIt) {
   EXPECT_EQ(checksum_for("", "app"), "");
 }
 
+TEST(ReadRelease, ServerTextIsCleanedAndBounded) {
+  const ReleaseRead read = read_release(
+      R"({"tag_name": "v1.2.3\u001b[2J", "name": "Big\nrelease", "body": "## New\r\n* \u001b]0;x\u0007fast\n",
+          "html_url": "https://example.org/\u001b[1m", "assets": [{"name": "a\tb", "browser_download_url": "u"}]})");
+  ASSERT_TRUE(read.ok);
+  EXPECT_EQ(read.release.tag_name, "v1.2.3 [2J");
+  EXPECT_EQ(read.release.name, "Big release");
+  EXPECT_EQ(read.release.body, "## New\n*  ]0;x fast\n") << "the notes keep their lines";
+  EXPECT_EQ(read.release.html_url, "") << "a page address with control characters is not opened";
+  ASSERT_EQ(read.release.assets.size(), 1u);
+  EXPECT_EQ(read.release.assets[0].name, "a b");
+  const std::string long_body = R"({"tag_name": "v1", "body": ")" + std::string(30000, 'n') + R"("})";
+  EXPECT_EQ(read_release(long_body).release.body.size(), 20003u);
+}
+
 TEST(Endpoint, OverridesOnlyForHttpsOrTheLoopbackHost) {
   EXPECT_TRUE(choose_endpoint(nullptr).official);
   EXPECT_EQ(choose_endpoint(nullptr).api_url, official_api_url());
@@ -138,6 +153,12 @@ TEST(Endpoint, OverridesOnlyForHttpsOrTheLoopbackHost) {
       {"https://mirror.example/latest", true},
       {"http://example.org/latest", false},
       {"ftp://127.0.0.1/", false},
+      {"http://[::1]:8080/latest", true},
+      {"http://127.3.2.1/latest", true},
+      {"http://127.0.0.1.evil.example/", false},
+      {"http://localhost.evil.example/", false},
+      {"http://127.0.0.1@evil.example/", false},
+      {"http://127.0.0.1", true},
   };
   for (const auto& c : cases) {
     const Endpoint e = choose_endpoint(c.override_url);

@@ -113,6 +113,12 @@ TEST_F(UpdaterFlow, BadDownloadsAreThrownAwayAndNothingChanges) {
       {"baddigest", mismatch},
       {"unlisted", "The release's checksum file doesn't list Quillmere-9.9.9-Linux-x64.AppImage, so it won't be installed."},
       {"notelf", not_a_linux_program},
+      {"hugesums",
+       "Couldn't download the checksums: The update server sent more than expected (over 64 KiB), so the transfer "
+       "was stopped."},
+      // More bytes than the release states are stopped as soon as they pass it.
+      {"oversize", "The update server sent more than expected (over " + std::to_string(fs::file_size(QUILLMERE_MARKER_PROGRAM)) +
+                       " bytes), so the transfer was stopped."},
   };
   const std::string before = read_all(program);
   for (const auto& c : cases) {
@@ -147,6 +153,9 @@ TEST_F(UpdaterFlow, CheckAnswersEachServerReply) {
       {"s500", Phase::failed, "Couldn't check for updates right now (GitHub had a problem). Try again later."},
       {"junk", Phase::failed, "The update server sent a reply Quillmere couldn't read."},
       {"nosums", Phase::available, "This release has no checksum file, so it can't be installed automatically."},
+      {"hugereply", Phase::failed, "The update server sent more than expected (over 1 MiB), so the transfer was stopped."},
+      // Server text reaches the terminal without escape sequences or line breaks, and short.
+      {"escape", Phase::failed, "The update server said:  [31mowned quillmere: Installed"},
   };
   for (const auto& c : cases) {
     auto u = updater_for(c.scenario);
@@ -156,6 +165,10 @@ TEST_F(UpdaterFlow, CheckAnswersEachServerReply) {
     EXPECT_EQ(st.phase, c.phase) << c.scenario;
     EXPECT_EQ(st.message, c.message) << c.scenario;
   }
+  auto longtag = updater_for("longtag");
+  longtag->check(true);
+  EXPECT_EQ(settle(*longtag).message, "Couldn't understand the version number \"" + std::string(200, 'v') + "...\".");
+
   auto nosums = updater_for("nosums");
   nosums->check(true);
   settle(*nosums);
