@@ -7,6 +7,7 @@
 #include "ui/widgets.h"
 
 #include "build_config.h"
+#include "input/binding.h"
 #include "storage/config.h"
 #include "temp_folder.h"
 #include "virtual_pads.h"
@@ -317,11 +318,16 @@ TEST(MenuKeyboard, BackLeavesABindingCellAndDeleteOrXClearsIt) {
         MenuDriver menu(folder, device);
         menu.enter_page("Controls");
         ASSERT_EQ(menu.focused_control(), "Up keyboard");  // the first control of the page
-        const std::string stored = Config(DataFolder{folder}).get("input.Up", "");
-        ASSERT_EQ(stored, "key:Up | pad:dpup | axis:lefty-");
+        // The built-in bindings apply while nothing is stored; opening the page stores nothing.
+        const auto up_binding = [&] {
+            Config config(DataFolder{folder});
+            return format_button_list(load_bindings(settings_io(config)).of(GbaButton::Up));
+        };
+        ASSERT_EQ(up_binding(), "key:Up | pad:dpup | axis:lefty-");
+        EXPECT_EQ(Config(DataFolder{folder}).get("input.Up", "missing"), "missing");
         menu.back();
         EXPECT_EQ(menu.focused_row(), "Controls") << "Back goes back, it never clears";
-        EXPECT_EQ(Config(DataFolder{folder}).get("input.Up", ""), stored);
+        EXPECT_EQ(up_binding(), "key:Up | pad:dpup | axis:lefty-");
 
         menu.right();
         ASSERT_EQ(menu.focused_control(), "Up keyboard");
