@@ -166,7 +166,10 @@ TEST_F(InputTest, ClearAndReset) {
     input->reset_to_defaults();
     EXPECT_EQ(input->take_notice(), "Controls reset to defaults");
     EXPECT_EQ(input->bindings(), default_bindings());
-    EXPECT_EQ(settings.values->at("input.A"), "key:X | pad:a | pad:y");
+    // The built-in bindings are not stored: resetting removes what was.
+    EXPECT_FALSE(settings.values->contains("input.A"));
+    EXPECT_FALSE(settings.values->contains("input.hotkey.save_state"));
+    EXPECT_EQ(load_bindings(settings.io()), default_bindings());
     EXPECT_EQ(saved, 1);
 }
 
