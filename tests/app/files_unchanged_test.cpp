@@ -1,5 +1,5 @@
-// The files a session leaves behind, byte for byte: the settings file of a fresh start, the battery
-// save and the save states are the same as the program has always written for the same play. The
+// The files a session leaves behind, byte for byte: a fresh start writes no settings file, and the
+// battery save and the save states are the same as the program has always written for the same play. The
 // expected fingerprints were taken from the program before its game logic moved out of App; they
 // change only when the stand-in cartridge or a file format changes on purpose.
 #include "base/sha1.h"
@@ -16,31 +16,6 @@ namespace {
 const std::string play = "30:8,32:0,40:10,100:0,110:4,112:0,150:10";
 const std::string standin_sha1 = "4d0ab1d820035ec8817e3fe28c93b2d368ce11a6";
 const std::string battery_sha1 = "073af3407e79da4b10359eafb4c1c59f59d7c73c";
-
-const std::string fresh_settings =
-    "# Quillmere settings\r\n"
-    "input.A = key:X | pad:a | pad:y\r\n"
-    "input.B = key:Z | pad:b | pad:x\r\n"
-    "input.Down = key:Down | pad:dpdown | axis:lefty+\r\n"
-    "input.L = key:A | pad:leftshoulder | axis:lefttrigger+\r\n"
-    "input.Left = key:Left | pad:dpleft | axis:leftx-\r\n"
-    "input.R = key:S | pad:rightshoulder | axis:righttrigger+\r\n"
-    "input.Right = key:Right | pad:dpright | axis:leftx+\r\n"
-    "input.Select = key:Backspace | key:Right Shift | pad:back\r\n"
-    "input.Start = key:Return | pad:start\r\n"
-    "input.Up = key:Up | pad:dpup | axis:lefty-\r\n"
-    "input.deadzone = 40\r\n"
-    "input.hotkey.fast_forward = key:Tab | pad:rightstick\r\n"
-    "input.hotkey.fast_forward_toggle = none\r\n"
-    "input.hotkey.load_state = key:PageDown | pad:back+pad:leftshoulder\r\n"
-    "input.hotkey.rewind = key:` | pad:leftstick\r\n"
-    "input.hotkey.save_new_slot = key:F9 | pad:back+pad:dpup\r\n"
-    "input.hotkey.save_state = key:PageUp | pad:back+pad:rightshoulder\r\n"
-    "input.hotkey.slot_next = key:F7 | pad:back+pad:dpright\r\n"
-    "input.hotkey.slot_prev = key:F6 | pad:back+pad:dpleft\r\n"
-    "input.turbo = false\r\n"
-    "input.turbo.buttons = A, B\r\n"
-    "input.turbo.rate = 5\r\n";
 
 std::string file_sha1(const std::filesystem::path& path) {
     const std::string bytes = read_text(path);
@@ -72,7 +47,8 @@ TEST_F(FilesUnchanged, FreshStartInTheWindow) {
                                           work);
     ASSERT_EQ(r.status, 0) << r.err;
     const std::filesystem::path prefs = work / "prefs";
-    EXPECT_EQ(read_text(prefs / "settings.ini"), fresh_settings);
+    // A fresh start stores no setting: defaults are never written, so nothing has been changed yet.
+    EXPECT_FALSE(std::filesystem::exists(prefs / "settings.ini"));
     EXPECT_EQ(file_sha1(prefs / "saves" / (standin_sha1 + ".sav")), battery_sha1);
     const std::filesystem::path states = prefs / "states" / standin_sha1;
     const SavedState scripted = saved_state(states / "slot-1.bak");
