@@ -17,10 +17,10 @@ void AudioOutput::set_stream(SDL_AudioStream* stream) {
   stream_ = stream;
   device_ms_ = 0.0;
   if (stream_ == nullptr) return;
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec device_format{};
   int device_frames = 0;
-  if (SDL_GetAudioDeviceFormat(SDL_GetAudioStreamDevice(stream_), &spec, &device_frames) && spec.freq > 0) {
-    device_ms_ = 1000.0 * device_frames / spec.freq;
+  if (SDL_GetAudioDeviceFormat(SDL_GetAudioStreamDevice(stream_), &device_format, &device_frames) && device_format.freq > 0) {
+    device_ms_ = 1000.0 * device_frames / device_format.freq;
   }
 }
 
