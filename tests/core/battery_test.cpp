@@ -3,6 +3,8 @@
 // written by the EEPROM protocol surviving into a new machine.
 #include <gtest/gtest.h>
 
+#include "support/battery_files.h"
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -21,18 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<u8> eeprom_rom() {
-  std::vector<u8> rom(0x1000, 0);
-  std::memcpy(rom.data() + 0x100, "EEPROM_V126", 11);
-  return rom;
-}
-
-void write_bytes(const fs::path& path, const std::vector<u8>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<u8> file_bytes(const fs::path& path) { return read_file(path).value_or(std::vector<u8>{}); }
+using test::eeprom_rom;
+using test::file_bytes;
+using test::write_bytes;
 
 // Sends an EEPROM command the way a DMA does: one halfword per bit into the window.
 void send_bits(Machine& m, const std::vector<u32>& bits) {

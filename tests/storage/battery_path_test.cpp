@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/battery_files.h"
+
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -18,22 +20,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<u8> test_eeprom_rom() {
-  std::vector<u8> rom(0x1000, 0);
-  std::memcpy(rom.data() + 0x100, "EEPROM_V126", 11);
-  return rom;
-}
-
-void write_bytes(const fs::path& path, const std::vector<u8>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<u8> file_bytes(const fs::path& path) { return read_file(path).value_or(std::vector<u8>{}); }
+using test::eeprom_rom;
+using test::file_bytes;
+using test::write_bytes;
 
 TEST(BatteryPath, MigratesTheSaveBesideTheRomByCopying) {
   const fs::path dir = test::fresh_folder();
-  const std::vector<u8> eeprom_rom = test_eeprom_rom();
+  const std::vector<u8> eeprom_rom = test::eeprom_rom();
   const std::string sha1 = "0123456789abcdef0123456789abcdef01234567";
   const fs::path rom = dir / "game.gba";
   const fs::path old_save = dir / "game.sav";
