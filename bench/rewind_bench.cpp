@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/rewind_buffer.h"
-#include "app/rewind_picture.h"
+#include "session/rewind_buffer.h"
+#include "session/rewind_picture.h"
 #include "base/input_script.h"
 #include "core/machine.h"
 

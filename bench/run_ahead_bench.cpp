@@ -2,8 +2,8 @@
 // the host time per shown frame with run-ahead 1 and 2 as ratios to run-ahead 0, all in one run.
 //
 //   run_ahead_bench [standin.gba] [frames, default 3000]
-#include "app/frame_latency.h"
-#include "app/run_ahead.h"
+#include "session/frame_latency.h"
+#include "session/run_ahead.h"
 #include "base/input_script.h"
 #include "core/sound/sound.h"
 

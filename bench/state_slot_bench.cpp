@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/slot_rules.h"
+#include "session/slot_rules.h"
 #include "base/input_script.h"
 #include "core/machine.h"
 #include "storage/state_slots.h"

@@ -16,7 +16,7 @@ say() { printf 'sanitize: %s\n' "$*" >&2; }
 
 # The test programs that need no window (those that start the program itself are left out).
 tests="base/base_tests rom/rom_tests core/core_tests storage/storage_tests standin/standin_tests
-       input/input_tests ui/ui_tests ui/ui_menu_tests ui/ui_save_pages_tests app/gameplay_tests
+       input/input_tests ui/ui_tests ui/ui_menu_tests ui/ui_save_pages_tests session/session_tests
        app/present_tests app/app_rules_tests net/net_tests update/update_tests update/update_page_tests
        achievements/achievements_tests platform/platform_tests stack/stack_tests"
 fuzz_targets="snapshot_fuzz state_file_fuzz battery_save_fuzz settings_fuzz release_fuzz checksums_fuzz

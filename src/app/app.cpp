@@ -35,18 +35,34 @@ constexpr int gba_width = 240;
 constexpr int gba_height = 160;
 constexpr int audio_rate = 32768;
 constexpr double input_notice_seconds = 2.5;
+constexpr int running_report_frames = 60;
 
 bool is_menu_key(SDL_Scancode code) { return code == SDL_SCANCODE_F1 || code == SDL_SCANCODE_ESCAPE; }
 
 }  // namespace
 
-App::App(LaunchOptions options) : options_(std::move(options)), config_(options_.pref_dir) {}
+namespace {
+
+SessionSetup session_setup(const LaunchOptions& options) {
+    SessionSetup setup;
+    setup.bios_option = options.bios_path;
+    setup.verbose = options.verbose;
+    setup.run_ahead = options.run_ahead;
+    setup.input_script = options.input_script;
+    setup.state_script = options.state_script;
+    return setup;
+}
+
+}  // namespace
+
+App::App(LaunchOptions options)
+    : options_(std::move(options)),
+      config_(options_.pref_dir),
+      session_(std::make_unique<GameSession>(config_, session_setup(options_), static_cast<SessionHost&>(*this))) {}
 
 App::~App() { shutdown(); }
 
 int App::run() {
-    if (!options_.input_script.empty()) input_script_.emplace(parse_input_script(options_.input_script));
-    state_script_ = parse_state_script(options_.state_script);
     if (!init_window()) {
         std::fprintf(stderr, "quillmere: could not create window: %s\n", SDL_GetError());
         shutdown();
@@ -58,9 +74,7 @@ int App::run() {
     if (!options_.rom_path.empty()) {
         const RomVerdict verdict = check_rom(options_.rom_path);
         if (verdict.ok) {
-            rom_chosen_ = true;
-            rom_ = verdict.image;
-            rom_path_ = verdict.path;
+            session_->choose_rom(verdict);
             rom_message_.clear();
         } else {
             rom_message_ = verdict.message;
@@ -73,7 +87,7 @@ int App::run() {
         launch();
     }
     if (mode_ != ScreenMode::game) {
-        mode_ = rom_chosen_ ? ScreenMode::launcher : ScreenMode::first_run;
+        mode_ = session_->rom_chosen() ? ScreenMode::launcher : ScreenMode::first_run;
         start_attract();
     }
     if (!options_.select_rom_path.empty()) {
@@ -144,17 +158,18 @@ bool App::init_window() {
     // The updater is created here beside the input system, then the settings pages and hotkey
     // handlers are registered.
     achievements_ = std::make_unique<Achievements>(config_, achievement_toasts());
-    achievements_->set_restart_callback([this] { restart_for_achievements(); });
+    achievements_->set_restart_callback([this] {
+        session_->restart_for_achievements();
+        presenter_->reset_blend();
+    });
+    achievement_hooks_ = achievement_hooks(*achievements_);
+    session_->set_achievements(achievement_hooks_.get());
     connect_settings_menu();
-
-    const int slot = read_setting_unclamped(config_, settings::current_slot);
-    slot_setting_was_zero_ = slot == 0;
-    current_slot_ = slot >= settings::current_slot.min && slot <= settings::current_slot.max ? slot : settings::current_slot.fallback;
     create_input();
 
     updater_ = std::make_unique<update::Updater>(build::version);
     // "Restart and update": the game is saved and the program quits; the new version starts last.
-    update::set_exit_hook([this] { save_and_quit_for_update(game_.get(), [this] { quit(); }); });
+    update::set_exit_hook([this] { save_and_quit_for_update(session_.get(), [this] { quit(); }); });
     // Runs with a frame limit (tests, benchmarks) ask nobody, unless a test release server is set.
     if (options_.frames < 0 || std::getenv("QUILLMERE_UPDATE_URL")) updater_->start(config_);
 
@@ -167,8 +182,8 @@ void App::connect_settings_menu() {
     MenuHost& host = menu_.panel().host();
     host.config = &config_;
     host.window = window_;
-    host.chosen_rom = [this]() -> const RomImage* { return rom_chosen_ ? &rom_ : nullptr; };
-    host.rom_path = [this] { return rom_path_; };
+    host.chosen_rom = [this]() -> const RomImage* { return session_->rom_chosen() ? &session_->rom() : nullptr; };
+    host.rom_path = [this] { return session_->rom_path(); };
     host.rom_message = [this] { return rom_message_; };
     host.open_rom_dialog = [this] { open_rom_dialog(); };
     host.set_timed_notice = [this](const std::string& text, double seconds) { set_timed_notice(text, seconds); };
@@ -239,7 +254,7 @@ void App::main_loop() {
         take_dialog_results();
         update_speed();
 
-        const int frames = plan.frames * fast_forward_multiplier_;
+        const int frames = plan.frames * session_->fast_forward_multiplier();
         int emulated = 0;
         while (emulated < frames && !frame_limit_reached_) {
             if (emulated > 0) poll_events();
@@ -247,10 +262,13 @@ void App::main_loop() {
             ++emulated;
             ++loop_frames_;
             if (options_.frames >= 0 && loop_frames_ >= options_.frames) frame_limit_reached_ = true;
+            // Tells scripts and tests driving the window that it runs and reads input.
+            if (options_.verbose && loop_frames_ == running_report_frames)
+                std::fprintf(stderr, "quillmere: running (%d frames)\n", running_report_frames);
         }
-        audio_output_.control_rate(fast_forward_multiplier_, pacer_.mode(), pacer_.refresh_hz(),
+        audio_output_.control_rate(session_->fast_forward_multiplier(), pacer_.mode(), pacer_.refresh_hz(),
                                    std::int64_t(SDL_GetTicksNS()));
-        if (achievements_) achievements_->end_of_frame(mode_ == ScreenMode::game ? game_.get() : nullptr);
+        if (achievements_) achievements_->end_of_frame(mode_ == ScreenMode::game ? session_->game() : nullptr);
 
         // Reaching the frame limit ends the run after this pass, so its picture is the screenshot.
         draw(emulated > 0, frame_limit_reached_ && !options_.screenshot_path.empty());
@@ -298,7 +316,7 @@ void App::log_latency(std::int64_t now_ns) {
                  "quillmere: input latency (event to present) median %.1f ms, 95th percentile %.1f ms over %d "
                  "events, %s, run-ahead %d, sound latency %.1f ms\n",
                  summary->median_ms, summary->p95_ms, summary->count, pacing_mode_name(pacer_.mode()),
-                 run_ahead_shown_, audio_output_.latency_ms());
+                 session_->run_ahead_shown(), audio_output_.latency_ms());
 }
 
 // Once the menu has closed: its settings take effect, and what is held then (the key or button that
@@ -309,7 +327,6 @@ void App::leave_menu_if_closed() {
         input_->reload();
         input_->suppress_held_inputs();
         audio_output_.clear();
-        if (game_) game_->set_wide_margin(aspect_margin(presenter_->options().aspect));
     }
     menu_was_open_ = menu_.is_open();
 }
@@ -390,7 +407,7 @@ bool App::handle_key(const SDL_KeyboardEvent& key) {
     if (mode_ == ScreenMode::game) {
         // The input system sees the key here first; Esc opens the menu only when it did not use it.
         if (key.down && key.scancode == SDL_SCANCODE_ESCAPE) {
-            if (options_.test_pattern && !rom_chosen_) quit();
+            if (options_.test_pattern && !session_->rom_chosen()) quit();
             else menu_.open();
             return true;
         }
@@ -406,111 +423,60 @@ void App::toggle_fullscreen() {
     write_setting(config_, settings::fullscreen, fullscreen ? "1" : "0");
 }
 
+int App::wide_margin() const { return aspect_margin(presenter_->options().aspect); }
+
 void App::game_frame(bool shown) {
-    frame_samples_.clear();
     current_picture_ = nullptr;
-    if (mode_ != ScreenMode::game) {
-        stop_rumble();
-        if (game_ && paused_) {
-            // The paused game's last picture stays in the game texture.
-        } else if (attract_machine_) {
-            attract_machine_->run_frame();
-            take_samples(*attract_machine_, frame_samples_);
-            if (!read_setting(config_, settings::launcher_music)) frame_samples_.clear();
-            show_machine_picture(*attract_machine_);
-        }
-    } else if (options_.test_pattern) {
+    PassFacts facts;
+    facts.in_game = mode_ == ScreenMode::game;
+    facts.test_pattern = options_.test_pattern;
+    facts.menu_open = menu_.is_open();
+    facts.game = session_->has_game();
+    facts.paused = session_->paused();
+    facts.attract = session_->has_attract();
+    facts.rewinding = session_->rewinding();
+    const PassFrame frame = pass_frame(facts);
+    if (frame != PassFrame::play) session_->stop_rumble();
+    switch (frame) {
+    case PassFrame::none:
+        break;  // the last picture stays
+    case PassFrame::attract:
+        show_picture(session_->attract_frame());
+        if (read_setting(config_, settings::launcher_music)) queue_frame_audio(session_->samples());
+        break;
+    case PassFrame::test_pattern:
         pattern_.resize(std::size_t(gba_width * gba_height));
         draw_test_pattern(pattern_, loop_frames_);
         show_picture({pattern_.data(), gba_width});
-    } else if (menu_.is_open()) {
-        // Emulation stops while the menu is open; the last picture stays.
-        stop_rumble();
-    } else if (game_ && rewinding_) {
-        // One step back per frame, two emulated frames each: twice normal speed, without sound.
-        stop_rumble();
-        run_ahead_level_.next(0, true);
-        const std::span<const std::uint8_t> snapshot = rewind_.step_back();
-        if (!snapshot.empty() && game_->load_snapshot(snapshot).ok) {
-            // The snapshot holds the 240-column picture only; the widescreen one is drawn again.
-            game_->set_wide_margin(aspect_margin(presenter_->options().aspect));
-            redraw_wide_frame(*game_);
-            show_machine_picture(*game_);
-        }
-    } else if (game_) {
-        game_->set_wide_margin(aspect_margin(presenter_->options().aspect));
-        if (input_script_) script_mask_ = input_script_->mask_for_frame(int(std::min<long long>(game_frames_, 0x7FFFFFFF)));
-        game_->set_keys(input_->gba_mask() | script_mask_);
+        break;
+    case PassFrame::rewind:
+        show_picture(session_->rewind_step(wide_margin()));
+        break;
+    case PassFrame::play:
         input_latency_.frame_used();
-        game_->run_frame();
-        // The battery file is written here, between frames, a second after the game saved.
-        if (game_->battery_write_due()) game_->flush_save();
-        if (const auto notice = battery_watch_.observe(*game_))
-            post_toast(notice->title, notice->detail, nullptr, 0, 0, notice->error ? 12000 : 4000,
-                       notice->error ? ToastKind::error : ToastKind::success);
-        apply_game_memory();
-        if (achievements_) achievements_->emulated_frame(game_.get());
-        ++game_frames_;
-        ++emulated_frames_;
-        run_state_script();
-        take_samples(*game_, frame_samples_);
-        if (!hardcore_active() && read_setting(config_, settings::rewind_enabled)) rewind_.capture(*game_);
-        run_ahead_of(*game_, shown);
+        show_picture(session_->run_frame(input_->gba_mask(), shown, wide_margin()));
+        queue_frame_audio(session_->samples());
+        break;
     }
-    queue_frame_audio();
 }
 
 void App::update_speed() {
-    rewind_.follow(game_.get());
-    SpeedInputs in;
-    in.playing = mode_ == ScreenMode::game && game_ && !options_.test_pattern && !menu_.is_open();
-    in.rewind_held = input_->action_held(HotkeyAction::rewind);
-    in.fast_forward_held = input_->action_held(HotkeyAction::fast_forward);
-    in.fast_forward_toggle = input_->fast_forward_toggled();
-    in.hardcore = hardcore_active();
-    in.rewind_enabled = read_setting(config_, settings::rewind_enabled);
-    in.fast_forward_setting = read_setting(config_, settings::fast_forward);
-    in.history_empty = !rewind_.has_history();
-    const SpeedDecision d = speed_.update(in);
-    rewinding_ = d.rewinding;
-    if (d.clear_history) rewind_.clear();
+    SpeedKeys keys;
+    keys.rewind_held = input_->action_held(HotkeyAction::rewind);
+    keys.fast_forward_held = input_->action_held(HotkeyAction::fast_forward);
+    keys.fast_forward_toggle = input_->fast_forward_toggled();
+    const bool playing = mode_ == ScreenMode::game && !options_.test_pattern && !menu_.is_open();
+    const SpeedDecision d = session_->update_speed(keys, playing);
     if (d.clear_audio) audio_output_.clear();
     if (d.reset_audio_average) audio_output_.reset_average();
-    fast_forward_multiplier_ = d.multiplier;
     if (!d.caption.empty()) show_caption(d.caption, d.caption_seconds);
-}
-
-void App::apply_game_memory() {
-    const std::span<std::uint8_t> ewram = writable_work_ram(*game_);
-    RumbleSettings rumble;
-    rumble.enabled = read_setting(config_, settings::rumble);
-    rumble.strength_percent = read_setting_unclamped(config_, settings::rumble_strength);
-    rumble.speed_multiplier = fast_forward_multiplier_;
-    rumble_.play_rumble(rumble_.detect_hits(ewram), rumble, rumble_sink());
-    if (hardcore_active()) return;
-    const CheatFlags cheats{read_setting(config_, settings::cheat_hp), read_setting(config_, settings::cheat_pp),
-                            read_setting(config_, settings::cheat_coins)};
-    apply_cheats(ewram, cheats);
-}
-
-RumbleSink App::rumble_sink() {
-    return [this](std::uint16_t low, std::uint16_t high, std::uint32_t ms) { input_->rumble(low, high, int(ms)); };
-}
-
-void App::stop_rumble() {
-    if (!input_) return;
-    rumble_.stop_rumble(rumble_sink());
-}
-
-void App::show_machine_picture(const Machine& machine) {
-    // In the widescreen view the picture is wider; the game texture keeps its middle 240 columns.
-    show_picture(machine_picture(machine));
 }
 
 void App::show_picture(ShownPicture picture) {
     // The game texture is drawn only behind the launcher and the paused game's menu: the picture is
     // kept here and uploaded when drawn (SDL converts its 16-bit pixels on upload, a cost each frame
     // of play would pay for nothing).
+    if (!picture.pixels) return;
     const int margin = (picture.width - gba_width) / 2;
     backdrop_picture_.resize(std::size_t(gba_width * gba_height));
     for (int y = 0; y < gba_height; ++y) {
@@ -522,35 +488,15 @@ void App::show_picture(ShownPicture picture) {
     current_picture_width_ = picture.width;
 }
 
-void App::run_ahead_of(Machine& machine, bool shown) {
-    // Fast forward shows every other frame or fewer and rewind steps back: both run without it, and
-    // it comes back a frame at a time. Frames whose picture nobody sees need none.
-    const int level = run_ahead_level_.next(
-        options_.run_ahead >= 0 ? options_.run_ahead : read_setting(config_, settings::run_ahead), fast_forward_multiplier_ > 1);
-    if (shown) run_ahead_shown_ = run_ahead_.failed() ? 0 : level;
-    if (!shown || level == 0 || run_ahead_.failed()) {
-        show_machine_picture(machine);
-        return;
-    }
-    const ShownPicture ahead = run_ahead_.run(machine, level);
-    if (run_ahead_.failed()) {
-        post_toast("Run-ahead turned off", "The game's state could not be saved or restored between frames.", nullptr,
-                   0, 0, 6000, ToastKind::error);
-        show_machine_picture(machine);
-        return;
-    }
-    show_picture(ahead);
-}
-
-void App::queue_frame_audio() {
-    if (frame_samples_.empty()) return;
+void App::queue_frame_audio(std::span<const std::int16_t> samples) {
+    if (samples.empty()) return;
     AudioLevelInputs levels;
     levels.volume_percent = read_setting(config_, settings::volume);
-    levels.multiplier = fast_forward_multiplier_;
+    levels.multiplier = session_->fast_forward_multiplier();
     levels.fast_forward_sound = read_setting(config_, settings::fast_forward_sound);
     levels.silent = options_.silent_audio;
     levels.in_game = mode_ == ScreenMode::game;
-    audio_output_.queue_frame_audio(frame_samples_, levels);
+    audio_output_.queue_frame_audio(samples, levels);
 }
 
 void App::draw(bool emulated, bool take_screenshot) {
@@ -562,7 +508,7 @@ void App::draw(bool emulated, bool take_screenshot) {
         if (has_toasts()) draw_interface();  // only the notifications, over the game
     } else {
         if (mode_ == ScreenMode::game) presenter_->redraw(input_ ? input_->capture_prompt() : std::string());
-        else if (game_paused() || attract_machine_) {
+        else if (game_paused() || session_->has_attract()) {
             if (!backdrop_uploaded_ && game_texture_ && !backdrop_picture_.empty()) {
                 SDL_UpdateTexture(game_texture_, nullptr, backdrop_picture_.data(), gba_width * 2);
                 backdrop_uploaded_ = true;
@@ -578,7 +524,7 @@ void App::draw(bool emulated, bool take_screenshot) {
 void App::draw_interface() {
     new_ui_frame(ui_scale_, window_, read_setting(config_, settings::ui_size));
     // Without a game's picture behind the windows, the theme's own backdrop.
-    if (mode_ != ScreenMode::game && !game_paused() && !attract_machine_) draw_backdrop();
+    if (mode_ != ScreenMode::game && !game_paused() && !session_->has_attract()) draw_backdrop();
     if (menu_.is_open()) menu_.draw();
     else if (mode_ == ScreenMode::first_run) draw_first_run();
     else if (mode_ == ScreenMode::launcher) draw_launcher();
@@ -590,8 +536,8 @@ void App::write_frame_dump() {
     if (options_.dump_frame_path.empty()) return;
     const std::uint16_t* pixels = nullptr;
     if (mode_ == ScreenMode::game && options_.test_pattern && !pattern_.empty()) pixels = pattern_.data();
-    else if (game_) pixels = MachineView(*game_).screen().data();
-    else if (attract_machine_) pixels = MachineView(*attract_machine_).screen().data();
+    else if (const Machine* game = session_->game()) pixels = MachineView(*game).screen().data();
+    else if (const Machine* attract = session_->attract()) pixels = MachineView(*attract).screen().data();
     if (!pixels) return;
     if (!write_bmp(options_.dump_frame_path, std::span(pixels, std::size_t(gba_width * gba_height)), gba_width,
                    gba_height)) {
@@ -605,13 +551,12 @@ void App::shutdown() {
     shut_down_ = true;
     // The automatic save state is written first; then the achievements client is destroyed (it
     // waits briefly for queued requests) and the notification and slot thumbnail textures released.
-    auto_save_state();
+    if (!options_.test_pattern) session_->auto_save_state();
+    // The session stops using the client before it goes.
+    session_->set_achievements(nullptr);
     achievements_.reset();
-    if (game_) {
-        game_->flush_save();
-        game_.reset();
-    }
-    attract_machine_.reset();
+    session_->end_game();
+    session_->stop_attract();
     save_pages_.reset();  // its thumbnails' textures go before the renderer
     set_toast_renderer(nullptr);
     release_interface_pictures();

@@ -1,5 +1,5 @@
-// The application's small decisions as pure functions: the first window size, the state script and
-// what happens at start-up. Kept apart from App so they are tested without a window.
+// The application's small decisions as pure functions: the first window size and what happens at
+// start-up. Kept apart from App so they are tested without a window.
 #pragma once
 
 #include "storage/settings_registry.h"
@@ -19,17 +19,6 @@ struct WindowSize {
 // (960 x 640 when the area is unknown, i.e. 0 x 0); a width or height from --window replaces the
 // computed one.
 WindowSize initial_window_size(int usable_width, int usable_height, int option_width, int option_height);
-
-// One item of --state-script: at game frame `frame`, save ('s') to or load ('l') from `slot`.
-struct StateScriptItem {
-    int frame = 0;
-    char operation = 's';
-    int slot = 1;
-};
-
-// "frame:s3,frame:l3": items without ':' or without an 's' or 'l' after it are skipped; numbers are
-// read from their leading decimal digits.
-std::vector<StateScriptItem> parse_state_script(std::string_view script);
 
 // What the program does right after its window opened, when no ROM was named on the command line.
 struct LaunchFacts {
@@ -51,6 +40,29 @@ struct LaunchDecision {
 };
 
 LaunchDecision decide_launch(const LaunchFacts& facts);
+
+// What one frame of a pass does, from the screen and the game's state.
+enum class PassFrame {
+    none,          // nothing runs: the menu is open over the game, or there is nothing to run
+    attract,       // the machine behind the launcher runs
+    test_pattern,  // --test-pattern draws its picture
+    rewind,        // the game steps back
+    play,          // the game runs one frame with the player's keys
+};
+
+struct PassFacts {
+    bool in_game = false;      // the game screen (not the first-run window or the launcher)
+    bool test_pattern = false;
+    bool menu_open = false;
+    bool game = false;         // a game machine exists
+    bool paused = false;       // it was left for the launcher
+    bool attract = false;      // the launcher's machine exists
+    bool rewinding = false;
+};
+
+// Emulation stops while the menu is open; the launcher runs its own machine unless a paused game's
+// picture stands behind it.
+PassFrame pass_frame(const PassFacts& facts);
 
 // "controls" -> "Controls": the page names of the settings menu start with a capital.
 std::string settings_page_name(std::string requested);

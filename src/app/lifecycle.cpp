@@ -2,10 +2,9 @@
 // program shows right after it opens.
 #include "app/app.h"
 
-#include "app/slot_rules.h"
-#include "rom/bios_choice.h"
+#include "app/session_hotkeys.h"
+#include "session/slot_rules.h"
 #include "rom/rom_check.h"
-#include "storage/battery_path.h"
 #include "storage/settings_registry.h"
 #include "ui/toasts.h"
 
@@ -27,39 +26,10 @@ void SDLCALL rom_dialog_answered(void* userdata, const char* const* files, int) 
 
 }  // namespace
 
-std::unique_ptr<Machine> App::create_machine(bool for_game) {
-    if (!rom_chosen_) return nullptr;
-    // The machine behind the launcher never writes a battery file.
-    const std::filesystem::path save =
-        for_game ? battery_save_path(config_.data_dir(), rom_path_, rom_.sha1) : std::filesystem::path();
-    std::unique_ptr<Machine> machine = Machine::create(rom_.bytes, save);
-    machine->verbose = options_.verbose;
-    const BiosChoice bios = choose_bios(options_.bios_path, read_setting(config_, settings::bios_path));
-    if (bios.ok) {
-        machine->install_bios(bios.bytes);
-        machine->boot_bios = for_game;  // the title screen behind the launcher starts directly
-    } else if (!bios.message.empty()) {
-        // The game's machine may start without the launcher ever showing (a ROM argument, --play,
-        // autoload), so its refusal is a notification; the launcher's own machine uses the notice there.
-        if (for_game) report("BIOS file not used", bios.message);
-        else set_timed_notice(bios.message, bios_notice_seconds);
-    }
-    machine->reset();
-    if (for_game && achievements_) achievements_->game_started(machine.get(), rom_.bytes);
-    return machine;
-}
-
 void App::start_game() {
-    if (!rom_chosen_ && !options_.test_pattern) return;
-    if (!game_ && rom_chosen_) adopt_game(create_machine(true));
-    // The slots exist while a game is played, so a legacy state has moved in and the current slot is
-    // settled before a hotkey uses it.
-    state_slots();
-    attract_machine_.reset();
-    paused_ = false;
-    stop_rumble();
+    if (!session_->rom_chosen() && !options_.test_pattern) return;
+    if (session_->rom_chosen()) session_->start();
     mode_ = ScreenMode::game;
-    play_start_ns_ = SDL_GetTicksNS();
     audio_output_.clear();
     presenter_->apply_settings();
     if (input_) input_->reload();
@@ -67,58 +37,30 @@ void App::start_game() {
     menu_.set_quit_action([this] { quit_to_launcher(); });
 }
 
-void App::adopt_game(std::unique_ptr<Machine> machine) {
-    game_ = std::move(machine);
-    game_frames_ = 0;
-    input_script_.reset();
-    if (!options_.input_script.empty()) input_script_.emplace(parse_input_script(options_.input_script));
-    script_mask_ = 0;
-    state_script_next_ = 0;
-}
-
 void App::quit_to_launcher() {
     if (input_) input_->turn_off_fast_forward_toggle();
-    stop_rumble();
-    auto_save_state();
     menu_.close();
-    paused_ = true;
-    if (game_) game_->flush_save();
+    session_->pause_for_launcher();
     menu_.set_quit_action({});
     mode_ = ScreenMode::launcher;
 }
 
 void App::restart_game() {
-    if (game_) {
-        game_->flush_save();
-        game_.reset();
-    }
-    paused_ = false;
+    session_->end_game();
     start_game();
 }
 
-void App::restart_for_achievements() {
-    if (!game_) return;
-    game_->flush_save();
-    game_ = create_machine(true);
-    game_frames_ = 0;
-    presenter_->reset_blend();
-}
-
 void App::rom_chosen() {
-    if (game_) {
-        // Nothing the player did is lost with the old game: its save goes to disk first.
-        game_->flush_save();
-        game_.reset();
-    }
-    paused_ = false;
     menu_.set_quit_action({});
     mode_ = ScreenMode::launcher;
     start_attract();
 }
 
 void App::start_attract() {
-    if (!rom_chosen_ || options_.test_pattern) return;
-    attract_machine_ = create_machine(false);
+    if (!session_->rom_chosen() || options_.test_pattern) return;
+    // The launcher's machine says why a named BIOS was not used in the launcher's notice line.
+    if (const std::string message = session_->start_attract(); !message.empty())
+        set_timed_notice(message, bios_notice_seconds);
 }
 
 void App::restore_saved_rom() {
@@ -134,9 +76,7 @@ void App::restore_saved_rom() {
         rom_message_ = "The saved ROM changed since it was chosen. Please choose it again.";
         return;
     }
-    rom_chosen_ = true;
-    rom_ = verdict.image;
-    rom_path_ = verdict.path;
+    session_->choose_rom(verdict);
     mode_ = ScreenMode::launcher;
 }
 
@@ -153,20 +93,17 @@ bool App::apply_rom_choice(const std::filesystem::path& path) {
     }
     rom_message_.clear();
     // The game being left is saved among the old ROM's slots, which then make way for the new ROM's.
-    auto_save_state();
-    slots_.reset();
+    if (!options_.test_pattern) session_->auto_save_state();
     write_setting(config_, settings::rom_path, std::string(absolute.begin(), absolute.end()));
     write_setting(config_, settings::rom_sha1, verdict.image.sha1);
-    rom_chosen_ = true;
-    rom_ = verdict.image;
-    rom_path_ = verdict.path;
+    session_->choose_rom(verdict);
     rom_chosen();
     return true;
 }
 
 void App::open_rom_dialog() {
     static const SDL_DialogFileFilter filters[] = {{"Game Boy Advance ROM", "gba"}, {"All files", "*"}};
-    const std::string folder = rom_chosen_ ? rom_path_.parent_path().string() : std::string();
+    const std::string folder = session_->rom_chosen() ? session_->rom_path().parent_path().string() : std::string();
     SDL_ShowOpenFileDialog(rom_dialog_answered, this, window_, filters, 2, folder.empty() ? nullptr : folder.c_str(),
                            false);
 }
@@ -178,14 +115,14 @@ void App::post_chosen_rom(std::filesystem::path path) {
 
 void App::launch() {
     LaunchFacts facts;
-    facts.rom_chosen = rom_chosen_;
+    facts.rom_chosen = session_->rom_chosen();
     facts.rom_problem = rom_message_;
     facts.shift_held = shift_held_at_start();
     facts.play = options_.play;
     facts.autoload = read_setting(config_, settings::autoload);
     // The latest usable slot, or else the first slot that exists but cannot be used.
     int latest = -1;
-    if (StateSlots* slots = state_slots()) {
+    if (StateSlots* slots = session_->slots()) {
         latest = slots->latest_slot();
         facts.usable_state = latest >= 1;
         for (int slot = 1; slot <= state_slot_count && facts.unusable_state_text.empty(); ++slot)
@@ -199,7 +136,7 @@ void App::launch() {
         start_game();
         break;
     case LaunchAction::load_latest_state:
-        if (const StateLoad load = load_state_quietly(latest); !load.ok)
+        if (const GameSession::StateLoad load = session_->load_quietly(latest); !load.ok)
             report("Couldn't auto-load the save state", load.message);
         break;
     case LaunchAction::report:
@@ -223,6 +160,42 @@ bool App::shift_held_at_start() {
 void App::report(const std::string& title, const std::string& detail) {
     std::fprintf(stderr, "quillmere: %s: %s\n", title.c_str(), detail.c_str());
     post_toast(title, detail, nullptr, 0, 0, 6000, ToastKind::error);
+}
+
+void App::notify(const SessionNotice& notice) {
+    const ToastKind kind = notice.kind == NoticeKind::error     ? ToastKind::error
+                           : notice.kind == NoticeKind::success ? ToastKind::success
+                                                                : ToastKind::info;
+    if (notice.thumbnail.size() != thumbnail_pixels) {
+        post_toast(notice.title, notice.detail, nullptr, 0, 0, notice.milliseconds, kind);
+        return;
+    }
+    const std::vector<std::uint8_t> rgba = thumbnail_rgba(notice.thumbnail);
+    post_toast(notice.title, notice.detail, rgba.data(), thumbnail_width, thumbnail_height, notice.milliseconds, kind);
+}
+
+void App::rumble(std::uint16_t low, std::uint16_t high, std::uint32_t ms) {
+    if (input_) input_->rumble(low, high, int(ms));
+}
+
+void App::game_moved() {
+    audio_output_.clear();
+    audio_output_.reset_average();
+    presenter_->reset_blend();
+    show_picture(session_->game_picture());
+}
+
+void App::show_game() {
+    if (mode_ != ScreenMode::game || session_->paused() || !session_->has_game()) start_game();
+}
+
+bool App::playing_game() const {
+    return mode_ == ScreenMode::game && session_->has_game() && !session_->paused() && !menu_.is_open() &&
+           !options_.test_pattern;
+}
+
+HotkeyHandlers App::state_hotkeys() {
+    return session_hotkeys(*session_, [this] { return playing_game(); });
 }
 
 void App::set_timed_notice(std::string text, double seconds) {

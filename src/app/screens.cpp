@@ -24,7 +24,7 @@ void App::draw_first_run() {
 void App::draw_launcher() {
     LauncherView view;
     view.game_paused = game_paused();
-    if (StateSlots* slots = state_slots(); slots && slots->latest_slot() >= 1) {
+    if (StateSlots* slots = session_->slots(); slots && slots->latest_slot() >= 1) {
         view.latest_slot = slots->latest_slot();
         view.latest_saved_at = std::int64_t(slots->slot_info(view.latest_slot).saved_at);
     }
@@ -38,7 +38,7 @@ void App::draw_launcher() {
     case LauncherAction::play: start_game(); break;
     case LauncherAction::restart:
     case LauncherAction::play_from_title: restart_game(); break;
-    case LauncherAction::continue_latest: load_state_from_slot(view.latest_slot); break;
+    case LauncherAction::continue_latest: session_->load_slot(view.latest_slot); break;
     case LauncherAction::settings: menu_.open(); break;
     case LauncherAction::quit: quit(); break;
     default: break;

@@ -1,20 +1,17 @@
 #include "main/headless.h"
 
 #include "base/file_io.h"
-#include "base/input_script.h"
 #include "base/media_files.h"
 #include "base/sha1.h"
 #include "build_config.h"
-#include "core/machine.h"
 #include "core/machine_view.h"
-#include "core/sound/sound.h"
 #include "platform/platform.h"
 #include "platform/report_error.h"
 #include "rom/bios_choice.h"
 #include "rom/rom_header.h"
 #include "rom/rom_image.h"
 #include "rom/rom_search.h"
-#include "storage/battery_path.h"
+#include "session/game_session.h"
 #include "storage/config.h"
 #include "storage/settings_registry.h"
 
@@ -41,23 +38,29 @@ std::filesystem::path choose_rom_path(const Options& options, const Config& conf
   return read_setting(config, settings::rom_path);
 }
 
-// The real BIOS when --bios names a verified dump; false when the run must stop.
-bool apply_bios_option(const Options& options, Machine& machine) {
-  if (options.bios_path.empty()) {
-    std::printf("BIOS: built-in HLE\n");
-    return true;
+// Headless runs print and stop; nothing is shown.
+class HeadlessHost final : public SessionHost {
+public:
+  void notify(const SessionNotice&) override {}
+  void report(const std::string& title, const std::string& detail) override {
+    std::fprintf(stderr, "quillmere: %s: %s\n", title.c_str(), detail.c_str());
   }
-  const std::vector<u8> bytes = read_file(options.bios_path, retail_bios_size).value_or(std::vector<u8>());
-  if (!verify_bios(bytes)) {
-    report_error("BIOS " + options.bios_path.string() + " is not the expected GBA BIOS (SHA-1 " + sha1_hex(bytes) + ")",
-                 false);
-    return false;
-  }
-  machine.install_bios(bytes);
-  machine.boot_bios = false;  // headless runs start in the cartridge
-  machine.reset();
-  std::printf("BIOS: real BIOS dump (verified)\n");
-  return true;
+  void rumble(std::uint16_t, std::uint16_t, std::uint32_t) override {}
+  void game_moved() override {}
+  void show_game() override {}
+};
+
+// The session's rules for a run without a window: --bios alone names a BIOS (a refused one stops the
+// run), the game starts in the cartridge, and nothing but the input script acts on the frames.
+SessionSetup headless_setup(const Options& options) {
+  SessionSetup setup;
+  setup.bios_option = options.bios_path;
+  setup.use_bios_setting = false;
+  setup.boot_bios = false;
+  setup.verbose = options.verbose;
+  setup.play_features = false;
+  setup.input_script = options.input_script;
+  return setup;
 }
 
 }  // namespace
@@ -97,12 +100,17 @@ int run_headless(const Options& options) {
 
   std::error_code ignored;
   const std::filesystem::path absolute_rom = std::filesystem::absolute(rom_path, ignored);
-  const std::filesystem::path save_path = battery_save_path(config.data_dir(), absolute_rom, image.sha1);
-  auto machine = Machine::create(std::move(image.bytes), save_path);
-  machine->verbose = options.verbose;
-  if (!apply_bios_option(options, *machine)) return 1;
+  HeadlessHost host;
+  GameSession session(config, headless_setup(options), host);
+  session.choose_rom(std::move(image), absolute_rom);
+  if (!session.start()) {
+    const std::vector<u8> bytes = read_file(options.bios_path, retail_bios_size).value_or(std::vector<u8>());
+    report_error("BIOS " + options.bios_path.string() + " is not the expected GBA BIOS (SHA-1 " + sha1_hex(bytes) + ")",
+                 false);
+    return 1;
+  }
+  std::printf(session.real_bios() ? "BIOS: real BIOS dump (verified)\n" : "BIOS: built-in HLE\n");
 
-  InputScript script(parse_input_script(options.input_script));
   const long frames = options.frames >= 0 ? options.frames : 600;
   const bool record_audio = !options.dump_audio_path.empty();
   std::vector<s16> audio;
@@ -110,17 +118,9 @@ int run_headless(const Options& options) {
   if (record_audio) audio.reserve(std::size_t(std::min(frames, 36000L)) * 1100);
 
   const auto start = std::chrono::steady_clock::now();
-  std::vector<s16> discard;
   for (long i = 0; i < frames; ++i) {
-    machine->set_keys(script.mask_for_frame(int(i)));
-    machine->run_frame();
-    if (machine->battery_write_due()) machine->flush_save();
-    if (record_audio) {
-      take_samples(*machine, audio);
-    } else {
-      take_samples(*machine, discard);
-      discard.clear();
-    }
+    session.run_frame(0, false, 0);  // the keys come from the input script alone
+    if (record_audio) audio.insert(audio.end(), session.samples().begin(), session.samples().end());
   }
   // A file that cannot be created is skipped without a message; the run itself succeeded.
   if (record_audio) write_wav(options.dump_audio_path, audio);
@@ -128,14 +128,14 @@ int run_headless(const Options& options) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   std::printf("ran %ld frames in %.2f s (%.0f fps)\n%s\n", frames, seconds, double(frames) / seconds,
-              machine->status_line().c_str());
+              session.game()->status_line().c_str());
   std::fflush(stdout);
 
   if (!options.dump_frame_path.empty() &&
-      !write_bmp(options.dump_frame_path, MachineView(*machine).screen(), int(screen_width), int(screen_height))) {
+      !write_bmp(options.dump_frame_path, MachineView(*session.game()).screen(), int(screen_width), int(screen_height))) {
     report_error("could not write " + options.dump_frame_path.string(), false);
   }
-  machine->flush_save();
+  session.flush_battery();
   return 0;
 }
 

@@ -46,13 +46,13 @@ void SaveTransfer::confirm() {
     const std::filesystem::path battery = battery_path();
     if (battery.empty()) return;
     const bool running = game_running();
-    if (running && host_.flush_game_save) host_.flush_game_save();
+    if (running) actions_.flush_battery();
     const std::filesystem::path backup = backup_battery_save(battery, backups_folder(battery), battery_backups_kept);
     if (!write_file_atomic(battery, pending.image)) {
         status("Could not write the save file " + utf8(battery), true);
         return;
     }
-    if (running && host_.restart_game_fresh) host_.restart_game_fresh();
+    if (running) actions_.restart_from_battery_file();
     std::string text = "Imported " + pending.display_name + (backup.empty() ? "." : ". The previous save was backed up.");
     if (running) text += " The game was restarted.";
     status(text, false);
@@ -61,7 +61,7 @@ void SaveTransfer::confirm() {
 void SaveTransfer::export_to(const std::filesystem::path& destination) {
     const std::filesystem::path battery = battery_path();
     if (battery.empty()) return;
-    if (game_running() && host_.flush_game_save) host_.flush_game_save();
+    if (game_running()) actions_.flush_battery();
     const TransferMessage result = export_battery_save(battery, destination);
     status(result.message, result.error);
 }

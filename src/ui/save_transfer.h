@@ -3,6 +3,8 @@
 // exported as a raw .sav. The file dialogs hand their paths to these functions.
 #pragma once
 
+#include "session/session_actions.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -21,19 +23,10 @@ struct PendingImport {
     std::string note;
 };
 
-struct SaveTransferHost {
-    std::function<std::filesystem::path()> battery_path;  // empty while no ROM is chosen
-    std::function<bool()> game_running;                   // a game machine exists (playing or paused)
-    std::function<void()> flush_game_save;                // the running game's cartridge memory to disk
-    // Drops the running game without writing its save (the imported file is the save now) and starts
-    // it again from power-on.
-    std::function<void()> restart_game_fresh;
-    std::function<void(const std::string& text, bool error)> set_status;
-};
-
 class SaveTransfer {
 public:
-    explicit SaveTransfer(SaveTransferHost host) : host_(std::move(host)) {}
+    // The battery file, the running game and the status line are the session's.
+    explicit SaveTransfer(SessionActions& actions) : actions_(actions) {}
 
     // A file picked in "Import save...": converted, then pending until confirmed; a refusal only sets
     // the status line.
@@ -54,15 +47,14 @@ public:
     // True once after a pending import was made: the confirmation popup opens on that frame.
     bool take_confirm_request() { return std::exchange(confirm_request_, false); }
     bool has_rom() const;
-    bool game_running() const { return host_.game_running && host_.game_running(); }
+    StatusLine status_line() const { return actions_.status(); }
+    bool game_running() const { return actions_.has_game(); }
 
 private:
-    void status(const std::string& text, bool error) const {
-        if (host_.set_status) host_.set_status(text, error);
-    }
-    std::filesystem::path battery_path() const { return host_.battery_path ? host_.battery_path() : std::filesystem::path(); }
+    void status(const std::string& text, bool error) const { actions_.set_status(text, error); }
+    std::filesystem::path battery_path() const { return actions_.battery_path(); }
 
-    SaveTransferHost host_;
+    SessionActions& actions_;
     std::optional<PendingImport> pending_;
     bool confirm_request_ = false;
 };

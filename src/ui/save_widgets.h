@@ -2,6 +2,7 @@
 // coloured text, and theme buttons that the menu's keyboard and controller navigation knows about.
 #pragma once
 
+#include "session/session_actions.h"
 #include "ui/widgets.h"
 
 #include <imgui.h>
@@ -10,12 +11,6 @@
 #include <string>
 
 namespace quillmere {
-
-// The result of the last state or save action; shown in the success or the error colour.
-struct StatusLine {
-    std::string text;
-    bool error = false;
-};
 
 void draw_status_line(const StatusLine& status);
 

@@ -46,7 +46,7 @@ void SavesSection::draw() {
     ImGui::EndDisabled();
     help_beside_button("Imports .sav / .srm battery saves from mGBA, VBA-M, RetroArch and others.");
 
-    if (host_.status) draw_status_line(host_.status());
+    draw_status_line(transfer_.status_line());
 
     draw_confirm_popup();
     draw_backups_popup();

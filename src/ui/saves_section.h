@@ -18,7 +18,6 @@ struct SavesSectionHost {
     SDL_Window* window = nullptr;  // parent of the file dialogs
     std::function<std::filesystem::path()> saves_folder;  // "saves" in the data folder
     std::function<std::filesystem::path()> rom_folder;    // where the dialogs start; empty without a ROM
-    std::function<StatusLine()> status;
 };
 
 class SavesSection {

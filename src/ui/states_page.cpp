@@ -103,11 +103,11 @@ void StatesPage::release_textures() {
 }
 
 void StatesPage::make_current(int slot) {
-    if (host_.set_current_slot) host_.set_current_slot(slot);
+    actions_.set_current_slot(slot);
 }
 
 void StatesPage::draw() {
-    StateSlots* slots = host_.slots ? host_.slots() : nullptr;
+    StateSlots* slots = actions_.slots();
     menu_section("Save states");
     if (!slots) {
         ImGui::TextUnformatted("Choose your ROM first (Game tab).");
@@ -117,19 +117,19 @@ void StatesPage::draw() {
         release_textures();
         textures_dir_ = utf8_path(slots->dir());
     }
-    const int current = std::clamp(host_.current_slot ? host_.current_slot() : 1, 1, state_slot_count);
+    const int current = std::clamp(actions_.current_slot(), 1, state_slot_count);
 
     const std::string hint = host_.config ? state_shortcut_hint(*host_.config) : std::string("unbound");
     ImGui::TextWrapped("Shortcuts in game: %s. Current: %s. Change them in Controls.", hint.c_str(),
                        slot_name(current).c_str());
 
-    ImGui::BeginDisabled(!(host_.can_undo && host_.can_undo()));
-    if (page_button("Undo last load", {}) && host_.undo_load) host_.undo_load();
+    ImGui::BeginDisabled(!actions_.can_undo_load());
+    if (page_button("Undo last load", {})) actions_.undo_load();
     ImGui::EndDisabled();
     same_line_if_fits(page_button_width("Show folder"));
     if (page_button("Show folder", {})) show_folder(slots->dir());
     same_line_if_fits(page_button_width("Save to new slot"));
-    if (page_button("Save to new slot", {}) && host_.save_to_new_slot) host_.save_to_new_slot();
+    if (page_button("Save to new slot", {})) actions_.save_to_new_slot();
 
     if (host_.config) {
         ImGui::AlignTextToFramePadding();
@@ -143,7 +143,7 @@ void StatesPage::draw() {
         note_control("Save state shortcut:");
     }
 
-    if (host_.status) draw_status_line(host_.status());
+    draw_status_line(actions_.status());
     // The slots are cards of their own, laid out across the page's whole width.
     end_menu_sections();
 
@@ -194,8 +194,8 @@ void StatesPage::draw_card(StateSlots& slots, int slot, const SlotGrid& grid, in
     ImGui::Dummy(ImVec2(0, 2));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6.0f, 0.0f));  // two gaps and the buttons fill T
     const float half = std::floor((grid.thumb_width - button_height - 12.0f) / 2.0f);
-    ImGui::BeginDisabled(!(host_.has_game && host_.has_game()));
-    if (page_button("Save", ImVec2(half, button_height)) && host_.save_to_slot) host_.save_to_slot(slot);
+    ImGui::BeginDisabled(!actions_.has_game());
+    if (page_button("Save", ImVec2(half, button_height))) actions_.save_to_slot(slot);
     ImGui::EndDisabled();
     ImGui::SameLine();
     // Loading an empty or damaged slot would make it current (so the next quick save lands there)
@@ -203,7 +203,7 @@ void StatesPage::draw_card(StateSlots& slots, int slot, const SlotGrid& grid, in
     ImGui::BeginDisabled(!slot_actions(info).load);
     if (page_button("Load", ImVec2(half, button_height), ButtonStyle::primary)) {
         make_current(slot);
-        if (host_.load_slot && host_.load_slot(slot) && host_.close_menu) host_.close_menu();
+        if (actions_.load_slot(slot) && host_.close_menu) host_.close_menu();
     }
     ImGui::EndDisabled();
     ImGui::SameLine();
@@ -277,14 +277,14 @@ void StatesPage::draw_more_menu(StateSlots& slots, int slot) {
         dialogs_.save_file(host_.window, state_export_filters,
                            folder / ("Lanternvale - Ember Chronicle " + slot_name(slot) + ".qmst"),
                            [this, slot](const std::filesystem::path& path) {
-                               if (host_.export_slot) host_.export_slot(slot, path);
+                               actions_.export_slot(slot, path);
                            });
     }
     if (ImGui::MenuItem("Import into this slot...")) {
         transfer_slot_ = slot;
         const std::filesystem::path folder = host_.rom_folder ? host_.rom_folder() : std::filesystem::path();
         dialogs_.open_file(host_.window, state_import_filters, folder, [this, slot](const std::filesystem::path& path) {
-            if (host_.import_slot) host_.import_slot(slot, path);
+            actions_.import_slot(slot, path);
         });
     }
     if (ImGui::MenuItem("Delete...", nullptr, false, slots.slot_has_file(slot))) {
@@ -306,7 +306,7 @@ void StatesPage::draw_popups() {
                                               ImGuiInputTextFlags_EnterReturnsTrue);
         ImGui::Dummy(ImVec2(0, 4));
         if (page_button("Save", {}, ButtonStyle::primary) || entered) {
-            if (host_.rename_slot) host_.rename_slot(rename_slot_, rename_buffer_.data());
+            actions_.rename_slot(rename_slot_, rename_buffer_.data());
             rename_slot_ = -1;
             ImGui::CloseCurrentPopup();
         }
@@ -322,7 +322,7 @@ void StatesPage::draw_popups() {
         ImGui::Text("Delete %s? It is moved to the Trash.", slot_name(delete_slot_).c_str());
         ImGui::Dummy(ImVec2(0, 4));
         if (page_button("Delete", {}, ButtonStyle::primary)) {
-            if (host_.delete_slot) host_.delete_slot(delete_slot_);
+            actions_.delete_slot(delete_slot_);
             delete_slot_ = -1;
             ImGui::CloseCurrentPopup();
         }

@@ -19,27 +19,12 @@ class Config;
 class StateSlots;
 struct SlotInfo;
 
-// What the page asks of the application. The slot actions post their own notices and set the status
-// line; each returns whether it succeeded.
+// What the page needs of the window around it; the slots and their actions come from the session.
 struct StatesHost {
     Config* config = nullptr;
     SDL_Window* window = nullptr;      // parent of the file dialogs
     SDL_Renderer* renderer = nullptr;  // makes the thumbnails' textures
-    std::function<StateSlots*()> slots;  // null while no ROM is chosen
     std::function<std::filesystem::path()> rom_folder;
-    std::function<bool()> has_game;  // a game machine exists, so there is something to save
-    std::function<int()> current_slot;
-    std::function<void(int)> set_current_slot;  // also stored in "states.current_slot"
-    std::function<bool(int)> save_to_slot;
-    std::function<bool()> save_to_new_slot;
-    std::function<bool(int)> load_slot;  // starts the game when none runs
-    std::function<bool()> can_undo;      // an undo snapshot, a running game and no hardcore mode
-    std::function<bool()> undo_load;
-    std::function<bool(int, const std::string&)> rename_slot;
-    std::function<bool(int)> delete_slot;
-    std::function<bool(int, const std::filesystem::path&)> export_slot;
-    std::function<bool(int, const std::filesystem::path&)> import_slot;
-    std::function<StatusLine()> status;
     std::function<void()> close_menu;
 };
 
@@ -69,7 +54,8 @@ std::string state_shortcut_hint(Config& config);
 
 class StatesPage {
 public:
-    StatesPage(StatesHost host, FileDialogs& dialogs) : host_(std::move(host)), dialogs_(dialogs) {}
+    StatesPage(SessionActions& actions, StatesHost host, FileDialogs& dialogs)
+        : actions_(actions), host_(std::move(host)), dialogs_(dialogs) {}
     ~StatesPage();
     StatesPage(const StatesPage&) = delete;
     StatesPage& operator=(const StatesPage&) = delete;
@@ -94,6 +80,7 @@ private:
         std::uint64_t saved_at = 0;  // the time of the state it shows
     };
 
+    SessionActions& actions_;
     StatesHost host_;
     FileDialogs& dialogs_;
     std::array<SlotTexture, 11> textures_{};

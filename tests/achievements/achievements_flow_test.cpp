@@ -2,7 +2,7 @@
 // written for the stand-in cartridge, the real keyring of a private Secret Service (the program
 // runs under with_private_keyring.sh), and the stand-in played with scripted input.
 #include "achievements/achievements.h"
-#include "app/run_ahead.h"
+#include "session/run_ahead.h"
 #include "base/input_script.h"
 #include "core/machine.h"
 #include "net/http.h"

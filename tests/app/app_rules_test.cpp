@@ -1,6 +1,7 @@
 // The application's pure decisions: first window size, state script, the start-up decision and the
 // test pattern.
 #include "app/app_rules.h"
+#include "session/state_script.h"
 #include "app/test_pattern.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,42 @@ TEST(TestPattern, RedAcrossGreenDownBlueScrolling) {
     draw_test_pattern(pixels, 239);  // t / 2 = 119
     EXPECT_EQ(blue(10, 30), (40 + 119) % 32);
     EXPECT_EQ(blue(0, 0), 119 % 32);
+}
+
+// What a frame of the pass runs: nothing of the game while the menu is open over it, the launcher's
+// machine unless a paused game stands behind the launcher.
+TEST(PassFrames, TheMenuStopsTheGameAndTheLauncherRunsItsOwnMachine) {
+    struct Case {
+        PassFacts facts;
+        PassFrame expected;
+        const char* what;
+    };
+    PassFacts playing;
+    playing.in_game = playing.game = true;
+    PassFacts menu = playing;
+    menu.menu_open = true;
+    PassFacts rewinding = playing;
+    rewinding.rewinding = true;
+    PassFacts rewinding_in_menu = rewinding;
+    rewinding_in_menu.menu_open = true;
+    PassFacts pattern;
+    pattern.in_game = pattern.test_pattern = true;
+    PassFacts launcher;
+    launcher.attract = true;
+    PassFacts launcher_over_paused_game = launcher;
+    launcher_over_paused_game.game = launcher_over_paused_game.paused = true;
+    PassFacts first_run;
+    const Case cases[] = {
+        {playing, PassFrame::play, "playing"},
+        {menu, PassFrame::none, "the menu is open over the game"},
+        {rewinding, PassFrame::rewind, "rewinding"},
+        {rewinding_in_menu, PassFrame::none, "rewind held while the menu is open"},
+        {pattern, PassFrame::test_pattern, "the test pattern"},
+        {launcher, PassFrame::attract, "the launcher"},
+        {launcher_over_paused_game, PassFrame::none, "the launcher over a paused game"},
+        {first_run, PassFrame::none, "the first-run window"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(int(pass_frame(c.facts)), int(c.expected)) << c.what;
 }
 
 }  // namespace

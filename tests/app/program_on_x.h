@@ -25,7 +25,16 @@ protected:
                              quoted((work / "xdg").string()) + " exec " + quoted(QUILLMERE_EXECUTABLE) +
                              " --pref-dir prefs --mute " + arguments + " 2>err.txt");
     }
-    static void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+    // Checks `done` every 100 ms until it holds or `seconds` pass; whether it came to hold.
+    template <class Done>
+    static bool wait_until(Done done, int seconds = 60) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return true;
+    }
 
     XSession x;
 };

@@ -2,6 +2,7 @@
 #include "app/service_hooks.h"
 
 #include "core/machine.h"
+#include "support/fake_session_actions.h"
 #include "temp_folder.h"
 #include "test_machine.h"
 
@@ -54,9 +55,11 @@ TEST(UpdateExit, TheBatteryIsOnDiskBeforeTheProgramQuits) {
     machine->save_mem[0] = 0x5A;  // the game just saved
     machine->save_dirty = true;
     ASSERT_FALSE(std::filesystem::exists(battery));
+    test::FakeSessionActions session;
+    session.on_flush = [&] { machine->flush_save(); };
 
     bool battery_at_quit = false;
-    save_and_quit_for_update(machine.get(), [&] { battery_at_quit = test::read_text(battery).substr(0, 1) == "\x5A"; });
+    save_and_quit_for_update(&session, [&] { battery_at_quit = test::read_text(battery).substr(0, 1) == "\x5A"; });
     EXPECT_TRUE(battery_at_quit);
     EXPECT_FALSE(machine->save_dirty);
 

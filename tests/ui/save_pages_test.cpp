@@ -4,7 +4,7 @@
 #include "ui/file_dialogs.h"
 #include "ui/save_transfer.h"
 #include "ui/shortcut_section.h"
-#include "ui/state_transfer.h"
+#include "session/state_transfer.h"
 #include "ui/states_page.h"
 #include "ui/menu_widgets.h"
 
@@ -14,6 +14,7 @@
 #include "storage/data_folder.h"
 #include "storage/state_file.h"
 #include "storage/state_slots.h"
+#include "support/fake_session_actions.h"
 #include "temp_folder.h"
 #include "test_machine.h"
 
@@ -42,23 +43,18 @@ Bytes game_image(std::uint8_t fill) {
 struct TransferFixture {
     TransferFixture() : folder(fresh_folder()), battery(folder / "saves" / "game.sav") {
         std::filesystem::create_directories(battery.parent_path());
-        SaveTransferHost host;
-        host.battery_path = [this] { return battery; };
-        host.game_running = [this] { return running; };
-        host.flush_game_save = [this] {
-            calls += "flush ";
-            write_file_atomic(battery, game_image(0x22));  // what the running game had in memory
-        };
-        host.restart_game_fresh = [this] { calls += "restart "; };
-        host.set_status = [this](const std::string& text, bool error) { status = {text, error}; };
-        transfer.emplace(std::move(host));
+        session.game = false;
+        session.battery = battery;
+        session.on_flush = [this] { write_file_atomic(battery, game_image(0x22)); };
+        transfer.emplace(session);
     }
     std::vector<std::filesystem::path> backups() const { return list_backups(backups_folder(battery), "game"); }
 
     std::filesystem::path folder, battery;
-    bool running = false;
-    std::string calls;
-    StatusLine status;
+    test::FakeSessionActions session;
+    bool& running = session.game;
+    std::string& calls = session.calls;
+    StatusLine& status = session.line;
     std::optional<SaveTransfer> transfer;
 };
 
@@ -289,20 +285,10 @@ struct PageDriver {
         int width = 0, height = 0;
         io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
         host.config = &config;
-        host.slots = [this] { return &slots; };
-        host.current_slot = [this] { return current; };
-        host.set_current_slot = [this](int slot) { current = slot; };
-        host.has_game = [] { return true; };
-        host.load_slot = [this](int slot) {
-            loaded.push_back(slot);
-            return true;
-        };
-        host.save_to_slot = [this](int slot) {
-            saved.push_back(slot);
-            return slots.save_slot(slot, *machine, nullptr);
-        };
         host.close_menu = [this] { closed = true; };
-        page.emplace(host, dialogs);
+        session.state_slots = &slots;
+        session.machine = machine.get();
+        page.emplace(session, host, dialogs);
     }
     ~PageDriver() {
         page.reset();
@@ -337,11 +323,13 @@ struct PageDriver {
     FileDialogs dialogs;
     StatesHost host;
     PanelState state;
-    std::optional<StatesPage> page;
     std::unique_ptr<Machine> machine = test::idle_machine();
+    test::FakeSessionActions session;
+    std::optional<StatesPage> page;
     float width = 760;
-    int current = 1;
-    std::vector<int> loaded, saved;
+    int& current = session.current;
+    std::vector<int>& loaded = session.loaded;
+    std::vector<int>& saved = session.saved;
     bool closed = false;
 };
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "app/game_memory.h"
-#include "standin_run.h"
+#include "session/game_memory.h"
+#include "support/standin_run.h"
 
 namespace quillmere {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/slot_rules.h"
+#include "session/slot_rules.h"
 
 #include "storage/state_file.h"
 

@@ -1,6 +1,6 @@
-#include "app/frame_latency.h"
+#include "session/frame_latency.h"
 
-#include "app/run_ahead.h"
+#include "session/run_ahead.h"
 #include "base/input_script.h"
 #include "core/snapshot/checkpoint.h"
 #include "core/sound/sound.h"

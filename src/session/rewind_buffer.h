@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "app/rewind_picture.h"
+#include "session/rewind_picture.h"
 
 namespace quillmere {
 

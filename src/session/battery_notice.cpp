@@ -1,4 +1,4 @@
-#include "app/battery_notice.h"
+#include "session/battery_notice.h"
 
 #include "core/machine.h"
 

@@ -1,4 +1,4 @@
-#include "app/run_ahead.h"
+#include "session/run_ahead.h"
 
 #include "core/machine_view.h"
 #include "core/snapshot/snapshot.h"

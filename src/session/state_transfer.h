@@ -2,7 +2,7 @@
 // the slot operation and the status line it leaves.
 #pragma once
 
-#include "ui/save_widgets.h"
+#include "session/session_actions.h"
 
 #include <filesystem>
 

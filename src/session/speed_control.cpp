@@ -1,4 +1,4 @@
-#include "app/speed_control.h"
+#include "session/speed_control.h"
 
 namespace quillmere {
 

@@ -1,7 +1,7 @@
 // Predicting the older picture of a rewind entry from the newer one. Only the choice of shifts is a
 // guess; whatever it misses is kept in the entry's XOR runs, so a poor choice costs bytes, never
 // exactness.
-#include "app/rewind_picture.h"
+#include "session/rewind_picture.h"
 
 #include <algorithm>
 #include <cstring>

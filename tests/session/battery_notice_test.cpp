@@ -1,6 +1,6 @@
 // The player hears once that the save cannot be written, why, and that it is kept; and once that it
 // works again.
-#include "app/battery_notice.h"
+#include "session/battery_notice.h"
 
 #include "core/machine.h"
 

@@ -1,5 +1,5 @@
 // Cheats and rumble over the game's party record.
-#include "app/game_memory.h"
+#include "session/game_memory.h"
 
 #include "input/rumble_strength.h"
 

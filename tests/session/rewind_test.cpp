@@ -7,13 +7,13 @@
 #include <cstring>
 #include <vector>
 
-#include "app/rewind_buffer.h"
-#include "app/rewind_picture.h"
-#include "app/speed_control.h"
+#include "session/rewind_buffer.h"
+#include "session/rewind_picture.h"
+#include "session/speed_control.h"
 #include "base/sha1.h"
 #include "core/picture/widescreen.h"
 #include "core/snapshot/snapshot.h"
-#include "standin_run.h"
+#include "support/standin_run.h"
 
 namespace quillmere {
 namespace {

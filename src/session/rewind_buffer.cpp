@@ -2,11 +2,11 @@
 // picture's line state), so the scan skips equal 8-byte words and only the differing runs are kept.
 // The finished picture is the exception: while the camera moves nearly all of it changes, so it is
 // first predicted from the newer picture moved (rewind_picture.h) and only the misses are kept.
-#include "app/rewind_buffer.h"
+#include "session/rewind_buffer.h"
 
 #include <cstring>
 
-#include "app/rewind_picture.h"
+#include "session/rewind_picture.h"
 #include "core/machine.h"
 #include "core/snapshot/snapshot.h"
 

@@ -1,7 +1,7 @@
 // The save-state slots' pure decisions: the slot "save to a new slot" takes, selection wrapping and
 // its notice, thumbnails as notice pictures, the start-up text for an unusable slot and the current
 // slot after a legacy automatic state moved in.
-#include "app/slot_rules.h"
+#include "session/slot_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/state_transfer.h"
+#include "session/state_transfer.h"
 
 #include "storage/state_slots.h"
 

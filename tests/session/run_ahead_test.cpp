@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/frame_latency.h"
-#include "app/run_ahead.h"
+#include "session/frame_latency.h"
+#include "session/run_ahead.h"
 #include "base/input_script.h"
 #include "core/sound/sound.h"
 
