@@ -1,10 +1,11 @@
-// Latency in frames, measured deterministically: the game runs twice from the same start, once with
+// Latency in frames, measured deterministically: the game runs twice from the same moment, once with
 // a press and once without, and the pictures that would be shown are compared frame by frame.
 #pragma once
 
 #include "core/machine.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,17 @@ struct LatencyCase {
 // menu) in a room, and Start on the title screen.
 std::vector<LatencyCase> standin_latency_cases();
 
-// Shown frames from the press up to and including the first picture that differs from the run
-// without it: 1 when the picture of the frame that first reads the press already shows it (the least
-// any run-ahead can reach). -1 when nothing differs within `window` frames.
+// Keys of each frame, counted from the moment the comparison starts (0 is its first frame).
+using KeysForFrame = std::function<std::uint16_t(int frame)>;
+
+// Two machines at the same moment run up to `window` frames, one with `with` keys and one with
+// `without`, each showing what run-ahead of `run_ahead` frames would show. Returns the shown frames
+// up to and including the first picture that differs: 1 when the first frame's picture already
+// differs (the least any run-ahead can reach); -1 when nothing differs within the window.
+int frames_until_keys_show(Machine& with_machine, Machine& without_machine, const KeysForFrame& with,
+                           const KeysForFrame& without, int run_ahead, int window = 30);
+
+// The same for a case of the stand-in, from power-on through its lead-in.
 int frames_until_press_shows(const std::vector<u8>& rom, const LatencyCase& c, int run_ahead, int window = 30);
 
 }  // namespace quillmere

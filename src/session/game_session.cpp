@@ -6,11 +6,13 @@
 #include "core/picture/widescreen.h"
 #include "core/sound/sound.h"
 #include "rom/bios_choice.h"
+#include "session/frame_latency.h"
 #include "storage/battery_path.h"
 #include "storage/config.h"
 #include "storage/settings_registry.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace quillmere {
 namespace {
@@ -155,6 +157,7 @@ ShownPicture GameSession::run_frame(std::uint16_t keys, bool shown, int wide_mar
     samples_.clear();
     if (!game_) return {};
     game_->set_wide_margin(wide_margin);
+    if (setup_.verbose && setup_.play_features && input_script_) log_frame_latency(keys);
     if (input_script_) keys |= input_script_->mask_for_frame(int(std::min<long long>(game_frames_, 0x7FFFFFFF)));
     game_->set_keys(keys);
     game_->run_frame();
@@ -201,8 +204,7 @@ void GameSession::stop_rumble() {
 ShownPicture GameSession::run_ahead_of(bool shown) {
     // Fast forward shows every other frame or fewer and rewind steps back: both run without it, and
     // it comes back a frame at a time. Frames whose picture nobody sees need none.
-    const int setting = setup_.run_ahead >= 0 ? setup_.run_ahead : read_setting(config_, settings::run_ahead);
-    const int level = run_ahead_level_.next(setting, speed_.multiplier() > 1);
+    const int level = run_ahead_level_.next(run_ahead_setting(), speed_.multiplier() > 1);
     if (shown) run_ahead_shown_ = run_ahead_.failed() ? 0 : level;
     if (!shown || level == 0 || run_ahead_.failed()) return machine_picture(*game_);
     const ShownPicture ahead = run_ahead_.run(*game_, level);
@@ -213,6 +215,43 @@ ShownPicture GameSession::run_ahead_of(bool shown) {
         return machine_picture(*game_);
     }
     return ahead;
+}
+
+int GameSession::run_ahead_setting() const {
+    return setup_.run_ahead >= 0 ? setup_.run_ahead : read_setting(config_, settings::run_ahead);
+}
+
+void GameSession::log_frame_latency(std::uint16_t player_keys) {
+    constexpr int window = 30;
+    const int frame = int(std::min<long long>(game_frames_, 0x7FFFFFFF - window));
+    InputScript script = *input_script_;
+    const std::uint16_t before = frame > 0 ? script.mask_for_frame(frame - 1) : 0;
+    const std::uint16_t pressed = std::uint16_t(script.mask_for_frame(frame) & ~before);
+    if (pressed == 0) return;
+    // The press counts as held while the script holds all of its buttons.
+    int hold = 0;
+    while (hold < window && (script.mask_for_frame(frame + hold) & pressed) == pressed) ++hold;
+
+    std::vector<std::uint8_t> moment;
+    game_->save_snapshot_into(moment);
+    auto with_press = Machine::create(rom_.bytes, {});
+    auto without_press = Machine::create(rom_.bytes, {});
+    if (!with_press->load_snapshot(moment).ok || !without_press->load_snapshot(moment).ok) return;
+    InputScript script_with = *input_script_, script_without = *input_script_;
+    const KeysForFrame with = [&](int i) { return std::uint16_t(player_keys | script_with.mask_for_frame(frame + i)); };
+    const KeysForFrame without = [&](int i) {
+        const std::uint16_t keys = std::uint16_t(player_keys | script_without.mask_for_frame(frame + i));
+        return i < hold ? std::uint16_t(keys & ~pressed) : keys;
+    };
+    const int run_ahead = run_ahead_frames(run_ahead_setting());
+    const int shown = frames_until_keys_show(*with_press, *without_press, with, without, run_ahead, window);
+    if (shown < 0) {
+        std::fprintf(stderr, "quillmere: frame latency: the press at game frame %d showed nothing within %d frames "
+                             "(run-ahead %d)\n", frame, window, run_ahead);
+    } else {
+        std::fprintf(stderr, "quillmere: frame latency: the press at game frame %d showed after %d frames "
+                             "(run-ahead %d)\n", frame, shown, run_ahead);
+    }
 }
 
 ShownPicture GameSession::rewind_step(int wide_margin) {

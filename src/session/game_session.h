@@ -159,6 +159,10 @@ private:
     void after_real_frame();
     void apply_game_memory();
     ShownPicture run_ahead_of(bool shown);
+    int run_ahead_setting() const;
+    // With --verbose, a press of the input script: how many shown frames until the picture differs
+    // from the same frames without it, measured on two copies of the game (the game itself runs on).
+    void log_frame_latency(std::uint16_t player_keys);
     void run_state_script();
     // A load or undo moved the game: its history and rumble go, the host forgets the rest.
     void game_moved();

@@ -6,6 +6,8 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <csignal>
 #include <thread>
 #include <unistd.h>
@@ -185,6 +187,24 @@ TEST_F(Window, PlayWithoutARomSaysWhy) {
     EXPECT_NE(shown.err.find("quillmere: Couldn't start the game: No ROM is chosen yet.\n"), std::string::npos)
         << shown.err;
     EXPECT_EQ(shown.err.find("controller layout"), std::string::npos) << "no layout file, no message";
+}
+
+// With --verbose, each press of the input script is measured in shown frames: run-ahead shows the
+// hero's first step sooner, down to the first frame that reads the press.
+TEST_F(Window, VerboseRunsReportTheFrameLatencyOfScriptedPresses) {
+    const auto latency = [&](const char* run_ahead) {
+        const ProcessResult shown = run({standin, "--verbose", "--mute", "--frames", "140", "--run-ahead", run_ahead,
+                                         "--input", "30:8,32:0,120:10,135:0"});
+        EXPECT_EQ(shown.status, 0) << shown.err;
+        const std::string line = "quillmere: frame latency: the press at game frame 120 showed after ";
+        const std::size_t at = shown.err.find(line);
+        EXPECT_NE(at, std::string::npos) << shown.err;
+        return at == std::string::npos ? -1 : std::atoi(shown.err.c_str() + at + line.size());
+    };
+    const int plain = latency("0");
+    ASSERT_GE(plain, 2) << "the stand-in shows a step a frame or more after the press";
+    EXPECT_EQ(latency("1"), std::max(plain - 1, 1));
+    EXPECT_EQ(latency("2"), std::max(plain - 2, 1));
 }
 
 // A refused BIOS file is announced however the game starts, not only in the launcher.
