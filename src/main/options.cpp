@@ -123,7 +123,8 @@ const std::string& usage_text() {
         usage_line("--input <script>", "scripted input, e.g. 300:8,310:0 (game frame:hex key mask); also in --play") +
         usage_line("--check-update", "ask GitHub for the latest release, print the result and exit") +
         usage_line("--update-now", "download, verify and install the latest release, then exit") +
-        usage_line("--verbose", "log unimplemented BIOS calls, and input and sound latency every 10 s") +
+        usage_line("--verbose",
+                   "log unimplemented BIOS calls, input and sound latency, and the frame latency of --input presses") +
         usage_line("--console", "(Windows) open a console window for log output") +
         usage_line("--window WxH", "initial window size, e.g. 1280x800") +
         usage_line("--licenses", "print the license texts (Quillmere, third-party notices, fonts)") +
