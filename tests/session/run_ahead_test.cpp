@@ -1,5 +1,5 @@
-// Run-ahead on the stand-in game: the real machine's state, its sound and its battery file are the
-// same as without it, and the press shows one or two frames sooner.
+// Run-ahead in the game session on the stand-in game: the real machine's state, its sound and its
+// battery file are the same as without it, and the press shows one or two frames sooner.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,10 +10,13 @@
 #include <memory>
 #include <vector>
 
+#include "core/machine.h"
+#include "rom/rom_check.h"
 #include "session/frame_latency.h"
-#include "session/run_ahead.h"
-#include "base/input_script.h"
-#include "core/sound/sound.h"
+#include "session/game_session.h"
+#include "storage/config.h"
+#include "storage/data_folder.h"
+#include "temp_folder.h"
 
 namespace quillmere {
 namespace {
@@ -39,73 +42,79 @@ constexpr const char* long_play =
     "2050:4,2052:0";
 constexpr int long_play_frames = 2100;
 
+// The window's side of a session, for runs nobody watches.
+struct QuietHost final : SessionHost {
+  void notify(const SessionNotice&) override {}
+  void report(const std::string&, const std::string&) override {}
+  void rumble(std::uint16_t, std::uint16_t, std::uint32_t) override {}
+  void game_moved() override {}
+  void show_game() override {}
+};
+
+// The game session as the window runs it (rewind history, rumble, cheats and battery writes
+// included), with the long play as its input script and `frames_ahead` frames of run-ahead.
 struct Player {
-  Player(const std::vector<u8>& rom, const std::filesystem::path& battery, int frames_ahead)
-      : machine(Machine::create(rom, battery)), script(parse_input_script(long_play)), run_ahead(frames_ahead) {
-    machine->set_wide_margin(16);  // the widescreen view is drawn from the state ahead too
+  Player(const std::filesystem::path& folder, int frames_ahead) : config(DataFolder{folder}) {
+    SessionSetup setup;
+    setup.run_ahead = frames_ahead;
+    setup.input_script = long_play;
+    session = std::make_unique<GameSession>(config, setup, host);
+    const RomVerdict verdict = check_rom(QUILLMERE_CART_DIR "/standin.gba");
+    EXPECT_TRUE(verdict.ok) << verdict.message;
+    session->choose_rom(verdict);
+    EXPECT_TRUE(session->start());
   }
-  void frame(int n) {
-    machine->set_keys(script.mask_for_frame(n));
-    machine->run_frame();
-    if (machine->battery_write_due()) machine->flush_save();  // as the window does after a real frame
-    take_samples(*machine, sound);
-    shown = ahead.run(*machine, run_ahead);
+  void frame() {
+    shown = session->run_frame(0, true, 16);  // the widescreen view is drawn from the state ahead too
+    sound.insert(sound.end(), session->samples().begin(), session->samples().end());
   }
-  std::unique_ptr<Machine> machine;
-  InputScript script;
-  int run_ahead;
-  RunAhead ahead;
+  const Machine& machine() const { return *session->game(); }
+  std::vector<u8> battery() const { return file_bytes(session->battery_path()); }
+
+  Config config;
+  QuietHost host;
+  std::unique_ptr<GameSession> session;
   ShownPicture shown;
   std::vector<s16> sound;
 };
 
 TEST(RunAhead, LeavesTheRealStateSoundAndBatteryAsWithout) {
-  const std::vector<u8> rom = standin_rom();
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("run_ahead_test_" + std::to_string(::getpid()));
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
+  const std::filesystem::path folder = test::fresh_folder();
   std::array<std::unique_ptr<Player>, 3> players;
-  for (int n = 0; n < 3; ++n) {
-    players[n] = std::make_unique<Player>(rom, folder / ("battery" + std::to_string(n) + ".sav"), n);
-  }
+  for (int n = 0; n < 3; ++n) players[n] = std::make_unique<Player>(folder / std::to_string(n), n);
   for (int frame = 0; frame < long_play_frames; ++frame) {
-    for (auto& p : players) p->frame(frame);
-    const std::vector<u8> real = players[0]->machine->save_snapshot();
+    for (auto& p : players) p->frame();
+    const std::vector<u8> real = players[0]->machine().save_snapshot();
     for (int n = 1; n < 3; ++n) {
-      ASSERT_EQ(players[n]->machine->save_snapshot(), real) << "run-ahead " << n << ", frame " << frame;
+      ASSERT_EQ(players[n]->machine().save_snapshot(), real) << "run-ahead " << n << ", frame " << frame;
       ASSERT_TRUE(players[n]->shown.pixels) << "run-ahead " << n << " showed no picture at frame " << frame;
     }
     if (frame % 30 == 0) {
-      const std::vector<u8> battery = file_bytes(folder / "battery0.sav");
-      for (int n = 1; n < 3; ++n) {
-        ASSERT_EQ(file_bytes(folder / ("battery" + std::to_string(n) + ".sav")), battery)
-            << "run-ahead " << n << ", frame " << frame;
-      }
+      const std::vector<u8> battery = players[0]->battery();
+      for (int n = 1; n < 3; ++n) ASSERT_EQ(players[n]->battery(), battery) << "run-ahead " << n << ", frame " << frame;
     }
   }
-  for (auto& p : players) p->machine->flush_save();
-  const std::vector<u8> battery = file_bytes(folder / "battery0.sav");
+  for (auto& p : players) p->session->flush_battery();
+  const std::vector<u8> battery = players[0]->battery();
   EXPECT_GE(battery.size(), 512u) << "the script saves the game";
   for (int n = 1; n < 3; ++n) {
     EXPECT_EQ(players[n]->sound, players[0]->sound) << "run-ahead " << n;
-    EXPECT_EQ(file_bytes(folder / ("battery" + std::to_string(n) + ".sav")), battery) << "run-ahead " << n;
+    EXPECT_EQ(players[n]->battery(), battery) << "run-ahead " << n;
   }
   EXPECT_GT(players[0]->sound.size(), std::size_t(long_play_frames) * 600);
-  std::filesystem::remove_all(folder);
 }
 
 // The shown picture is the one of the frames ahead: while the keys stay the same, run-ahead 2 shows
 // at frame f what the plain run shows at frame f + 2 (widescreen view included).
 TEST(RunAhead, ShowsThePictureOfTheFramesAhead) {
-  const std::vector<u8> rom = standin_rom();
-  Player plain(rom, {}, 0);
-  Player ahead(rom, {}, 2);
+  const std::filesystem::path folder = test::fresh_folder();
+  Player plain(folder / "plain", 0);
+  Player ahead(folder / "ahead", 2);
   std::vector<std::vector<u16>> plain_pictures, ahead_pictures;
   for (int frame = 0; frame < 100; ++frame) {
-    plain.frame(frame);
-    ahead.frame(frame);
-    const ShownPicture p = machine_picture(*plain.machine);
+    plain.frame();
+    ahead.frame();
+    const ShownPicture p = machine_picture(plain.machine());
     plain_pictures.emplace_back(p.pixels, p.pixels + std::size_t(p.width) * screen_height);
     ahead_pictures.emplace_back(ahead.shown.pixels, ahead.shown.pixels + std::size_t(ahead.shown.width) * screen_height);
   }
