@@ -58,7 +58,8 @@ SessionSetup session_setup(const LaunchOptions& options) {
 App::App(LaunchOptions options)
     : options_(std::move(options)),
       config_(options_.pref_dir),
-      session_(std::make_unique<GameSession>(config_, session_setup(options_), static_cast<SessionHost&>(*this))) {}
+      session_(std::make_unique<GameSession>(config_, session_setup(options_), static_cast<SessionHost&>(*this))),
+      menu_(config_, static_cast<MenuHost&>(*this)) {}
 
 App::~App() { shutdown(); }
 
@@ -177,18 +178,10 @@ bool App::init_window() {
     return true;
 }
 
-// What the settings pages read from and ask of the application.
+const RomImage* App::chosen_rom() { return session_->rom_chosen() ? &session_->rom() : nullptr; }
+
+// The pages the settings menu adds to its own.
 void App::connect_settings_menu() {
-    MenuHost& host = menu_.panel().host();
-    host.config = &config_;
-    host.window = window_;
-    host.chosen_rom = [this]() -> const RomImage* { return session_->rom_chosen() ? &session_->rom() : nullptr; };
-    host.rom_path = [this] { return session_->rom_path(); };
-    host.rom_message = [this] { return rom_message_; };
-    host.open_rom_dialog = [this] { open_rom_dialog(); };
-    host.set_timed_notice = [this](const std::string& text, double seconds) { set_timed_notice(text, seconds); };
-    host.set_fullscreen = [this](bool on) { SDL_SetWindowFullscreen(window_, on); };
-    host.hardcore_active = [this] { return achievements_ && achievements_->hardcore_active(); };
     connect_save_pages();  // "States" first, so it comes before Cheats
     // The services' pages sit between Cheats and About.
     menu_.panel().register_standard_pages({

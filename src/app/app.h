@@ -47,7 +47,7 @@ struct DialogResults {
     std::optional<std::filesystem::path> chosen_rom;
 };
 
-class App final : private SessionHost {
+class App final : private SessionHost, private MenuHost {
 public:
     explicit App(LaunchOptions options);
     ~App() override;
@@ -71,6 +71,18 @@ private:
     void game_moved() override;
     void show_game() override;
 
+    // What the settings menu's pages ask of the window (the Saves and Shortcut sections in
+    // save_pages.cpp).
+    SDL_Window* dialog_parent() override { return window_; }
+    const RomImage* chosen_rom() override;
+    std::filesystem::path rom_path() override { return session_->rom_path(); }
+    std::string rom_message() override { return rom_message_; }
+    void draw_saves_section() override;
+    void draw_shortcut_section() override;
+    void set_fullscreen(bool on) override { SDL_SetWindowFullscreen(window_, on); }
+    bool hardcore_active() override { return achievements_ && achievements_->hardcore_active(); }
+    void open_url(const std::string& address) override { SDL_OpenURL(address.c_str()); }
+
     // The game's lifecycle and the screens (lifecycle.cpp).
     void start_game();
     void quit_to_launcher();
@@ -83,8 +95,8 @@ private:
     // ROM dialog and --select-rom); returns whether it was taken.
     bool apply_rom_choice(const std::filesystem::path& path);
     // Opens the system's file dialog for a ROM; the answer arrives in the next pass of the loop.
-    void open_rom_dialog();
-    void set_timed_notice(std::string text, double seconds);
+    void open_rom_dialog() override;
+    void set_timed_notice(std::string text, double seconds) override;
     // One short line over the game, e.g. "F1 or Esc: settings menu".
     void show_caption(std::string text, double seconds);
     // Ends the program after the current pass.

@@ -30,11 +30,12 @@ void App::connect_save_pages() {
     states.close_menu = [this] { menu_.close(); };
     pages.states.emplace(session, std::move(states), pages.dialogs);
 
-    MenuHost& host = menu_.panel().host();
-    host.draw_saves_section = [this] { save_pages_->saves->draw(); };
-    host.draw_shortcut_section = [this] { save_pages_->shortcuts->draw(); };
     // "States" comes right after the built-in pages, before Cheats and the pages after it.
     register_page(menu_.panel().state(), "States", [this] { save_pages_->states->draw(); }, false);
 }
+
+void App::draw_saves_section() { save_pages_->saves->draw(); }
+
+void App::draw_shortcut_section() { save_pages_->shortcuts->draw(); }
 
 }  // namespace quillmere

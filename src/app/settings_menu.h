@@ -14,7 +14,7 @@ namespace quillmere {
 
 class SettingsMenu {
 public:
-    SettingsMenu() : panel_(MenuHost{}) {}
+    SettingsMenu(Config& config, MenuHost& host) : panel_(config, host) {}
 
     // Opens the menu; a non-empty page name is shown on the next frame.
     void open(const std::string& page = {}) { panel_.open(page); }

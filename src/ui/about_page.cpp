@@ -47,10 +47,7 @@ void SettingsPanel::about_page() {
                     "connected to the makers or publishers of the game.",
                     palette.text_dim);
     const std::string address = project_page_address();
-    if (ImGui::TextLink(address.c_str())) {
-        if (host_.open_url) host_.open_url(address);
-        else SDL_OpenURL(address.c_str());
-    }
+    if (ImGui::TextLink(address.c_str())) host_.open_url(address);
     note_control(address.c_str());
     ImGui::SetItemTooltip("Open in your browser");
     menu_section("Licenses");

@@ -24,11 +24,10 @@ std::string utf8(const std::filesystem::path& path) {
 }  // namespace
 
 void SettingsPanel::game_page() {
-    if (!host_.config) return;
-    Config& config = *host_.config;
+    Config& config = config_;
 
     menu_section("Game ROM");
-    const RomImage* rom = host_.chosen_rom ? host_.chosen_rom() : nullptr;
+    const RomImage* rom = host_.chosen_rom();
     if (rom) {
         const char* name = "Lanternvale: Ember Chronicle (USA)";
         if (!rom->unpinned) menu_coloured_text(palette.success, std::string(name) + ", verified");
@@ -39,17 +38,15 @@ void SettingsPanel::game_page() {
         small_dim("SHA-1 " + rom->sha1);
         if (!rom->repairs.empty())
             small_dim("Your file was a different dump of the same cartridge. " + rom->repairs + ".");
-        if (host_.rom_path) small_dim(utf8(host_.rom_path()));
+        small_dim(utf8(host_.rom_path()));
         ImGui::PopStyleVar();
         ImGui::Dummy(ImVec2(0, 4));
     } else {
         menu_coloured_text(palette.error, "No ROM chosen");
     }
-    if (menu_button("Change ROM...") && host_.open_rom_dialog) host_.open_rom_dialog();
-    if (host_.rom_message) {
-        const std::string message = host_.rom_message();
-        if (!message.empty()) menu_coloured_text(palette.error, message);
-    }
+    if (menu_button("Change ROM...")) host_.open_rom_dialog();
+    const std::string message = host_.rom_message();
+    if (!message.empty()) menu_coloured_text(palette.error, message);
 
     menu_section("Startup");
     const SettingControl& autoload = setting_control(settings::autoload.key);
@@ -58,7 +55,7 @@ void SettingsPanel::game_page() {
     menu_note("Opening Quillmere goes straight back to where you left off (your most recent save state).");
     menu_note("Hold Shift while opening Quillmere to see this menu instead.");
 
-    if (host_.draw_saves_section) host_.draw_saves_section();
+    host_.draw_saves_section();
 
     menu_section("BIOS (optional)");
     const BiosStatus& status = bios_.status(config);
@@ -69,7 +66,7 @@ void SettingsPanel::game_page() {
     case BiosState::unreadable: menu_coloured_text(palette.error, status.text); break;
     }
     if (read_setting(config, settings::bios_path).empty()) {
-        if (menu_button("Use a BIOS file...")) bios_.open_dialog(host_.window);
+        if (menu_button("Use a BIOS file...")) bios_.open_dialog(host_.dialog_parent());
     } else if (menu_button("Use the built-in BIOS")) {
         config.erase(settings::bios_path.key);
     }
@@ -77,11 +74,7 @@ void SettingsPanel::game_page() {
     if (!bios_.notice.empty() && SDL_GetTicksNS() < bios_.notice_expires_ns)
         menu_coloured_text(palette.warning, bios_.notice);
 
-    if (host_.draw_shortcut_section) {
-        menu_section("Shortcut");
-        ImGui::TextWrapped("A shortcut starts the game directly, skipping the launcher.");
-        host_.draw_shortcut_section();
-    }
+    host_.draw_shortcut_section();
 }
 
 }  // namespace quillmere

@@ -40,7 +40,7 @@ void write_display_options(Config& config) {
 
 bool SettingsPanel::toggle_control(const char* key, bool disabled) {
     const SettingControl& control = setting_control(key);
-    Config& config = *host_.config;
+    Config& config = config_;
     bool on = shown_on(control, config);
     ImGui::BeginDisabled(disabled);
     const bool changed = menu_toggle(control.label.c_str(), &on);
@@ -52,7 +52,7 @@ bool SettingsPanel::toggle_control(const char* key, bool disabled) {
 
 bool SettingsPanel::slider_control(const char* key, bool disabled) {
     const SettingControl& control = setting_control(key);
-    Config& config = *host_.config;
+    Config& config = config_;
     int value = shown_int(control, config);
     ImGui::BeginDisabled(disabled);
     const std::string format = escape_percent(slider_text(control, value));
@@ -67,7 +67,7 @@ bool SettingsPanel::slider_control(const char* key, bool disabled) {
 
 bool SettingsPanel::combo_control(const char* key) {
     const SettingControl& control = setting_control(key);
-    Config& config = *host_.config;
+    Config& config = config_;
     const std::string shown = shown_value(control, config);
     std::string preview;
     for (const ControlChoice& choice : control.choices)
@@ -89,8 +89,7 @@ bool SettingsPanel::combo_control(const char* key) {
 }
 
 void SettingsPanel::display_page() {
-    if (!host_.config) return;
-    Config& config = *host_.config;
+    Config& config = config_;
     bool changed = false;
 
     menu_section("Size and shape");
@@ -103,7 +102,7 @@ void SettingsPanel::display_page() {
     changed = combo_control(settings::aspect.key) || changed;
     if (toggle_control(settings::fullscreen.key)) {
         changed = true;
-        if (host_.set_fullscreen) host_.set_fullscreen(shown_on(setting_control(settings::fullscreen.key), config));
+        host_.set_fullscreen(shown_on(setting_control(settings::fullscreen.key), config));
     }
 
     menu_section("Interface");
@@ -123,17 +122,14 @@ void SettingsPanel::display_page() {
 }
 
 void SettingsPanel::sound_page() {
-    if (!host_.config) return;
     menu_section("Volume");
     slider_control(settings::volume.key);
 }
 
 void SettingsPanel::controls_page() {
-    if (!host_.config) return;
-    Config& config = *host_.config;
+    Config& config = config_;
     auto input_changed = [&] {
         if (input_) input_->reload();
-        if (host_.input_settings_changed) host_.input_settings_changed();
     };
     const bool capturing = this->capturing();
     const int controllers = input_ ? input_->device_count() : 0;
@@ -223,13 +219,12 @@ void SettingsPanel::controls_page() {
 }
 
 void SettingsPanel::cheats_page() {
-    if (!host_.config) return;
-    const bool hardcore = host_.hardcore_active && host_.hardcore_active();
+    const bool hardcore = host_.hardcore_active();
     menu_section("Pell and Tamsel");
     for (const SettingControl& control : cheats_page_controls()) {
-        bool on = shown_on(control, *host_.config);
+        bool on = shown_on(control, config_);
         ImGui::BeginDisabled(hardcore);
-        if (menu_toggle(control.label.c_str(), &on)) store_on(control, *host_.config, on);
+        if (menu_toggle(control.label.c_str(), &on)) store_on(control, config_, on);
         ImGui::EndDisabled();
         // The description sits under the switch's label, close to it.
         const float label_indent = 40.0f + ImGui::GetStyle().ItemInnerSpacing.x;

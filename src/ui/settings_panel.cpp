@@ -34,7 +34,7 @@ bool key_pressed(std::initializer_list<ImGuiKey> keys) {
 
 }  // namespace
 
-SettingsPanel::SettingsPanel(MenuHost host) : host_(std::move(host)) {}
+SettingsPanel::SettingsPanel(Config& config, MenuHost& host) : config_(config), host_(host) {}
 
 SettingsPanel::~SettingsPanel() = default;
 
@@ -67,8 +67,8 @@ void SettingsPanel::register_standard_pages(const std::vector<RegisteredPage>& m
 void SettingsPanel::open(const std::string& page) {
     if (!state_.open) state_.focus_row_request = "\x01first";  // the first row takes the focus
     open_menu(state_, page);
-    if (!input_ && host_.config) input_ = std::make_unique<InputSystem>(settings_io(*host_.config), false);
-    else if (input_) input_->reload();
+    if (!input_) input_ = std::make_unique<InputSystem>(settings_io(config_), false);
+    else input_->reload();
 }
 
 void SettingsPanel::close() {
@@ -88,12 +88,10 @@ std::vector<Page> SettingsPanel::pages() {
 
 void SettingsPanel::draw() {
     if (!state_.open) return;
-    if (host_.config) {
-        if (auto result = bios_.take_choice(*host_.config)) {
-            bios_.notice = result->notice;
-            bios_.notice_expires_ns = SDL_GetTicksNS() + 8'000'000'000ull;
-            if (host_.set_timed_notice) host_.set_timed_notice(result->notice, 8.0);
-        }
+    if (auto result = bios_.take_choice(config_)) {
+        bios_.notice = result->notice;
+        bios_.notice_expires_ns = SDL_GetTicksNS() + 8'000'000'000ull;
+        host_.set_timed_notice(result->notice, 8.0);
     }
     const std::vector<Page> all = pages();
     const Page* current = resolve_current_page(state_, all);

@@ -4,12 +4,12 @@
 #pragma once
 
 #include "ui/bios_setting.h"
+#include "ui/menu_host.h"
 #include "ui/menu_model.h"
 
 #include <SDL3/SDL.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,35 +18,14 @@ namespace quillmere {
 
 class Config;
 class InputSystem;
-struct RomImage;
-
-// What the pages read from and ask of the application. Every member may be left empty.
-struct MenuHost {
-    Config* config = nullptr;
-    SDL_Window* window = nullptr;  // parent of the file dialogs
-    // Game page.
-    std::function<const RomImage*()> chosen_rom;  // null while no ROM is chosen
-    std::function<std::filesystem::path()> rom_path;
-    std::function<std::string()> rom_message;
-    std::function<void()> open_rom_dialog;
-    std::function<void(const std::string& text, double seconds)> set_timed_notice;
-    std::function<void()> draw_saves_section;     // the Saves section, when the storage pages exist
-    std::function<void()> draw_shortcut_section;  // the shortcut controls, when they exist
-    // Display page.
-    std::function<void(bool)> set_fullscreen;
-    // Controls and Cheats pages.
-    std::function<void()> input_settings_changed;  // the game's input reads turbo and the rest again
-    std::function<bool()> hardcore_active;
-    // About page: opens an address in the system browser (SDL's when empty).
-    std::function<void(const std::string& address)> open_url;
-};
 
 // The address of the project's source repository, which the About page links to.
 std::string project_page_address();
 
 class SettingsPanel {
 public:
-    explicit SettingsPanel(MenuHost host);
+    // The pages read and write `config`, and ask the rest of `host`; both outlive the panel.
+    SettingsPanel(Config& config, MenuHost& host);
     ~SettingsPanel();
 
     // Registers the pages App adds at window creation: Game (placed first), Cheats, then `more` in
@@ -76,7 +55,6 @@ public:
 
     PanelState& state() { return state_; }
     const PanelState& state() const { return state_; }
-    MenuHost& host() { return host_; }
     BiosSetting& bios() { return bios_; }
 
     // Pages (public so tests can draw one alone).
@@ -98,7 +76,8 @@ private:
 
     void cancel_capture();
 
-    MenuHost host_;
+    Config& config_;
+    MenuHost& host_;
     PanelState state_;
     std::unique_ptr<InputSystem> input_;
     std::string input_notice_;

@@ -1,5 +1,6 @@
 #include "ui/shortcut_section.h"
 
+#include "ui/menu_widgets.h"
 #include "ui/save_widgets.h"
 #include "ui/theme.h"
 
@@ -77,6 +78,8 @@ void ShortcutSection::refresh_status() {
 }
 
 void ShortcutSection::draw() {
+    menu_section("Shortcut");
+    ImGui::TextWrapped("A shortcut starts the game directly, skipping the launcher.");
     refresh_status();
     for (const TargetText& text : targets) {
         const ShortcutOwnership ownership = status_[static_cast<int>(text.target)];

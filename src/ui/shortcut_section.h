@@ -17,6 +17,7 @@ public:
     // `notice` repeats each result under the launcher's buttons for a while (may be empty).
     explicit ShortcutSection(std::function<void(const std::string&, double)> notice = {}) : notice_(std::move(notice)) {}
 
+    // Draws the section (heading included) and its confirmation popup.
     void draw();
 
     // What the buttons do.

@@ -9,6 +9,8 @@
 #include "build_config.h"
 #include "input/binding.h"
 #include "storage/config.h"
+#include "storage/settings_registry.h"
+#include "support/fake_menu_host.h"
 #include "temp_folder.h"
 #include "virtual_pads.h"
 
@@ -31,7 +33,7 @@ enum class Device { keyboard, gamepad };
 
 struct MenuDriver {
     explicit MenuDriver(const std::filesystem::path& folder, Device input_device = Device::keyboard)
-        : config(DataFolder{folder}), device(input_device), panel(MenuHost{}) {
+        : config(DataFolder{folder}), device(input_device), panel(config, host) {
         ImGui::CreateContext();
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
@@ -43,7 +45,6 @@ struct MenuDriver {
         int width = 0, height = 0;
         io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
         use_theme();  // the program's own fonts and sizes: the layout the keys move through
-        panel.host().config = &config;
         panel.register_standard_pages();
     }
     ~MenuDriver() { ImGui::DestroyContext(); }
@@ -107,6 +108,10 @@ struct MenuDriver {
         go_to_row(page);
         right();
     }
+    // Down from the page's first control to the one named.
+    void go_to_control(const std::string& control) {
+        for (int i = 0; i < 30 && focused_control() != control; ++i) down();
+    }
 
     // Every control of the current page: cards outside the page's view draw nothing, so the page is
     // scrolled from top to bottom with the mouse wheel, which leaves the keyboard focus alone.
@@ -128,6 +133,7 @@ struct MenuDriver {
 
     Config config;
     Device device;
+    test::FakeMenuHost host;
     SettingsPanel panel;
     std::set<std::string> seen_controls;  // the controls recorded by the frames since the last clear
     std::set<std::string> cut_off_controls;
@@ -249,12 +255,45 @@ TEST(MenuKeyboard, APageLeftScrolledDownIsEnteredAtItsFirstControl) {
 TEST(MenuKeyboard, TheAboutLinkOpensTheProjectsPage) {
     const auto folder = fresh_folder();
     MenuDriver menu(folder);
-    std::vector<std::string> opened;
-    menu.panel.host().open_url = [&](const std::string& address) { opened.push_back(address); };
     menu.enter_page("About");
     ASSERT_EQ(menu.focused_control(), project_page_address());
     menu.activate();
-    EXPECT_EQ(opened, std::vector<std::string>{"https://github.com/" + std::string(build::github_owner) + "/Quillmere"});
+    EXPECT_EQ(menu.host.opened,
+              std::vector<std::string>{"https://github.com/" + std::string(build::github_owner) + "/Quillmere"});
+}
+
+TEST(MenuKeyboard, ChangeRomAsksForTheDialog) {
+    const auto folder = fresh_folder();
+    MenuDriver menu(folder);
+    menu.enter_page("Game");
+    menu.go_to_control("Change ROM...");
+    ASSERT_EQ(menu.focused_control(), "Change ROM...");
+    menu.activate();
+    EXPECT_EQ(menu.host.rom_dialogs, 1);
+}
+
+TEST(MenuKeyboard, TheFullscreenSwitchAsksTheWindow) {
+    const auto folder = fresh_folder();
+    MenuDriver menu(folder);
+    menu.enter_page("Display");
+    menu.go_to_control("Fullscreen");
+    ASSERT_EQ(menu.focused_control(), "Fullscreen");
+    menu.activate();
+    EXPECT_EQ(read_setting(menu.config, settings::fullscreen), "1");
+    menu.activate();
+    EXPECT_EQ(read_setting(menu.config, settings::fullscreen), "0");
+    EXPECT_EQ(menu.host.fullscreen, (std::vector<bool>{true, false}));
+}
+
+TEST(MenuKeyboard, HardcoreModeLocksTheCheats) {
+    for (const bool hardcore : {false, true}) {
+        const auto folder = fresh_folder();
+        MenuDriver menu(folder);
+        menu.host.hardcore = hardcore;
+        menu.enter_page("Cheats");
+        menu.activate();  // on the first switch, Infinite HP, when it can take the focus
+        EXPECT_EQ(read_setting(menu.config, settings::cheat_hp), !hardcore) << "hardcore " << hardcore;
+    }
 }
 
 TEST(MenuKeyboard, DamagedSettingsAreShownButNotWrittenUntilTheyAreChanged) {
@@ -447,7 +486,9 @@ TEST(MenuKeyboard, APageOfPlainWidgetsIsEnteredAtItsFirstOne) {
 }
 
 TEST(MenuPages, TheServicesPagesComeBetweenCheatsAndAbout) {
-    SettingsPanel panel{MenuHost{}};
+    Config config(DataFolder{fresh_folder()});
+    test::FakeMenuHost host;
+    SettingsPanel panel{config, host};
     register_page(panel.state(), "States", [] {}, false);  // registered before the standard pages
     panel.register_standard_pages({{"Achievements", [] {}}, {"Updates", [] {}}});
     std::vector<std::string> names;
