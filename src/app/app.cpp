@@ -39,10 +39,6 @@ constexpr int running_report_frames = 60;
 
 bool is_menu_key(SDL_Scancode code) { return code == SDL_SCANCODE_F1 || code == SDL_SCANCODE_ESCAPE; }
 
-}  // namespace
-
-namespace {
-
 SessionSetup session_setup(const LaunchOptions& options) {
     SessionSetup setup;
     setup.bios_option = options.bios_path;

@@ -122,6 +122,7 @@ void GameSession::restart_for_achievements() {
     game_->flush_save();
     std::string bios_message;
     adopt_game(create_machine(true, bios_message));
+    if (!bios_message.empty()) host_.report("BIOS file not used", bios_message);
 }
 
 void GameSession::flush_battery() {
