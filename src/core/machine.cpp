@@ -27,6 +27,7 @@ std::unique_ptr<Machine> Machine::create(std::vector<u8> rom_bytes, std::filesys
 }
 
 void Machine::reset() {
+  note_untracked_writes(*this);
   std::memset(ewram, 0, sizeof ewram);
   std::memset(iwram, 0, sizeof iwram);
   std::memset(io, 0, sizeof io);

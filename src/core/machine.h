@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/cpu/run_cache.h"
+#include "core/memory/store_marks.h"
 #include "core/sound/sound_state.h"
 #include "core/picture/picture_state.h"
 
@@ -119,7 +120,7 @@ struct alignas(32) FastPage {
   u32 write8_limit;  // 8-bit writes
   u16 cost16;        // costs of the region (bits 24-27), copied from the tables below
   u16 cost32;
-  u32 code_marks;    // where the page's blocks start in RunCache::marks (cpu/run_cache.h)
+  u32 marks;         // where the page's blocks start in Machine::store_marks (memory/store_marks.h)
 };
 
 // Outcome of Machine::load_snapshot: on failure, the message to show the user.
@@ -206,6 +207,11 @@ struct Machine {
   u32 batch_budget;
   SpinWatch spin;
   RunCache runs;  // decoded code for the batched interpreter (cpu/runs.cpp); not state
+  // What a store must look at before it writes (memory/store_marks.h); not state.
+  u8 store_marks[store_marks_size];
+  // The ticket of the checkpoint take or restore whose "unwritten" marks stand (snapshot/checkpoint.cpp);
+  // 0 after writes no mark follows (a snapshot load, a reset). Not state.
+  u64 store_watch;
 
   // Picture unit: widescreen picture, line buffers and the room view of the side columns.
   s32 wide_margin;              // extra columns per side, 0..max_wide_margin

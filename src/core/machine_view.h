@@ -7,6 +7,7 @@
 #include <span>
 
 #include "core/machine.h"
+#include "core/memory/bus.h"
 #include "core/save.h"
 
 namespace quillmere {
@@ -34,7 +35,11 @@ class MachineView {
   const Machine* m_;
 };
 
-// The work RAM for the features that change the game's own values after a frame (cheats).
-inline std::span<std::uint8_t> writable_work_ram(Machine& machine) { return {machine.ewram, ewram_size}; }
+// The work RAM for the features that change the game's own values after a frame (cheats). Writes
+// through it pass no store mark, so the whole of it counts as written.
+inline std::span<std::uint8_t> writable_work_ram(Machine& machine) {
+  note_stores(machine, marks_ewram, ewram_size >> store_mark_shift);
+  return {machine.ewram, ewram_size};
+}
 
 }  // namespace quillmere

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "core/memory/bus.h"
 #include "core/units.h"
 
 namespace quillmere {
@@ -68,6 +69,7 @@ void eeprom_command(Machine& m, u32 units) {
     if (m.save_mem[address + i] != byte) {
       m.save_mem[address + i] = byte;
       m.save_dirty = true;
+      note_store(m, marks_save + ((address + i) >> store_mark_shift));
     }
   }
 }

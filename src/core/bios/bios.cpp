@@ -23,12 +23,14 @@ u16 intr_flags(const Machine& m) { return static_cast<u16>(m.iwram[intr_flags_of
 void set_intr_flags(Machine& m, u32 v) {
   m.iwram[intr_flags_offset] = static_cast<u8>(v);
   m.iwram[intr_flags_offset + 1] = static_cast<u8>(v >> 8);
+  note_store(m, marks_iwram + (intr_flags_offset >> store_mark_shift));
 }
 
 void soft_reset(Machine& m) {
   Cpu& c = m.cpu;
   const bool to_ewram = m.iwram[0x7FFA] != 0;
   std::memset(m.iwram + 0x7E00, 0, 0x200);
+  note_untracked_writes(m);
   switch_mode(m, mode_system);
   c.bank_sp[3] = 0x03007FE0;  // Supervisor
   c.bank_lr[3] = 0;
@@ -49,6 +51,7 @@ void clear_io(Machine& m, u32 from, u32 to_inclusive) { std::memset(m.io + from,
 void register_ram_reset(Machine& m) {
   const u32 flags = m.cpu.r[0];
   io_set16(m, reg::dispcnt, 0x0080);
+  if (flags & 0x0B) note_untracked_writes(m);  // RAM cleared whole
   if (flags & 0x01) std::memset(m.ewram, 0, sizeof m.ewram);
   // The last 0x200 bytes of IWRAM hold the stacks and the interrupt vector the caller still needs.
   if (flags & 0x02) std::memset(m.iwram, 0, sizeof m.iwram - 0x200);

@@ -55,13 +55,6 @@ struct Run {
   RunOp ops[run_max_ops + 1];  // and the step that ends the run
 };
 
-// Stores watch the blocks of EWRAM and IWRAM that hold decoded code through one mark per block.
-inline constexpr std::uint32_t run_mark_shift = 6;  // 64-byte blocks
-inline constexpr std::uint32_t run_marks_ewram = 0;
-inline constexpr std::uint32_t run_marks_iwram = 0x40000 >> run_mark_shift;
-inline constexpr std::uint32_t run_marks_none = run_marks_iwram + (0x8000 >> run_mark_shift);  // never set
-inline constexpr std::uint32_t run_marks_size = run_marks_none + (0x20000 >> run_mark_shift);   // VRAM's step
-
 inline constexpr std::uint32_t run_fetched_slots = 256;  // a power of two
 
 // Direct-mapped on the start address.
@@ -71,7 +64,6 @@ struct RunCache {
   // opcode depends on nothing else, so an entry never goes stale. No handler: empty.
   RunOp fetched[run_fetched_slots] = {};
   std::uint32_t batch = 0;  // counts batches: a run in RAM is compared with memory once per batch
-  std::uint8_t marks[run_marks_size] = {};
 };
 
 }  // namespace quillmere

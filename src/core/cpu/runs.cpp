@@ -110,9 +110,9 @@ QM_INLINE bool in_ram(u32 pc) { return region_of(pc) == 2 || region_of(pc) == 3;
 
 // Marks the blocks the run lies in, so that stores into them end the batch.
 void mark_blocks(Machine& m, const Run& r, u32 pc) {
-  const u32 first = m.pages[pc >> 24].code_marks + ((pc & m.pages[pc >> 24].mask) >> run_mark_shift);
-  const u32 last = first + (((pc & ((1u << run_mark_shift) - 1)) + r.bytes - 1) >> run_mark_shift);
-  for (u32 i = first; i <= last; ++i) m.runs.marks[i] = 1;
+  const u32 first = m.pages[pc >> 24].marks + ((pc & m.pages[pc >> 24].mask) >> store_mark_shift);
+  const u32 last = first + (((pc & (store_block_size - 1)) + r.bytes - 1) >> store_mark_shift);
+  for (u32 i = first; i <= last; ++i) m.store_marks[i] |= mark_code;
 }
 
 // Decodes the run from pc into r. Outside the ROM, EWRAM and IWRAM (the BIOS, the EEPROM window,
@@ -240,7 +240,7 @@ template <bool thumb>
 
 void forget_runs(Machine& m) {
   for (Run& r : m.runs.slot) r.key = run_no_key;
-  std::memset(m.runs.marks, 0, sizeof m.runs.marks);
+  for (u8& mark : m.store_marks) mark &= static_cast<u8>(~mark_code);
 }
 
 namespace detail {
@@ -250,9 +250,11 @@ u32 run_end(Machine& m, const RunOp*, u32 pc, u32 cycles, u32) {
   return pc;
 }
 
-void code_written(Machine& m, u32 mark) {
-  m.runs.marks[mark] = 0;  // the next batch compares the runs there before it uses them
-  end_batch(m);
+void marked_block_written(Machine& m, u32 mark) {
+  const bool code = m.store_marks[mark] & mark_code;
+  // Written now; and the next batch compares the runs there before it uses them.
+  m.store_marks[mark] = 0;
+  if (code) end_batch(m);
 }
 
 }  // namespace detail

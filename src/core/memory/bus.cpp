@@ -68,7 +68,7 @@ void build_fast_pages(Machine& m) {
     const u32 r = top & 15;
     p.cost16 = m.cost16[r];
     p.cost32 = m.cost32[r];
-    p.code_marks = top == 0x02 ? run_marks_ewram : top == 0x03 ? run_marks_iwram : run_marks_none;
+    p.marks = top == 0x02 ? marks_ewram : top == 0x03 ? marks_iwram : top == 0x06 ? marks_vram : marks_none;
   }
   forget_runs(m);  // decoded runs point into the pages
 }

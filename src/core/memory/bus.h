@@ -24,4 +24,15 @@ void refresh_access_costs(Machine& m);
 // Rebuilds the direct-access table (Machine::pages); needed after the ROM or has_eeprom changes.
 void build_fast_pages(Machine& m);
 
+// A write into EWRAM, IWRAM, VRAM or the save memory that did not go through the direct path, which
+// notes it itself: the block at `mark` (memory/store_marks.h) has been written.
+inline void note_store(Machine& m, u32 mark) { m.store_marks[mark] &= static_cast<u8>(~mark_unwritten); }
+// The same for `count` blocks from `first`.
+inline void note_stores(Machine& m, u32 first, u32 count) {
+  for (u32 mark = first; mark < first + count; ++mark) note_store(m, mark);
+}
+// Writes that no mark follows (a reset, a snapshot load, RAM cleared or handed out whole): a
+// checkpoint taken before then restores everything.
+inline void note_untracked_writes(Machine& m) { m.store_watch = 0; }
+
 }  // namespace quillmere

@@ -99,8 +99,14 @@ QM_INLINE void full_write8(Machine& m, u32 a, u32 v) {
   m.cpu.step_cycles += m.cost16[region_of(a)];
   v &= 0xFF;
   switch (a >> 24) {
-    case 0x02: m.ewram[a & 0x3FFFF] = static_cast<u8>(v); return;
-    case 0x03: m.iwram[a & 0x7FFF] = static_cast<u8>(v); return;
+    case 0x02:
+      m.ewram[a & 0x3FFFF] = static_cast<u8>(v);
+      note_store(m, marks_ewram + ((a & 0x3FFFF) >> store_mark_shift));
+      return;
+    case 0x03:
+      m.iwram[a & 0x7FFF] = static_cast<u8>(v);
+      note_store(m, marks_iwram + ((a & 0x7FFF) >> store_mark_shift));
+      return;
     case 0x04: {
       u32 o = a & 0xFFFFFF;
       if (o < io_size) io_write8(m, o, v);
@@ -111,7 +117,10 @@ QM_INLINE void full_write8(Machine& m, u32 a, u32 v) {
       // Byte writes reach only the background area; the object area ignores them.
       u32 o = vram_offset(a);
       u32 limit = (m.io[0] & 7) >= 3 ? 0x14000u : 0x10000u;
-      if (o < limit) store16(m.vram + (o & ~1u), v * 0x0101u);
+      if (o < limit) {
+        store16(m.vram + (o & ~1u), v * 0x0101u);
+        note_store(m, marks_vram + (o >> store_mark_shift));
+      }
       return;
     }
     case 0x0E: case 0x0F: sram_store(m, a & 0x7FFF, v); return;
@@ -124,8 +133,14 @@ QM_INLINE void full_write16(Machine& m, u32 addr, u32 v) {
   m.cpu.step_cycles += m.cost16[region_of(a)];
   v &= 0xFFFF;
   switch (a >> 24) {
-    case 0x02: store16(m.ewram + (a & 0x3FFFF), v); return;
-    case 0x03: store16(m.iwram + (a & 0x7FFF), v); return;
+    case 0x02:
+      store16(m.ewram + (a & 0x3FFFF), v);
+      note_store(m, marks_ewram + ((a & 0x3FFFF) >> store_mark_shift));
+      return;
+    case 0x03:
+      store16(m.iwram + (a & 0x7FFF), v);
+      note_store(m, marks_iwram + ((a & 0x7FFF) >> store_mark_shift));
+      return;
     case 0x04: {
       u32 o = a & 0xFFFFFF;
       if (o >= io_size) return;
@@ -139,7 +154,10 @@ QM_INLINE void full_write16(Machine& m, u32 addr, u32 v) {
       return;
     }
     case 0x05: store16(m.palette + (a & 0x3FF), v); return;
-    case 0x06: store16(m.vram + vram_offset(a), v); return;
+    case 0x06:
+      store16(m.vram + vram_offset(a), v);
+      note_store(m, marks_vram + (vram_offset(a) >> store_mark_shift));
+      return;
     case 0x07:
       store16(m.oam + (a & 0x3FF), v);
       m.oam_changed = true;
@@ -157,15 +175,24 @@ QM_INLINE void full_write32(Machine& m, u32 addr, u32 v) {
   const u32 a = addr & ~3u;
   m.cpu.step_cycles += m.cost32[region_of(a)];
   switch (a >> 24) {
-    case 0x02: store32(m.ewram + (a & 0x3FFFF), v); return;
-    case 0x03: store32(m.iwram + (a & 0x7FFF), v); return;
+    case 0x02:
+      store32(m.ewram + (a & 0x3FFFF), v);
+      note_store(m, marks_ewram + ((a & 0x3FFFF) >> store_mark_shift));
+      return;
+    case 0x03:
+      store32(m.iwram + (a & 0x7FFF), v);
+      note_store(m, marks_iwram + ((a & 0x7FFF) >> store_mark_shift));
+      return;
     case 0x04: {
       u32 o = a & 0xFFFFFF;
       if (o < io_size) io_write32(m, o, v);
       return;
     }
     case 0x05: store32(m.palette + (a & 0x3FF), v); return;
-    case 0x06: store32(m.vram + vram_offset(a), v); return;
+    case 0x06:
+      store32(m.vram + vram_offset(a), v);
+      note_store(m, marks_vram + (vram_offset(a) >> store_mark_shift));
+      return;
     case 0x07:
       store32(m.oam + (a & 0x3FF), v);
       m.oam_changed = true;

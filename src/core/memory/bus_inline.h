@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/memory/bus.h"
 #include "core/memory/io.h"
 #include "core/machine.h"
 #include "core/units.h"
@@ -57,6 +58,7 @@ QM_INLINE void sram_store(Machine& m, u32 o, u32 v) {
   if (m.save_mem[o] != b) {
     m.save_mem[o] = b;
     m.save_dirty = true;
+    note_store(m, marks_save + (o >> store_mark_shift));
   }
 }
 
@@ -163,14 +165,15 @@ template <void (*handler)(Machine&, const RunOp&)>
   handler(m, o);
 }
 
-// A store into a block of EWRAM or IWRAM that holds decoded code (cpu/runs.cpp): the batch ends after
-// the storing instruction, so that no run decoded before the store goes on running.
-[[gnu::cold]] void code_written(Machine& m, u32 mark);
+// A store into a marked block (memory/store_marks.h), after the store: clears the mark; when the
+// block holds decoded code (cpu/runs.cpp), the batch ends after the storing instruction, so that no run
+// decoded before the store goes on running.
+[[gnu::cold]] void marked_block_written(Machine& m, u32 mark);
 
-QM_INLINE void watch_code(Machine& m, const FastPage& p, u32 off) {
-  const u32 mark = p.code_marks + (off >> run_mark_shift);
-  if (m.runs.marks[mark]) [[unlikely]]
-    code_written(m, mark);
+QM_INLINE void watch_marks(Machine& m, const FastPage& p, u32 off) {
+  const u32 mark = p.marks + (off >> store_mark_shift);
+  if (m.store_marks[mark]) [[unlikely]]
+    marked_block_written(m, mark);
 }
 
 QM_INLINE void bus_write8(Machine& m, u32 a, u32 v) {
@@ -179,7 +182,7 @@ QM_INLINE void bus_write8(Machine& m, u32 a, u32 v) {
   if (off < p.write8_limit) [[likely]] {
     m.cpu.step_cycles += p.cost16;
     p.data[off] = static_cast<u8>(v);
-    watch_code(m, p, off);
+    watch_marks(m, p, off);
     return;
   }
   bus_write8_full(m, a, v);
@@ -192,7 +195,7 @@ QM_INLINE void bus_write16(Machine& m, u32 addr, u32 v) {
   if (off < p.write_limit) [[likely]] {
     m.cpu.step_cycles += p.cost16;
     store16(p.data + off, v);
-    watch_code(m, p, off);
+    watch_marks(m, p, off);
     return;
   }
   bus_write16_full(m, addr, v);  // unaligned: the 8-bit SRAM sees every address line
@@ -205,7 +208,7 @@ QM_INLINE void bus_write32(Machine& m, u32 addr, u32 v) {
   if (off < p.write_limit) [[likely]] {
     m.cpu.step_cycles += p.cost32;
     store32(p.data + off, v);
-    watch_code(m, p, off);
+    watch_marks(m, p, off);
     return;
   }
   bus_write32_full(m, addr, v);  // unaligned: the 8-bit SRAM sees every address line
@@ -221,7 +224,8 @@ QM_INLINE void LoadBus<full>::write32(u32 a, u32 v) { bus_write32(m, a, v); }
 // The accesses of a single load or store in a decoded run's step: plain memory only, with the cost
 // counted here rather than in the step. Where the page does not cover an access, or a store would
 // reach decoded code, `missed` is set and nothing has changed, so that the instruction can start over
-// on the paths above.
+// on the paths above. A store into a block a checkpoint watches clears its mark and goes on here: the
+// instruction keeps its direct step.
 struct DirectBus {
   Machine& m;
   u32 cycles = 0;
@@ -233,7 +237,7 @@ struct DirectBus {
   QM_INLINE void write8(u32 a, u32 v) {
     const FastPage& p = m.pages[a >> 24];
     const u32 off = a & p.mask;
-    if (off >= p.write8_limit || m.runs.marks[p.code_marks + (off >> run_mark_shift)]) [[unlikely]] {
+    if (off >= p.write8_limit || !may_store(p, off)) [[unlikely]] {
       fail();
       return;
     }
@@ -243,7 +247,7 @@ struct DirectBus {
   QM_INLINE void write16(u32 a, u32 v) {
     const FastPage& p = m.pages[(a & ~1u) >> 24];
     const u32 off = (a & ~1u) & p.mask;
-    if (off >= p.write_limit || m.runs.marks[p.code_marks + (off >> run_mark_shift)]) [[unlikely]] {
+    if (off >= p.write_limit || !may_store(p, off)) [[unlikely]] {
       fail();
       return;
     }
@@ -253,7 +257,7 @@ struct DirectBus {
   QM_INLINE void write32(u32 a, u32 v) {
     const FastPage& p = m.pages[(a & ~3u) >> 24];
     const u32 off = (a & ~3u) & p.mask;
-    if (off >= p.write_limit || m.runs.marks[p.code_marks + (off >> run_mark_shift)]) [[unlikely]] {
+    if (off >= p.write_limit || !may_store(p, off)) [[unlikely]] {
       fail();
       return;
     }
@@ -263,6 +267,17 @@ struct DirectBus {
   QM_INLINE void idle(u32 n) { cycles += n; }
 
  private:
+  QM_INLINE bool may_store(const FastPage& p, u32 off) {
+    const u32 mark = p.marks + (off >> store_mark_shift);
+    if (m.store_marks[mark] == 0) [[likely]]
+      return true;
+    // Makes the compiler read the mark again below, so that the test above stays a compare with
+    // memory: keeping the mark in a register costs every store step a saved register.
+    asm volatile("" ::: "memory");
+    if (m.store_marks[mark] & mark_code) return false;
+    m.store_marks[mark] = 0;  // written, as far as the checkpoint is concerned
+    return true;
+  }
   template <u32 width>
   QM_INLINE u32 read(u32 a) {
     u32 v, cost;

@@ -272,6 +272,7 @@ void keep_in_range(Machine& s) {
 
 // Copies the parsed state into the live machine; fields the blob does not hold stay as they are.
 void commit(Machine& m, const Machine& s) {
+  note_untracked_writes(m);
   std::memcpy(m.ewram, s.ewram, sizeof m.ewram);
   std::memcpy(m.iwram, s.iwram, sizeof m.iwram);
   std::memcpy(m.io, s.io, sizeof m.io);
