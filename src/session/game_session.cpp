@@ -185,17 +185,18 @@ void GameSession::after_real_frame() {
 }
 
 void GameSession::apply_game_memory() {
-    const std::span<std::uint8_t> ewram = writable_work_ram(*game_);
     RumbleSettings rumble;
     rumble.enabled = read_setting(config_, settings::rumble);
     rumble.strength_percent = read_setting_unclamped(config_, settings::rumble_strength);
     rumble.speed_multiplier = speed_.multiplier();
-    rumble_.play_rumble(rumble_.detect_hits(ewram), rumble,
+    rumble_.play_rumble(rumble_.detect_hits(MachineView(*game_).work_ram()), rumble,
                         [this](std::uint16_t low, std::uint16_t high, std::uint32_t ms) { host_.rumble(low, high, ms); });
     if (hardcore_active()) return;
     const CheatFlags cheats{read_setting(config_, settings::cheat_hp), read_setting(config_, settings::cheat_pp),
                             read_setting(config_, settings::cheat_coins)};
-    apply_cheats(ewram, cheats);
+    // Writing through the work RAM's writable view counts all of it as changed for run-ahead's
+    // checkpoint, so the view is taken only while a cheat is on.
+    if (cheats.hp || cheats.pp || cheats.coins) apply_cheats(writable_work_ram(*game_), cheats);
 }
 
 void GameSession::stop_rumble() {
