@@ -48,7 +48,9 @@ bool Config::load() {
     const std::string text(read.bytes.begin(), read.bytes.end());
     std::size_t start = 0;
     while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
+        // A line ends at LF, CR LF or a lone CR: no value holds a CR, and a file whose lines an editor
+        // ended with CR alone would otherwise read as one line, and the next save would drop them all.
+        std::size_t end = text.find_first_of("\r\n", start);
         if (end == std::string::npos) end = text.size();
         const std::string line = trim(text.substr(start, end - start));
         start = end + 1;

@@ -37,6 +37,32 @@ TEST(Config, ReaderGrammar) {
     EXPECT_EQ(config.get("missing", "fallback"), "fallback");
 }
 
+TEST(Config, EveryLineEndingEndsALineAndSurvivesASave) {
+    const struct {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"CR LF", "# Quillmere settings\r\naudio.volume = 70\r\ndisplay.scale = Fit\r\nrom.path = /g/a.gba\r\n"},
+        {"LF", "# Quillmere settings\naudio.volume = 70\ndisplay.scale = Fit\nrom.path = /g/a.gba\n"},
+        {"CR", "# Quillmere settings\raudio.volume = 70\rdisplay.scale = Fit\rrom.path = /g/a.gba\r"},
+        {"mixed", "# Quillmere settings\raudio.volume = 70\n\rdisplay.scale = Fit\r\r\nrom.path = /g/a.gba"},
+    };
+    const auto folder = fresh_folder();
+    for (const auto& c : cases) {
+        Config config = config_with_file(folder, c.text);
+        EXPECT_EQ(config.values().size(), 3u) << c.name;
+        EXPECT_EQ(config.get_int("audio.volume", 0), 70) << c.name;
+        EXPECT_EQ(config.get("display.scale", ""), "Fit") << c.name;
+        EXPECT_EQ(config.get("rom.path", ""), "/g/a.gba") << c.name;
+        // The next change rewrites the file: the player's other settings are still in it.
+        EXPECT_TRUE(config.set("rom.sha1", "abc")) << c.name;
+        EXPECT_EQ(read_text(folder / "settings.ini"),
+                  "# Quillmere settings\r\naudio.volume = 70\r\ndisplay.scale = Fit\r\nrom.path = /g/a.gba\r\n"
+                  "rom.sha1 = abc\r\n")
+            << c.name;
+    }
+}
+
 TEST(Config, TypedReads) {
     struct Case { const char* value; bool as_bool; std::int32_t as_int; };
     // Fallbacks are true and -7, so a value that is not understood shows as one of them.
