@@ -104,9 +104,15 @@ int run_headless(const Options& options) {
   GameSession session(config, headless_setup(options), host);
   session.choose_rom(std::move(image), absolute_rom);
   if (!session.start()) {
-    const std::vector<u8> bytes = read_file(options.bios_path, retail_bios_size).value_or(std::vector<u8>());
-    report_error("BIOS " + options.bios_path.string() + " is not the expected GBA BIOS (SHA-1 " + sha1_hex(bytes) + ")",
-                 false);
+    // A file that could not be read says why; one with the wrong contents shows its fingerprint.
+    const FileRead read = read_regular_file(options.bios_path, default_read_limit);
+    if (!read.ok()) {
+      report_error("BIOS " + options.bios_path.string() + " could not be read (" + read.reason + ")", false);
+    } else {
+      report_error("BIOS " + options.bios_path.string() + " is not the expected GBA BIOS (SHA-1 " +
+                       sha1_hex(read.bytes) + ")",
+                   false);
+    }
     return 1;
   }
   std::printf(session.real_bios() ? "BIOS: real BIOS dump (verified)\n" : "BIOS: built-in HLE\n");

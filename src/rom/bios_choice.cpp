@@ -18,8 +18,13 @@ BiosChoice choose_bios(const std::filesystem::path& option_path, std::string_vie
     path = std::filesystem::path(std::u8string(setting_path.begin(), setting_path.end()));
   }
   if (path.empty()) return choice;
-  // A file that cannot be read is as wrong as a file with the wrong contents.
-  std::vector<std::uint8_t> bytes = read_file(path, retail_bios_size).value_or(std::vector<std::uint8_t>{});
+  // A file longer than a BIOS has the wrong contents; one that cannot be read says why.
+  FileRead read = read_regular_file(path, retail_bios_size);
+  if (!read.ok() && read.problem != ReadProblem::too_large) {
+    choice.message = "The BIOS file could not be read (" + read.reason + "); using the built-in BIOS.";
+    return choice;
+  }
+  std::vector<std::uint8_t> bytes = std::move(read.bytes);
   if (!verify_bios(bytes, expected_sha1)) {
     choice.message = "The BIOS file is not the retail GBA BIOS; using the built-in BIOS.";
     return choice;

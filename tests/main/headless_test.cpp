@@ -85,6 +85,11 @@ TEST_F(Headless, RefusedRuns) {
   EXPECT_EQ(bios.status, 1);
   EXPECT_EQ(bios.err, "quillmere: BIOS zeros.bin is not the expected GBA BIOS (SHA-1 "
                       "897256b6709e1a4da9daba92b6bde39ccfccd8c1)\n");
+  // A BIOS that cannot be read says why instead of naming the fingerprint of nothing.
+  std::filesystem::create_directories(work / "bios-folder");
+  const ProcessResult folder = run({"--bios", "bios-folder"});
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_EQ(folder.err, "quillmere: BIOS bios-folder could not be read (it is a folder, not a file)\n");
 
   write_bytes(work / "europe.gba", supported_image("K7QP"));
   const ProcessResult europe = run_quillmere({"--headless", "--game", "europe.gba", "--pref-dir", "prefs"}, work);

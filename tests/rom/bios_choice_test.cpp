@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string refused = "The BIOS file is not the retail GBA BIOS; using the built-in BIOS.";
+constexpr const char* refused = "The BIOS file is not the retail GBA BIOS; using the built-in BIOS.";
 
 // A stand-in for the retail dump: any 16384 bytes, with their own SHA-1 as the expected one.
 std::vector<std::uint8_t> good_dump() {
@@ -53,7 +53,7 @@ struct ChoiceCase {
   const char* option;   // file named by --bios ("" for none)
   const char* setting;  // file named by bios.path ("" for none)
   bool ok;
-  bool refused;
+  const char* message;  // "" when nothing was refused
 };
 
 class Choice : public BiosChoiceTest, public ::testing::WithParamInterface<ChoiceCase> {};
@@ -62,7 +62,7 @@ TEST_P(Choice, PicksAndVerifiesTheFile) {
   const ChoiceCase& c = GetParam();
   const BiosChoice choice = choose_bios(path(c.option), setting(c.setting), expected_);
   EXPECT_EQ(choice.ok, c.ok);
-  EXPECT_EQ(choice.message, c.refused ? refused : "");
+  EXPECT_EQ(choice.message, c.message);
   EXPECT_EQ(choice.bytes.size(), c.ok ? retail_bios_size : 0u);
   if (c.ok) {
     EXPECT_EQ(choice.bytes, good_dump());
@@ -70,15 +70,17 @@ TEST_P(Choice, PicksAndVerifiesTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bios, Choice,
-                         ::testing::Values(ChoiceCase{"NothingNamed", "", "", false, false},
-                                           ChoiceCase{"OptionGood", "good.bin", "", true, false},
-                                           ChoiceCase{"SettingGood", "", "good.bin", true, false},
-                                           ChoiceCase{"ZerosRefused", "zeros.bin", "", false, true},
-                                           ChoiceCase{"OneByteTooManyRefused", "long.bin", "", false, true},
-                                           ChoiceCase{"MissingFileRefused", "", "absent.bin", false, true},
-                                           ChoiceCase{"FolderRefused", ".", "", false, true},
-                                           ChoiceCase{"OptionWinsOverSetting", "good.bin", "zeros.bin", true, false},
-                                           ChoiceCase{"OptionWinsEvenWhenBad", "zeros.bin", "good.bin", false, true}),
+                         ::testing::Values(ChoiceCase{"NothingNamed", "", "", false, ""},
+                                           ChoiceCase{"OptionGood", "good.bin", "", true, ""},
+                                           ChoiceCase{"SettingGood", "", "good.bin", true, ""},
+                                           ChoiceCase{"ZerosRefused", "zeros.bin", "", false, refused},
+                                           ChoiceCase{"OneByteTooManyRefused", "long.bin", "", false, refused},
+                                           ChoiceCase{"MissingFileRefused", "", "absent.bin", false,
+                                                      "The BIOS file could not be read (it does not exist); using the built-in BIOS."},
+                                           ChoiceCase{"FolderRefused", ".", "", false,
+                                                      "The BIOS file could not be read (it is a folder, not a file); using the built-in BIOS."},
+                                           ChoiceCase{"OptionWinsOverSetting", "good.bin", "zeros.bin", true, ""},
+                                           ChoiceCase{"OptionWinsEvenWhenBad", "zeros.bin", "good.bin", false, refused}),
                          [](const auto& test_info) { return std::string(test_info.param.name); });
 
 TEST(VerifyBios, ChecksSizeAndFingerprint) {
