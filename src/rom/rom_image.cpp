@@ -58,7 +58,7 @@ RomLoadResult load_rom(const std::filesystem::path& path, std::string_view pinne
     return result;
   }
   if (!read.ok()) {
-    result.error = "could not open " + path.string();
+    result.error = "could not open " + path.string() + " (" + read.reason + ")";
     // A folder or a pipe is simply not a ROM; a file the system will not hand over (no permission,
     // a failing disk) is the player's to fix, so its reason is kept.
     if (read.problem == ReadProblem::unreadable) result.unreadable = read.reason;

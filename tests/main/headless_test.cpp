@@ -112,7 +112,8 @@ TEST_F(Headless, RefusedRuns) {
   ASSERT_EQ(mkfifo((work / "pipe.gba").c_str(), 0600), 0);
   const ProcessResult pipe = run_quillmere({"--headless", "pipe.gba", "--pref-dir", "prefs"}, work);
   EXPECT_EQ(pipe.status, 1);
-  EXPECT_EQ(pipe.err, "quillmere: Could not load pipe.gba: could not open pipe.gba\n");
+  EXPECT_EQ(pipe.err,
+            "quillmere: Could not load pipe.gba: could not open pipe.gba (it is a named pipe, not a regular file)\n");
 
   std::filesystem::create_directory(work / "empty");
   const ProcessResult none = run_quillmere({"--headless", "--pref-dir", "prefs"}, work / "empty");

@@ -121,12 +121,17 @@ TEST(RomCheck, MissingFilesAndFoldersAreToldApart) {
   // no writer would block the open for ever, a device would never end.
   std::filesystem::create_directory(folder / "folder.gba");
   ASSERT_EQ(mkfifo((folder / "pipe.gba").c_str(), 0600), 0);
-  for (const std::filesystem::path& odd : {folder / "folder.gba", folder / "pipe.gba",
-                                            std::filesystem::path("/dev/zero")}) {
+  const struct {
+    std::filesystem::path odd;
+    const char* why;
+  } odd_files[] = {{folder / "folder.gba", "it is a folder, not a file"},
+                   {folder / "pipe.gba", "it is a named pipe, not a regular file"},
+                   {"/dev/zero", "it is a device, not a regular file"}};
+  for (const auto& [odd, why] : odd_files) {
     const RomVerdict not_a_file = check_rom(odd, "");
     EXPECT_FALSE(not_a_file.ok) << odd;
     EXPECT_EQ(not_a_file.message, "That file is not a Game Boy Advance ROM.") << odd;
-    EXPECT_EQ(load_rom(odd, "").error, "could not open " + odd.string());
+    EXPECT_EQ(load_rom(odd, "").error, "could not open " + odd.string() + " (" + why + ")");
   }
 
   // A regular file that the system will not hand over is not called "not a ROM": the reason is

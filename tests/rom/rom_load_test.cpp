@@ -206,12 +206,16 @@ TEST(RomLoad, ImplausibleSizesAreRefusedBeforeReading) {
   EXPECT_FALSE(smallest.image.accepted);
 }
 
-TEST(RomLoad, FilesThatCannotBeOpenedNameThePath) {
+TEST(RomLoad, FilesThatCannotBeOpenedNameThePathAndWhy) {
   test::ScratchFolder folder;
-  for (const auto& path : {folder / "absent.gba", folder.path()}) {
+  const struct {
+    std::filesystem::path path;
+    const char* why;
+  } cases[] = {{folder / "absent.gba", "it does not exist"}, {folder.path(), "it is a folder, not a file"}};
+  for (const auto& [path, why] : cases) {
     const RomLoadResult result = load_rom(path, test::supported_sha1());
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.error, "could not open " + path.string());
+    EXPECT_EQ(result.error, "could not open " + path.string() + " (" + why + ")");
     EXPECT_TRUE(result.image.bytes.empty());
   }
 }
