@@ -440,9 +440,10 @@ void save_bindings(const SettingsIO& io, const BindingSet& set) {
         return;
     }
     // A store that cannot remove keys gets the default's text instead.
-    for (const auto& [key, value] : changes) {
+    for (const auto& change : changes) {
+        const std::string& key = change.first;
         const auto fallback = std::find_if(defaults.begin(), defaults.end(), [&](const auto& d) { return d.first == key; });
-        io.set(key, value.value_or(fallback->second));
+        io.set(key, change.second.value_or(fallback->second));
     }
 }
 

@@ -90,7 +90,7 @@ int StateSlots::migrate_auto_state() {
     }
     // A target file without a source to replace it is an orphan of an emptied slot; it goes to the
     // Trash rather than away.
-    const auto shift = [this](const std::filesystem::path& from, const std::filesystem::path& to) {
+    const auto shift = [](const std::filesystem::path& from, const std::filesystem::path& to) {
         std::error_code error;
         if (file_exists(from)) std::filesystem::rename(from, to, error);
         else if (file_exists(to)) move_to_trash(to);

@@ -282,8 +282,8 @@ struct PageDriver {
         io.DeltaTime = 1.0f / 60.0f;
         io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
         unsigned char* pixels = nullptr;
-        int width = 0, height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        int atlas_width = 0, atlas_height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &atlas_width, &atlas_height);
         host.config = &config;
         host.close_menu = [this] { closed = true; };
         session.state_slots = &slots;
@@ -420,8 +420,8 @@ struct StatusLineDriver {
         io.DisplaySize = ImVec2(800, 600);
         io.DeltaTime = 1.0f / 60.0f;
         unsigned char* pixels = nullptr;
-        int width = 0, height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        int atlas_width = 0, atlas_height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &atlas_width, &atlas_height);
     }
     ~StatusLineDriver() { ImGui::DestroyContext(); }
     // Draws one frame and returns the page's scroll position.
