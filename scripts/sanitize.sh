@@ -74,13 +74,13 @@ run_tests() {
   fi
 }
 run_fuzz() {
-  local log=$logs/$1.log leaks=1
-  # rcheevos keeps what a request still in flight or waiting for a retry holds when its client is
-  # destroyed, and this target closes clients in mid-exchange on nearly every input.
-  [ "$1" = achievements_fuzz ] && leaks=0
+  local log=$logs/$1.log asan=$ASAN_OPTIONS
+  # rcheevos is Debian's prebuilt library, without frame pointers: the fast unwinder stops inside
+  # it, and a leak's stack would be too short for its suppression to name the function.
+  [ "$1" = achievements_fuzz ] && asan+=:fast_unwind_on_malloc=0
   mkdir -p "$build/corpus/$1" "$build/findings"
-  if TMPDIR=$build/test-tmp "$build/tests/fuzz/$1" -seed=1 -max_total_time="$seconds" -timeout=20 \
-       -detect_leaks=$leaks -print_final_stats=1 -artifact_prefix="$build/findings/$1-" "$build/corpus/$1" "$top/tests/fuzz/inputs/$1" >"$log" 2>&1
+  if ASAN_OPTIONS=$asan TMPDIR=$build/test-tmp "$build/tests/fuzz/$1" -seed=1 -max_total_time="$seconds" -timeout=20 \
+       -print_final_stats=1 -artifact_prefix="$build/findings/$1-" "$build/corpus/$1" "$top/tests/fuzz/inputs/$1" >"$log" 2>&1
   then say "fuzzed $1 for $seconds s: $(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$') inputs"
   else tail -n 80 "$log"; say "FAILED $1: the input is in $build/findings (keep it in tests/fuzz/inputs/$1)"
        return 1

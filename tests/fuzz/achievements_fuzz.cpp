@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <string>
@@ -54,13 +55,21 @@ void poll() {
     Exchange& e = exchange();
     std::deque<Callback> ready;
     ready.swap(e.waiting);
-    for (Callback& done : ready) {
+    while (!ready.empty()) {
+        if (!e.closing && e.next >= e.replies.size()) {
+            // Out of replies: the rest stay unanswered for now, still ahead of the requests made
+            // since. A request whose callback never runs would hold rcheevos' memory forever.
+            e.waiting.insert(e.waiting.begin(), std::make_move_iterator(ready.begin()),
+                             std::make_move_iterator(ready.end()));
+            return;
+        }
+        Callback done = std::move(ready.front());
+        ready.pop_front();
         Response response;
         if (e.closing) {
             response.status = 403;
             response.body = R"({"Success":false,"Error":"Closing."})";
         } else {
-            if (e.next >= e.replies.size()) return;  // out of replies: the rest stay unanswered for now
             const std::string_view reply = e.replies[e.next++];
             response.status = reply.empty() ? 0 : statuses[std::uint8_t(reply[0]) % std::size(statuses)];
             if (!reply.empty()) response.body.assign(reply.substr(1));
