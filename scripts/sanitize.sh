@@ -14,9 +14,10 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 say() { printf 'sanitize: %s\n' "$*" >&2; }
 
-# The test programs that need no window (those that start the program itself are left out).
-tests="base/base_tests rom/rom_tests core/core_tests storage/storage_tests standin/standin_tests
-       input/input_tests ui/ui_tests ui/ui_menu_tests ui/ui_save_pages_tests session/session_tests
+# The test programs that need no window (those that start the program itself are left out), the
+# longest first so that they overlap the rest.
+tests="session/run_ahead_tests session/session_tests app/app_play_tests core/core_tests base/base_tests rom/rom_tests
+       storage/storage_tests standin/standin_tests input/input_tests ui/ui_tests ui/ui_menu_tests ui/ui_save_pages_tests
        app/present_tests app/app_rules_tests net/net_tests update/update_tests update/update_page_tests
        achievements/achievements_tests platform/platform_tests stack/stack_tests"
 fuzz_targets="snapshot_fuzz state_file_fuzz battery_save_fuzz settings_fuzz release_fuzz checksums_fuzz
@@ -31,6 +32,8 @@ flock 9
 if [ -f "$build/CMakeCache.txt" ] && ! grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$top" "$build/CMakeCache.txt"; then
   rm -rf "$build"
 fi
+# The corpus grown by earlier passes sits beside the tree and outlives it.
+corpus=$build-corpus
 start=$SECONDS
 # The C sources are rcheevos' (and a test helper): undefined behaviour in a library we do not write
 # is not ours to fix, so C gets AddressSanitizer alone.
@@ -64,12 +67,12 @@ logs="$build/logs"
 rm -rf "$logs" "$build/test-tmp"
 mkdir -p "$logs" "$build/test-tmp"
 run_tests() {
-  local exe=$build/tests/$1 log=$logs/${1##*/}.log
+  local exe=$build/tests/$1 log=$logs/${1##*/}.log began=$SECONDS
   # SDL unloads the EGL and Mesa libraries it opened at quit, and what they keep for the whole
   # process would then count as leaked; preloaded, they stay, and their memory stays reachable.
   if (cd "$(dirname "$exe")" && LD_PRELOAD=libEGL.so.1 SDL_VIDEO_DRIVER=offscreen TMPDIR=$build/test-tmp \
       "$exe" --gtest_brief=1) >"$log" 2>&1
-  then say "passed ${1##*/}"
+  then say "passed ${1##*/} in $((SECONDS - began)) s"
   else cat "$log"; say "FAILED ${1##*/} (log: $log)"; return 1
   fi
 }
@@ -78,9 +81,9 @@ run_fuzz() {
   # rcheevos is Debian's prebuilt library, without frame pointers: the fast unwinder stops inside
   # it, and a leak's stack would be too short for its suppression to name the function.
   [ "$1" = achievements_fuzz ] && asan+=:fast_unwind_on_malloc=0
-  mkdir -p "$build/corpus/$1" "$build/findings"
+  mkdir -p "$corpus/$1" "$build/findings"
   if ASAN_OPTIONS=$asan TMPDIR=$build/test-tmp "$build/tests/fuzz/$1" -seed=1 -max_total_time="$seconds" -timeout=20 \
-       -print_final_stats=1 -artifact_prefix="$build/findings/$1-" "$build/corpus/$1" "$top/tests/fuzz/inputs/$1" >"$log" 2>&1
+       -print_final_stats=1 -artifact_prefix="$build/findings/$1-" "$corpus/$1" "$top/tests/fuzz/inputs/$1" >"$log" 2>&1
   then say "fuzzed $1 for $seconds s: $(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$') inputs"
   else tail -n 80 "$log"; say "FAILED $1: the input is in $build/findings (keep it in tests/fuzz/inputs/$1)"
        return 1
