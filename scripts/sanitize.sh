@@ -16,7 +16,7 @@ say() { printf 'sanitize: %s\n' "$*" >&2; }
 
 # The test programs that need no window (those that start the program itself are left out), the
 # longest first so that they overlap the rest.
-tests="session/run_ahead_tests session/session_tests app/app_play_tests core/core_tests base/base_tests rom/rom_tests
+tests="core/core_tests session/run_ahead_tests session/session_tests app/app_play_tests base/base_tests rom/rom_tests
        storage/storage_tests standin/standin_tests input/input_tests ui/ui_tests ui/ui_menu_tests ui/ui_save_pages_tests
        app/present_tests app/app_rules_tests net/net_tests update/update_tests update/update_page_tests
        achievements/achievements_tests platform/platform_tests stack/stack_tests"
