@@ -17,7 +17,7 @@ std::uint32_t lcd_channel(double mixed) {
 
 }  // namespace
 
-ColorTables build_color_tables() {
+ColorTables build_color_tables(PixelOrder order) {
   ColorTables tables;
   tables.raw.resize(color_table_size);
   tables.lcd.resize(color_table_size);
@@ -25,11 +25,12 @@ ColorTables build_color_tables() {
   for (int c = 0; c < 32; ++c) linear[c] = std::pow(c / 31.0, 4.0);
   for (int i = 0; i < color_table_size; ++i) {
     const int r5 = i & 31, g5 = (i >> 5) & 31, b5 = (i >> 10) & 31;
-    tables.raw[i] = pack_argb(widen(r5), widen(g5), widen(b5));
+    tables.raw[i] = in_order(pack_argb(widen(r5), widen(g5), widen(b5)), order);
     const double r = linear[r5], g = linear[g5], b = linear[b5];
-    tables.lcd[i] = pack_argb(lcd_channel((255 * r + 50 * g + 0 * b) / 255),
-                              lcd_channel((10 * r + 230 * g + 30 * b) / 255),
-                              lcd_channel((50 * r + 10 * g + 220 * b) / 255));
+    tables.lcd[i] = in_order(pack_argb(lcd_channel((255 * r + 50 * g + 0 * b) / 255),
+                                       lcd_channel((10 * r + 230 * g + 30 * b) / 255),
+                                       lcd_channel((50 * r + 10 * g + 220 * b) / 255)),
+                             order);
   }
   return tables;
 }

@@ -4,6 +4,7 @@
 #include "base/file_io.h"
 
 #include <SDL3/SDL_iostream.h>
+#include <SDL3/SDL_properties.h>
 #include <SDL3/SDL_render.h>
 #include <SDL3/SDL_surface.h>
 #include <SDL3/SDL_timer.h>
@@ -31,8 +32,25 @@ bool save_window_bmp(SDL_Renderer* renderer, const std::filesystem::path& path) 
   return saved;
 }
 
+PixelOrder picture_order_for(const SDL_PixelFormat* formats) {
+  for (const SDL_PixelFormat* f = formats; f != nullptr && *f != SDL_PIXELFORMAT_UNKNOWN; ++f) {
+    if (*f == SDL_PIXELFORMAT_ABGR8888) return PixelOrder::abgr;
+  }
+  return PixelOrder::argb;
+}
+
+namespace {
+
+const SDL_PixelFormat* texture_formats(SDL_Renderer* renderer) {
+  return static_cast<const SDL_PixelFormat*>(SDL_GetPointerProperty(
+      SDL_GetRendererProperties(renderer), SDL_PROP_RENDERER_TEXTURE_FORMATS_POINTER, nullptr));
+}
+
+}  // namespace
+
 Presenter::Presenter(SDL_Renderer* renderer, const Config& config)
-    : renderer_(renderer), config_(config), tables_(build_color_tables()),
+    : renderer_(renderer), config_(config), order_(picture_order_for(texture_formats(renderer))),
+      tables_(build_color_tables(order_)),
       converted_(static_cast<size_t>(max_picture_width) * picture_height) {
   options_ = read_display_options(config_);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -55,7 +73,8 @@ void Presenter::upload(const std::uint16_t* pixels, int width) {
   width = std::clamp(width, 1, max_picture_width);
   if (picture_ == nullptr || picture_width_ != width) {
     SDL_DestroyTexture(picture_);
-    picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, picture_height);
+    const SDL_PixelFormat format = order_ == PixelOrder::abgr ? SDL_PIXELFORMAT_ABGR8888 : SDL_PIXELFORMAT_ARGB8888;
+    picture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, width, picture_height);
     picture_width_ = picture_ != nullptr ? width : 0;
     if (picture_ == nullptr) return;
     SDL_SetTextureScaleMode(picture_, SDL_SCALEMODE_NEAREST);

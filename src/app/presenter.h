@@ -9,6 +9,8 @@
 #include "app/frame_blender.h"
 #include "app/overlay_mask.h"
 
+#include <SDL3/SDL_pixels.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -23,6 +25,12 @@ namespace quillmere {
 class Config;
 
 inline constexpr int max_picture_width = 284;
+
+// The channel order of the picture texture for a renderer offering `formats` (a list that ends with
+// SDL_PIXELFORMAT_UNKNOWN, or null): ABGR8888 where offered, since OpenGL stores those bytes as they
+// come while Mesa converts every pixel of an ARGB8888 upload (four times the work under llvmpipe);
+// ARGB8888 otherwise.
+PixelOrder picture_order_for(const SDL_PixelFormat* formats);
 
 // Reads back what the renderer has drawn so far and saves it as BMP; logs "could not save" on failure.
 bool save_window_bmp(SDL_Renderer* renderer, const std::filesystem::path& path);
@@ -60,6 +68,7 @@ private:
   SDL_Renderer* renderer_;
   const Config& config_;
   DisplayOptions options_;
+  PixelOrder order_;  // of the picture texture and of the colour tables
   ColorTables tables_;
   FrameBlender blender_;
   std::vector<std::uint32_t> converted_;

@@ -95,6 +95,21 @@ TEST(ColorTables, RawAndLcdColours) {
   EXPECT_EQ(out, 0xFFFF0000u);
 }
 
+TEST(ColorTables, AbgrOrderHoldsTheSameColoursWithRedAndBlueSwapped) {
+  const ColorTables argb = build_color_tables(PixelOrder::argb);
+  const ColorTables abgr = build_color_tables(PixelOrder::abgr);
+  EXPECT_EQ(abgr.raw[0x001F], 0xFF0000FFu);  // red is the lowest byte
+  EXPECT_EQ(abgr.raw[0x7C00], 0xFFFF0000u);
+  EXPECT_EQ(abgr.lcd[0x001F], 0xFF6F35E8u);  // (232, 53, 111) as A, B, G, R
+  int differing = 0;
+  for (int i = 0; i < color_table_size; ++i) {
+    const std::uint32_t a = argb.raw[i], b = abgr.raw[i], la = argb.lcd[i], lb = abgr.lcd[i];
+    const auto swapped = [](std::uint32_t p) { return (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16); };
+    if (b != swapped(a) || lb != swapped(la)) ++differing;
+  }
+  EXPECT_EQ(differing, 0);
+}
+
 TEST(FrameBlender, PackedBlendsMatchPerChannelArithmetic) {
   for (std::uint32_t a = 0; a < 256; a += 3) {
     for (std::uint32_t b = 0; b < 256; ++b) {

@@ -121,5 +121,44 @@ TEST_F(PresenterTest, CaptionAndPromptBoxesOverThePicture) {
   EXPECT_RGB(pixel(7, 480 - 7 - 1), 0, 0, 0);
 }
 
+TEST(PictureOrder, Abgr8888WhereTheRendererOffersIt) {
+  const SDL_PixelFormat gl[] = {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_ABGR8888, SDL_PIXELFORMAT_XRGB8888,
+                                SDL_PIXELFORMAT_UNKNOWN};
+  const SDL_PixelFormat software_xrgb[] = {SDL_PIXELFORMAT_XRGB8888, SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_UNKNOWN};
+  const SDL_PixelFormat software_xbgr[] = {SDL_PIXELFORMAT_XBGR8888, SDL_PIXELFORMAT_ABGR8888, SDL_PIXELFORMAT_UNKNOWN};
+  const SDL_PixelFormat none[] = {SDL_PIXELFORMAT_UNKNOWN};
+  EXPECT_EQ(picture_order_for(gl), PixelOrder::abgr);
+  EXPECT_EQ(picture_order_for(software_xrgb), PixelOrder::argb);
+  EXPECT_EQ(picture_order_for(software_xbgr), PixelOrder::abgr);
+  EXPECT_EQ(picture_order_for(none), PixelOrder::argb);
+  EXPECT_EQ(picture_order_for(nullptr), PixelOrder::argb);
+}
+
+// A renderer that offers ABGR8888 gets the picture in that order and shows the same colours.
+TEST_F(PresenterTest, AbgrRendererShowsTheSameColours) {
+  std::ofstream(folder_ / "settings.ini") << "display.color = GBA LCD\n";
+  config_ = std::make_unique<Config>(DataFolder{folder_, false, {}});
+  SDL_Surface* target = SDL_CreateSurface(480, 320, SDL_PIXELFORMAT_ABGR8888);
+  ASSERT_NE(target, nullptr) << SDL_GetError();
+  renderer_ = SDL_CreateSoftwareRenderer(target);
+  ASSERT_NE(renderer_, nullptr) << SDL_GetError();
+  ASSERT_EQ(picture_order_for(static_cast<const SDL_PixelFormat*>(SDL_GetPointerProperty(
+                SDL_GetRendererProperties(renderer_), SDL_PROP_RENDERER_TEXTURE_FORMATS_POINTER, nullptr))),
+            PixelOrder::abgr);
+  {
+    Presenter presenter(renderer_, *config_);
+    std::vector<std::uint16_t> picture(240 * 160, 0x7C00);  // blue, one red pixel and one green
+    picture[0] = 0x001F;
+    picture[1] = 0x03E0;
+    presenter.draw_frame(picture.data(), 240, "");
+    EXPECT_RGB(pixel(0, 0), 232, 53, 111);  // the LCD's red, green and blue
+    EXPECT_RGB(pixel(2, 0), 111, 222, 53);
+    EXPECT_RGB(pixel(479, 319), 0, 88, 217);
+  }
+  SDL_DestroyRenderer(renderer_);
+  renderer_ = nullptr;
+  SDL_DestroySurface(target);
+}
+
 }  // namespace
 }  // namespace quillmere
