@@ -103,7 +103,8 @@ bool intr_wait(Machine& m, u32 discard, u32 wanted) {
 
 void write_bios_stub(Machine& m) {
   static constexpr u32 stub[] = {
-      0xEAFFFFFE, 0xEAFFFFFE, 0xEAFFFFFE, 0xEAFFFFFE, 0xEAFFFFFE, 0xEAFFFFFE,  // vectors 0x00-0x14
+      // vectors 0x00-0x14
+      0xEAFFFFFE, 0xEAFFFFFE, 0xEAFFFFFE, 0xEAFFFFFE, 0xEAFFFFFE, 0xEAFFFFFE,
       0xE92D500F,  // 0x18 push {r0-r3, r12, lr}
       0xE3A00301,  // 0x1C mov r0, #0x04000000
       0xE28FE000,  // 0x20 add lr, pc, #0 (returns to 0x28)

@@ -74,12 +74,14 @@ static void make_font(u32 first_tile, u8 background) {
 }
 
 /* Interface tiles from UI_TILE_FILL on, run-length packed: fill, the four box edges, the four
-   corners, two clear tiles with a star each, and paper. A run byte is 0x80 | (length - 3); a literal byte is count - 1. */
+   corners, two clear tiles with a star each, and paper, a line each. A run byte is 0x80 | (length - 3);
+   a literal byte is count - 1. */
 #define RL_RUN(n, b) (u8)(0x80 | ((n)-3)), (u8)(b)
 #define RL_LIT(b) 0x00, (u8)(b)
 #define LEFT_ROW RL_LIT(0x34), RL_RUN(3, 0x33)
 #define RIGHT_ROW RL_RUN(3, 0x33), RL_LIT(0x43)
 #define UI_TILES_BYTES (12 * 32)
+/* clang-format off */
 static const u8 ui_tiles_rl[] __attribute__((aligned(4))) = {
     0x30, UI_TILES_BYTES & 0xFF, (UI_TILES_BYTES >> 8) & 0xFF, 0,
     RL_RUN(32, 0x33),                                                                          /* fill */
@@ -95,6 +97,7 @@ static const u8 ui_tiles_rl[] __attribute__((aligned(4))) = {
     RL_RUN(17, 0x00), RL_LIT(0x05), RL_RUN(14, 0x00),                                          /* stars */
     RL_RUN(28, 0x66), RL_RUN(4, 0x77),                                                         /* paper */
 };
+/* clang-format on */
 
 /* The logo's letters: each font glyph doubled into a 2 x 2 tile block from LOGO_TILE_BASE. */
 static const char logo_letters[] = "KESTRLGN";
