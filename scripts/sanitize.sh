@@ -66,11 +66,14 @@ say "built in $((SECONDS - start)) s"
 logs="$build/logs"
 rm -rf "$logs" "$build/test-tmp"
 mkdir -p "$logs" "$build/test-tmp"
+# SDL unloads the EGL and Mesa libraries it opened at quit, and what they keep for the whole
+# process would then count as leaked; preloaded, they stay, and their memory stays reachable. Mesa's
+# software driver is one of them: libEGL_mesa opens it and closes it again at eglTerminate.
+preload=libEGL.so.1
+for driver in /usr/lib/*/dri/swrast_dri.so; do if [ -e "$driver" ]; then preload+=" $driver"; fi; done
 run_tests() {
   local exe=$build/tests/$1 log=$logs/${1##*/}.log began=$SECONDS
-  # SDL unloads the EGL and Mesa libraries it opened at quit, and what they keep for the whole
-  # process would then count as leaked; preloaded, they stay, and their memory stays reachable.
-  if (cd "$(dirname "$exe")" && LD_PRELOAD=libEGL.so.1 SDL_VIDEO_DRIVER=offscreen TMPDIR=$build/test-tmp \
+  if (cd "$(dirname "$exe")" && LD_PRELOAD=$preload SDL_VIDEO_DRIVER=offscreen TMPDIR=$build/test-tmp \
       "$exe" --gtest_brief=1) >"$log" 2>&1
   then say "passed ${1##*/} in $((SECONDS - began)) s"
   else cat "$log"; say "FAILED ${1##*/} (log: $log)"; return 1
