@@ -15,8 +15,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/machine.h"
 #include "core/frame_loop.h"
+#include "core/machine.h"
 
 namespace {
 
@@ -66,8 +66,8 @@ int main(int argc, char** argv) {
   u64 instructions = 0;
   for (int i = 0; i < frames; ++i) instructions += run_frame_stepwise(*reference);
   const bool same = same_state(*fast, *reference);
-  std::printf("frames %d, emulated instructions %llu (%.0f per frame), same state as the stepwise loop: %s\n",
-              frames, static_cast<unsigned long long>(instructions), static_cast<double>(instructions) / frames,
+  std::printf("frames %d, emulated instructions %llu (%.0f per frame), same state as the stepwise loop: %s\n", frames,
+              static_cast<unsigned long long>(instructions), static_cast<double>(instructions) / frames,
               same ? "yes" : "NO");
   return same ? 0 : 1;
 }

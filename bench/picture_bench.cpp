@@ -10,8 +10,8 @@
 
 #include <cstring>
 
-#include "core/memory/io.h"
 #include "core/machine.h"
+#include "core/memory/io.h"
 #include "core/units.h"
 
 namespace quillmere {
@@ -135,9 +135,8 @@ void BM_BusyFrame(benchmark::State& state) {
     draw_frame(*m);
     benchmark::DoNotOptimize(m->frame_buffer[0]);
   }
-  state.counters["ns_per_line"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * screen_height,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_line"] = benchmark::Counter(static_cast<double>(state.iterations()) * screen_height,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BusyFrame)->Arg(0)->Arg(22)->Unit(benchmark::kMicrosecond);
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "session/rewind_buffer.h"
-#include "session/rewind_picture.h"
 #include "base/input_script.h"
 #include "core/machine.h"
+#include "session/rewind_buffer.h"
+#include "session/rewind_picture.h"
 
 namespace {
 
@@ -60,7 +60,8 @@ Game start(bool walking) {
   std::ifstream in(QUILLMERE_CART_DIR "/standin.gba", std::ios::binary);
   std::vector<quillmere::u8> rom{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   Game g{rom.empty() ? nullptr : Machine::create(std::move(rom), {}),
-         quillmere::InputScript(quillmere::parse_input_script(walking ? "30:8,32:0,40:10,500:20,900:10,1300:20,1700:10,2100:20" : ""))};
+         quillmere::InputScript(
+             quillmere::parse_input_script(walking ? "30:8,32:0,40:10,500:20,900:10,1300:20,1700:10,2100:20" : ""))};
   if (g.machine)
     while (g.frame < 120) g.step();
   return g;

@@ -3,11 +3,11 @@
 // (taken and restored once per shown frame) costs of it, all in one run.
 //
 //   run_ahead_bench [standin.gba] [frames, default 3000] [rounds, default 5]
-#include "session/frame_latency.h"
-#include "session/run_ahead.h"
 #include "base/input_script.h"
 #include "core/snapshot/checkpoint.h"
 #include "core/sound/sound.h"
+#include "session/frame_latency.h"
+#include "session/run_ahead.h"
 
 #include <time.h>
 
@@ -84,7 +84,8 @@ PairCost checkpoint_cost(const std::vector<u8>& rom, int run_ahead, int frames) 
     pair += (t2 - t1) + (t4 - t3);
     emulated += (t1 - t0) + (t3 - t2);
   }
-  return {std::chrono::duration<double>(pair).count() / frames, std::chrono::duration<double>(emulated).count() / frames};
+  return {std::chrono::duration<double>(pair).count() / frames,
+          std::chrono::duration<double>(emulated).count() / frames};
 }
 
 }  // namespace

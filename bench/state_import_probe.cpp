@@ -16,19 +16,19 @@
 using namespace quillmere;
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: state_import_probe <data folder> <ROM SHA-1> <slot> <file>\n");
-        return 2;
-    }
-    const std::filesystem::path data_dir = argv[1];
-    const std::string sha1 = argv[2];
-    const int slot = std::atoi(argv[3]);
-    StateSlots slots(states_folder(data_dir, sha1), sha1, data_dir / "saves" / (sha1 + ".sav"));
-    const StatusLine line = import_state_from(slots, slot, argv[4]);
-    std::printf("%s\n", line.text.c_str());
-    for (int listed = 1; listed <= state_slot_count; ++listed) {
-        const SlotInfo& info = slots.slot_info(listed);
-        if (info.exists) std::printf("slot %d: %s\n", listed, info.usable() ? "usable" : info.error.c_str());
-    }
-    return line.error ? 1 : 0;
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: state_import_probe <data folder> <ROM SHA-1> <slot> <file>\n");
+    return 2;
+  }
+  const std::filesystem::path data_dir = argv[1];
+  const std::string sha1 = argv[2];
+  const int slot = std::atoi(argv[3]);
+  StateSlots slots(states_folder(data_dir, sha1), sha1, data_dir / "saves" / (sha1 + ".sav"));
+  const StatusLine line = import_state_from(slots, slot, argv[4]);
+  std::printf("%s\n", line.text.c_str());
+  for (int listed = 1; listed <= state_slot_count; ++listed) {
+    const SlotInfo& info = slots.slot_info(listed);
+    if (info.exists) std::printf("slot %d: %s\n", listed, info.usable() ? "usable" : info.error.c_str());
+  }
+  return line.error ? 1 : 0;
 }

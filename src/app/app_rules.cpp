@@ -4,40 +4,40 @@
 
 namespace quillmere {
 WindowSize initial_window_size(int usable_width, int usable_height, int option_width, int option_height) {
-    WindowSize size;
-    if (usable_width > 0 && usable_height > 0) {
-        const int k = std::clamp(std::min(3 * usable_width / 960, 3 * usable_height / 640), 3, 12);
-        size = {240 * k, 160 * k};
-    }
-    if (option_width > 0) size.width = option_width;
-    if (option_height > 0) size.height = option_height;
-    return size;
+  WindowSize size;
+  if (usable_width > 0 && usable_height > 0) {
+    const int k = std::clamp(std::min(3 * usable_width / 960, 3 * usable_height / 640), 3, 12);
+    size = {240 * k, 160 * k};
+  }
+  if (option_width > 0) size.width = option_width;
+  if (option_height > 0) size.height = option_height;
+  return size;
 }
 
 LaunchDecision decide_launch(const LaunchFacts& facts) {
-    const char* autoload_failed = "Couldn't auto-load the save state";
-    if (!facts.rom_chosen) {
-        if (!facts.play && !facts.autoload) return {};
-        return {LaunchAction::report, facts.autoload ? autoload_failed : "Couldn't start the game",
-                facts.rom_problem.empty() ? "No ROM is chosen yet." : facts.rom_problem};
-    }
-    if (facts.shift_held) return {};
-    if (!facts.autoload) return {facts.play ? LaunchAction::start_game : LaunchAction::stay, {}, {}};
-    if (facts.usable_state) return {LaunchAction::load_latest_state, {}, {}};
-    if (!facts.unusable_state_text.empty()) return {LaunchAction::report, autoload_failed, facts.unusable_state_text};
-    return {LaunchAction::start_game, {}, {}};
+  const char* autoload_failed = "Couldn't auto-load the save state";
+  if (!facts.rom_chosen) {
+    if (!facts.play && !facts.autoload) return {};
+    return {LaunchAction::report, facts.autoload ? autoload_failed : "Couldn't start the game",
+            facts.rom_problem.empty() ? "No ROM is chosen yet." : facts.rom_problem};
+  }
+  if (facts.shift_held) return {};
+  if (!facts.autoload) return {facts.play ? LaunchAction::start_game : LaunchAction::stay, {}, {}};
+  if (facts.usable_state) return {LaunchAction::load_latest_state, {}, {}};
+  if (!facts.unusable_state_text.empty()) return {LaunchAction::report, autoload_failed, facts.unusable_state_text};
+  return {LaunchAction::start_game, {}, {}};
 }
 
 PassFrame pass_frame(const PassFacts& facts) {
-    if (!facts.in_game) return facts.attract && !(facts.game && facts.paused) ? PassFrame::attract : PassFrame::none;
-    if (facts.test_pattern) return PassFrame::test_pattern;
-    if (facts.menu_open || !facts.game) return PassFrame::none;
-    return facts.rewinding ? PassFrame::rewind : PassFrame::play;
+  if (!facts.in_game) return facts.attract && !(facts.game && facts.paused) ? PassFrame::attract : PassFrame::none;
+  if (facts.test_pattern) return PassFrame::test_pattern;
+  if (facts.menu_open || !facts.game) return PassFrame::none;
+  return facts.rewinding ? PassFrame::rewind : PassFrame::play;
 }
 
 std::string settings_page_name(std::string requested) {
-    if (!requested.empty()) requested[0] = char(std::toupper(static_cast<unsigned char>(requested[0])));
-    return requested;
+  if (!requested.empty()) requested[0] = char(std::toupper(static_cast<unsigned char>(requested[0])));
+  return requested;
 }
 
 }  // namespace quillmere

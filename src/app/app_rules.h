@@ -11,8 +11,8 @@
 namespace quillmere {
 
 struct WindowSize {
-    int width = 960;
-    int height = 640;
+  int width = 960;
+  int height = 640;
 };
 
 // 240k x 160k with k = min(3W / 960, 3H / 640) clamped to 3..12 for a usable display area of W x H
@@ -22,42 +22,42 @@ WindowSize initial_window_size(int usable_width, int usable_height, int option_w
 
 // What the program does right after its window opened, when no ROM was named on the command line.
 struct LaunchFacts {
-    bool rom_chosen = false;
-    bool shift_held = false;           // held while the program opened: stay in the launcher
-    bool play = false;                 // --play
-    bool autoload = settings::autoload.fallback;
-    bool usable_state = false;         // a save state of this ROM that can be loaded
-    std::string unusable_state_text;   // "<slot label>: <reason>" of the first slot that cannot be used
-    std::string rom_problem;           // why the stored ROM is not chosen, when it is not
+  bool rom_chosen = false;
+  bool shift_held = false;  // held while the program opened: stay in the launcher
+  bool play = false;        // --play
+  bool autoload = settings::autoload.fallback;
+  bool usable_state = false;        // a save state of this ROM that can be loaded
+  std::string unusable_state_text;  // "<slot label>: <reason>" of the first slot that cannot be used
+  std::string rom_problem;          // why the stored ROM is not chosen, when it is not
 };
 
 enum class LaunchAction { stay, start_game, load_latest_state, report };
 
 struct LaunchDecision {
-    LaunchAction action = LaunchAction::stay;
-    std::string title;   // for report: the notification's heading
-    std::string detail;  // for report: the reason
+  LaunchAction action = LaunchAction::stay;
+  std::string title;   // for report: the notification's heading
+  std::string detail;  // for report: the reason
 };
 
 LaunchDecision decide_launch(const LaunchFacts& facts);
 
 // What one frame of a pass does, from the screen and the game's state.
 enum class PassFrame {
-    none,          // nothing runs: the menu is open over the game, or there is nothing to run
-    attract,       // the machine behind the launcher runs
-    test_pattern,  // --test-pattern draws its picture
-    rewind,        // the game steps back
-    play,          // the game runs one frame with the player's keys
+  none,          // nothing runs: the menu is open over the game, or there is nothing to run
+  attract,       // the machine behind the launcher runs
+  test_pattern,  // --test-pattern draws its picture
+  rewind,        // the game steps back
+  play,          // the game runs one frame with the player's keys
 };
 
 struct PassFacts {
-    bool in_game = false;      // the game screen (not the first-run window or the launcher)
-    bool test_pattern = false;
-    bool menu_open = false;
-    bool game = false;         // a game machine exists
-    bool paused = false;       // it was left for the launcher
-    bool attract = false;      // the launcher's machine exists
-    bool rewinding = false;
+  bool in_game = false;  // the game screen (not the first-run window or the launcher)
+  bool test_pattern = false;
+  bool menu_open = false;
+  bool game = false;     // a game machine exists
+  bool paused = false;   // it was left for the launcher
+  bool attract = false;  // the launcher's machine exists
+  bool rewinding = false;
 };
 
 // Emulation stops while the menu is open; the launcher runs its own machine unless a paused game's

@@ -27,7 +27,7 @@ inline constexpr double backlog_margin_frames = 0.75;
 long zero_crossing(std::span<const std::int16_t> stereo, long from, bool rising);
 
 class BacklogTrim {
-public:
+ public:
   // A start, reset or return from the menu: the next two seconds may trim once.
   void arm(std::int64_t now_ns);
 
@@ -41,7 +41,7 @@ public:
   bool take_finished();
   bool trimming() const { return state_ == State::skipping; }
 
-private:
+ private:
   enum class State { idle, armed, skipping };
   State state_ = State::idle;
   std::int64_t armed_at_ns_ = 0;

@@ -19,7 +19,8 @@ void AudioOutput::set_stream(SDL_AudioStream* stream) {
   if (stream_ == nullptr) return;
   SDL_AudioSpec device_format{};
   int device_frames = 0;
-  if (SDL_GetAudioDeviceFormat(SDL_GetAudioStreamDevice(stream_), &device_format, &device_frames) && device_format.freq > 0) {
+  if (SDL_GetAudioDeviceFormat(SDL_GetAudioStreamDevice(stream_), &device_format, &device_frames) &&
+      device_format.freq > 0) {
     device_ms_ = 1000.0 * device_frames / device_format.freq;
   }
 }

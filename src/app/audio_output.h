@@ -14,7 +14,7 @@ struct SDL_AudioStream;
 namespace quillmere {
 
 class AudioOutput {
-public:
+ public:
   explicit AudioOutput(bool verbose) : verbose_(verbose) {}
 
   // Also reads the device's own buffer, which the latency figures add to the queue.
@@ -39,7 +39,7 @@ public:
   double queue_ms() const { return queue_ms_; }
   double device_ms() const { return device_ms_; }
 
-private:
+ private:
   SDL_AudioStream* stream_ = nullptr;
   RateControl rate_;
   BacklogTrim trim_;

@@ -19,8 +19,8 @@ RateStep RateControl::update(int queued_bytes, int multiplier, PacingMode mode, 
                              std::int64_t now_ns) {
   RateStep step;
   step.queued_frames = queued_bytes / audio_bytes_per_frame;
-  average_ = average_ < 0.0 ? step.queued_frames
-                            : rate_average_keep * average_ + rate_average_take * step.queued_frames;
+  average_ =
+      average_ < 0.0 ? step.queued_frames : rate_average_keep * average_ + rate_average_take * step.queued_frames;
   step.average = average_;
   const double target = multiplier + rate_target_extra_frames;
   // Locked to the display, the game runs at the display's speed, and so must the sound.

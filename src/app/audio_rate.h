@@ -30,8 +30,8 @@ struct AudioLevelInputs {
   int volume_percent = settings::volume.fallback;  // clamped to 0..100
   int multiplier = 1;                              // fast-forward frames per step
   bool fast_forward_sound = settings::fast_forward_sound.fallback;
-  bool silent = false;             // the silent-audio launch flag
-  bool in_game = true;             // the game screen (else the launcher's music)
+  bool silent = false;  // the silent-audio launch flag
+  bool in_game = true;  // the game screen (else the launcher's music)
 };
 
 // The stream gain for a frame's samples; muted samples are still queued so the rate control works.
@@ -40,19 +40,19 @@ float audio_gain(const AudioLevelInputs& in);
 struct RateStep {
   double queued_frames = 0.0;  // the queue in GBA frames
   double average = 0.0;
-  double ratio = 1.0;          // the stream's frequency ratio
-  bool log = false;            // time for the once-a-second verbose line
+  double ratio = 1.0;  // the stream's frequency ratio
+  bool log = false;    // time for the once-a-second verbose line
 };
 
 class RateControl {
-public:
+ public:
   // One measurement after the frames of a pass.
   RateStep update(int queued_bytes, int multiplier, PacingMode mode, double refresh_hz, std::int64_t now_ns);
   // The next measurement becomes the average directly (start, fast-forward multiplier changed).
   void reset_average() { average_ = -1.0; }
   double average() const { return average_; }
 
-private:
+ private:
   double average_ = -1.0;  // negative: no average yet
   std::int64_t next_log_ns_ = 0;
 };

@@ -27,10 +27,10 @@ ColorTables build_color_tables(PixelOrder order) {
     const int r5 = i & 31, g5 = (i >> 5) & 31, b5 = (i >> 10) & 31;
     tables.raw[i] = in_order(pack_argb(widen(r5), widen(g5), widen(b5)), order);
     const double r = linear[r5], g = linear[g5], b = linear[b5];
-    tables.lcd[i] = in_order(pack_argb(lcd_channel((255 * r + 50 * g + 0 * b) / 255),
-                                       lcd_channel((10 * r + 230 * g + 30 * b) / 255),
-                                       lcd_channel((50 * r + 10 * g + 220 * b) / 255)),
-                             order);
+    tables.lcd[i] = in_order(
+        pack_argb(lcd_channel((255 * r + 50 * g + 0 * b) / 255), lcd_channel((10 * r + 230 * g + 30 * b) / 255),
+                  lcd_channel((50 * r + 10 * g + 220 * b) / 255)),
+        order);
   }
   return tables;
 }

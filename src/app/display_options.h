@@ -15,13 +15,13 @@ enum class ColorMode { raw, gba_lcd };
 enum class BlendMode { off, mix, ghost };
 
 struct DisplayOptions {
-  ScaleMode scale = ScaleMode::integer;       // "display.scale": "Integer", "Fit"
-  AspectMode aspect = AspectMode::ratio_3_2;  // "display.aspect": "3:2", "16:10", "16:9"
-  OverlayKind overlay = OverlayKind::off;     // "display.overlay": "Off", "Grid", "LCD", "Scanlines"
+  ScaleMode scale = ScaleMode::integer;                        // "display.scale": "Integer", "Fit"
+  AspectMode aspect = AspectMode::ratio_3_2;                   // "display.aspect": "3:2", "16:10", "16:9"
+  OverlayKind overlay = OverlayKind::off;                      // "display.overlay": "Off", "Grid", "LCD", "Scanlines"
   int overlay_strength = settings::overlay_strength.fallback;  // "display.overlay_strength": percent
-  ColorMode color = ColorMode::raw;           // "display.color": "Raw", "GBA LCD"
-  BlendMode blend = BlendMode::off;           // "display.blend": "Off", "Mix", "Ghost"
-  int ui_size = 0;  // "display.ui_size": 0 "Auto", 1 "100%" .. 5 "200%"
+  ColorMode color = ColorMode::raw;                            // "display.color": "Raw", "GBA LCD"
+  BlendMode blend = BlendMode::off;                            // "display.blend": "Off", "Mix", "Ghost"
+  int ui_size = 0;                                             // "display.ui_size": 0 "Auto", 1 "100%" .. 5 "200%"
 };
 
 DisplayOptions read_display_options(const Config& config);

@@ -20,20 +20,19 @@ constexpr std::uint32_t mix_pixels(std::uint32_t a, std::uint32_t b) {
 constexpr std::uint32_t ghost_pixels(std::uint32_t current, std::uint32_t previous) {
   constexpr std::uint32_t lanes = 0x00FF00FFu;
   const std::uint32_t even = ((5 * (current & lanes) + 3 * (previous & lanes) + 0x00040004u) >> 3) & lanes;
-  const std::uint32_t odd =
-      ((5 * ((current >> 8) & lanes) + 3 * ((previous >> 8) & lanes) + 0x00040004u) >> 3) & lanes;
+  const std::uint32_t odd = ((5 * ((current >> 8) & lanes) + 3 * ((previous >> 8) & lanes) + 0x00040004u) >> 3) & lanes;
   return even | (odd << 8);
 }
 
 class FrameBlender {
-public:
+ public:
   // Blends `pixels` (count of them) in place. A change of mode or size starts afresh: the first
   // frame is shown unchanged.
   void apply(std::uint32_t* pixels, int count, BlendMode mode);
   // Forgets the previous frame (a fresh machine, a restored state).
   void reset() { valid_ = false; }
 
-private:
+ private:
   std::vector<std::uint32_t> previous_;
   bool valid_ = false;
   BlendMode mode_ = BlendMode::off;

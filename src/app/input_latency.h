@@ -21,7 +21,7 @@ struct LatencySummary {
 LatencySummary summarize_latency(std::vector<std::int64_t> samples_ns);
 
 class InputLatency {
-public:
+ public:
   // A key or button event the game may use, with its timestamp.
   void event(std::int64_t timestamp_ns);
   // A game frame ran with the keys as they are now: the events so far were used by it.
@@ -32,7 +32,7 @@ public:
   // nothing in between or when there were no samples.
   std::optional<LatencySummary> take_summary(std::int64_t now_ns);
 
-private:
+ private:
   std::vector<std::int64_t> waiting_;  // events no frame has used yet
   std::vector<std::int64_t> used_;     // used by a frame, waiting for the present
   std::vector<std::int64_t> samples_;

@@ -79,9 +79,7 @@ PassPlan FramePacer::frames_this_pass(std::int64_t now_ns) {
         ++plan.frames;
       }
       break;
-    case PacingMode::timer:
-      plan.frames = 1;
-      break;
+    case PacingMode::timer: plan.frames = 1; break;
   }
   return plan;
 }

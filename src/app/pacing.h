@@ -36,7 +36,7 @@ struct PassPlan {
 };
 
 class FramePacer {
-public:
+ public:
   // Sets the mode; the carried error or accumulator restarts when the mode or the rate changes.
   void set_mode(PacingMode mode, double refresh_hz);
   PacingMode mode() const { return mode_; }
@@ -50,10 +50,10 @@ public:
   // now instead of running a burst of frames to catch up.
   std::int64_t sleep_to_next_frame(std::int64_t now_ns);
 
-private:
+ private:
   PacingMode mode_ = PacingMode::timer;
   double refresh_hz_ = 0.0;
-  double carry_ns_ = 0.0;           // one frame per refresh: lead (-) or lag (+) on the display
+  double carry_ns_ = 0.0;            // one frame per refresh: lead (-) or lag (+) on the display
   std::int64_t accumulator_ns_ = 0;  // accumulator pacing: time not yet turned into frames
   std::int64_t previous_pass_ns_ = 0;
   bool have_previous_pass_ = false;

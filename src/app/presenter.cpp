@@ -42,14 +42,16 @@ PixelOrder picture_order_for(const SDL_PixelFormat* formats) {
 namespace {
 
 const SDL_PixelFormat* texture_formats(SDL_Renderer* renderer) {
-  return static_cast<const SDL_PixelFormat*>(SDL_GetPointerProperty(
-      SDL_GetRendererProperties(renderer), SDL_PROP_RENDERER_TEXTURE_FORMATS_POINTER, nullptr));
+  return static_cast<const SDL_PixelFormat*>(
+      SDL_GetPointerProperty(SDL_GetRendererProperties(renderer), SDL_PROP_RENDERER_TEXTURE_FORMATS_POINTER, nullptr));
 }
 
 }  // namespace
 
 Presenter::Presenter(SDL_Renderer* renderer, const Config& config)
-    : renderer_(renderer), config_(config), order_(picture_order_for(texture_formats(renderer))),
+    : renderer_(renderer),
+      config_(config),
+      order_(picture_order_for(texture_formats(renderer))),
       tables_(build_color_tables(order_)),
       converted_(static_cast<size_t>(max_picture_width) * picture_height) {
   options_ = read_display_options(config_);
@@ -126,8 +128,7 @@ void Presenter::draw_picture(int out_w, int out_h) {
   const SDL_FRect target{static_cast<float>(layout.x), static_cast<float>(layout.y), static_cast<float>(layout.width),
                          static_cast<float>(layout.height)};
   bool drawn = false;
-  if (layout.prescale > 0 &&
-      ensure_prescale(picture_width_ * layout.prescale, picture_height * layout.prescale)) {
+  if (layout.prescale > 0 && ensure_prescale(picture_width_ * layout.prescale, picture_height * layout.prescale)) {
     // Nearest up to the next whole multiple, then filtered down to the final size.
     SDL_SetRenderTarget(renderer_, prescale_);
     SDL_RenderTexture(renderer_, picture_, nullptr, nullptr);
@@ -147,8 +148,8 @@ void Presenter::draw_overlay(const MaskInputs& inputs, float x, float y) {
     overlay_built_ = true;
     const std::vector<std::uint32_t> mask = build_overlay_mask(inputs);
     if (!mask.empty()) {
-      overlay_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, inputs.width,
-                                   inputs.height);
+      overlay_ =
+          SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, inputs.width, inputs.height);
       if (overlay_ != nullptr) {
         SDL_UpdateTexture(overlay_, nullptr, mask.data(), inputs.width * 4);
         SDL_SetTextureBlendMode(overlay_, SDL_BLENDMODE_MOD);

@@ -36,7 +36,7 @@ PixelOrder picture_order_for(const SDL_PixelFormat* formats);
 bool save_window_bmp(SDL_Renderer* renderer, const std::filesystem::path& path);
 
 class Presenter {
-public:
+ public:
   Presenter(SDL_Renderer* renderer, const Config& config);
   ~Presenter();
   Presenter(const Presenter&) = delete;
@@ -58,7 +58,7 @@ public:
   // Drops the blend history, so a fresh picture does not blend with an unrelated old one.
   void reset_blend() { blender_.reset(); }
 
-private:
+ private:
   void upload(const std::uint16_t* pixels, int width);
   void draw_picture(int out_w, int out_h);
   void draw_overlay(const MaskInputs& inputs, float x, float y);

@@ -1,37 +1,39 @@
 // App's side of the States page and the Game page's Saves and Shortcut sections: where the saves
 // live, what a running game does when its save is replaced, and the slot actions.
-#include "app/app.h"
 #include "app/save_pages.h"
-
+#include "app/app.h"
 
 namespace quillmere {
 
 void App::connect_save_pages() {
-    save_pages_ = std::make_unique<SavePages>();
-    SavePages& pages = *save_pages_;
-    GameSession& session = *session_;
-    auto rom_folder = [this] { return session_->rom_chosen() ? session_->rom_path().parent_path() : std::filesystem::path(); };
-    pages.dialogs.on_failure = [&session](const std::string& message) { session.set_status(message, true); };
-    pages.transfer.emplace(session);
+  save_pages_ = std::make_unique<SavePages>();
+  SavePages& pages = *save_pages_;
+  GameSession& session = *session_;
+  auto rom_folder = [this] {
+    return session_->rom_chosen() ? session_->rom_path().parent_path() : std::filesystem::path();
+  };
+  pages.dialogs.on_failure = [&session](const std::string& message) { session.set_status(message, true); };
+  pages.transfer.emplace(session);
 
-    SavesSectionHost saves;
-    saves.window = window_;
-    saves.saves_folder = [this] { return config_.data_dir() / "saves"; };
-    saves.rom_folder = rom_folder;
-    pages.saves.emplace(std::move(saves), *pages.transfer, pages.dialogs);
+  SavesSectionHost saves;
+  saves.window = window_;
+  saves.saves_folder = [this] { return config_.data_dir() / "saves"; };
+  saves.rom_folder = rom_folder;
+  pages.saves.emplace(std::move(saves), *pages.transfer, pages.dialogs);
 
-    pages.shortcuts.emplace([this](const std::string& text, double seconds) { set_timed_notice(text, seconds); });
+  pages.shortcuts.emplace([this](const std::string& text, double seconds) { set_timed_notice(text, seconds); });
 
-    StatesHost states;
-    states.config = &config_;
-    states.window = window_;
-    states.renderer = renderer_;
-    states.rom_folder = rom_folder;
-    states.close_menu = [this] { menu_.close(); };
-    pages.states.emplace(session, std::move(states), pages.dialogs);
+  StatesHost states;
+  states.config = &config_;
+  states.window = window_;
+  states.renderer = renderer_;
+  states.rom_folder = rom_folder;
+  states.close_menu = [this] { menu_.close(); };
+  pages.states.emplace(session, std::move(states), pages.dialogs);
 
-    // "States" comes right after the built-in pages, before Cheats and the pages after it.
-    register_page(menu_.panel().state(), "States", [this] { save_pages_->states->draw(); }, false);
+  // "States" comes right after the built-in pages, before Cheats and the pages after it.
+  register_page(
+      menu_.panel().state(), "States", [this] { save_pages_->states->draw(); }, false);
 }
 
 void App::draw_saves_section() { save_pages_->saves->draw(); }

@@ -14,11 +14,11 @@
 namespace quillmere {
 
 struct SavePages {
-    FileDialogs dialogs;
-    std::optional<SaveTransfer> transfer;
-    std::optional<SavesSection> saves;
-    std::optional<ShortcutSection> shortcuts;
-    std::optional<StatesPage> states;
+  FileDialogs dialogs;
+  std::optional<SaveTransfer> transfer;
+  std::optional<SavesSection> saves;
+  std::optional<ShortcutSection> shortcuts;
+  std::optional<StatesPage> states;
 };
 
 }  // namespace quillmere

@@ -11,29 +11,29 @@
 namespace quillmere {
 
 void App::draw_first_run() {
-    FirstRunView view;
-    view.rom_message = rom_message_;
-    view.file_dialog_available = file_dialog_offered_ && !file_dialog_failed_;
-    switch (draw_first_run_window(view)) {
+  FirstRunView view;
+  view.rom_message = rom_message_;
+  view.file_dialog_available = file_dialog_offered_ && !file_dialog_failed_;
+  switch (draw_first_run_window(view)) {
     case LauncherAction::choose_rom: open_rom_dialog(); break;
     case LauncherAction::quit: quit(); break;
     default: break;
-    }
+  }
 }
 
 void App::draw_launcher() {
-    LauncherView view;
-    view.game_paused = game_paused();
-    if (StateSlots* slots = session_->slots(); slots && slots->latest_slot() >= 1) {
-        view.latest_slot = slots->latest_slot();
-        view.latest_saved_at = std::int64_t(slots->slot_info(view.latest_slot).saved_at);
-    }
-    view.now = std::int64_t(std::time(nullptr));
-    view.rom_message = rom_message_;
-    if (SDL_GetTicksNS() < timed_notice_.expires_ns) view.timed_notice = timed_notice_.text;
-    view.popup_open = ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId);
-    if (updater_) view.update_notice = [this] { update::launcher_update_notice(*updater_, config_); };
-    switch (draw_launcher_window(view)) {
+  LauncherView view;
+  view.game_paused = game_paused();
+  if (StateSlots* slots = session_->slots(); slots && slots->latest_slot() >= 1) {
+    view.latest_slot = slots->latest_slot();
+    view.latest_saved_at = std::int64_t(slots->slot_info(view.latest_slot).saved_at);
+  }
+  view.now = std::int64_t(std::time(nullptr));
+  view.rom_message = rom_message_;
+  if (SDL_GetTicksNS() < timed_notice_.expires_ns) view.timed_notice = timed_notice_.text;
+  view.popup_open = ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId);
+  if (updater_) view.update_notice = [this] { update::launcher_update_notice(*updater_, config_); };
+  switch (draw_launcher_window(view)) {
     case LauncherAction::resume:
     case LauncherAction::play: start_game(); break;
     case LauncherAction::restart:
@@ -42,7 +42,7 @@ void App::draw_launcher() {
     case LauncherAction::settings: menu_.open(); break;
     case LauncherAction::quit: quit(); break;
     default: break;
-    }
+  }
 }
 
 }  // namespace quillmere

@@ -13,34 +13,34 @@
 namespace quillmere {
 
 class SettingsMenu {
-public:
-    SettingsMenu(Config& config, MenuHost& host) : panel_(config, host) {}
+ public:
+  SettingsMenu(Config& config, MenuHost& host) : panel_(config, host) {}
 
-    // Opens the menu; a non-empty page name is shown on the next frame.
-    void open(const std::string& page = {}) { panel_.open(page); }
-    void close() { panel_.close(); }
-    bool is_open() const { return panel_.is_open(); }
+  // Opens the menu; a non-empty page name is shown on the next frame.
+  void open(const std::string& page = {}) { panel_.open(page); }
+  void close() { panel_.close(); }
+  bool is_open() const { return panel_.is_open(); }
 
-    // Called with every key event while the menu is open, before the application's own F1/Esc rule:
-    // a binding capture takes every key but F1, and an open popup or a text field being edited takes
-    // Esc. Returns true when the
-    // key was used; an unused Esc or F1 then closes the menu.
-    bool handle_key(const SDL_KeyboardEvent& key);
-    // Controller and device events while the menu is open (binding captures); true when used.
-    bool handle_event(const SDL_Event& event);
+  // Called with every key event while the menu is open, before the application's own F1/Esc rule:
+  // a binding capture takes every key but F1, and an open popup or a text field being edited takes
+  // Esc. Returns true when the
+  // key was used; an unused Esc or F1 then closes the menu.
+  bool handle_key(const SDL_KeyboardEvent& key);
+  // Controller and device events while the menu is open (binding captures); true when used.
+  bool handle_event(const SDL_Event& event);
 
-    // Builds the menu's Dear ImGui window; call between ImGui::NewFrame and ImGui::Render.
-    void draw() { panel_.draw(); }
+  // Builds the menu's Dear ImGui window; call between ImGui::NewFrame and ImGui::Render.
+  void draw() { panel_.draw(); }
 
-    // Set while a game is open ("Quit to launcher"; "Resume game" closes the menu); cleared with an
-    // empty function.
-    void set_quit_action(std::function<void()> action);
+  // Set while a game is open ("Quit to launcher"; "Resume game" closes the menu); cleared with an
+  // empty function.
+  void set_quit_action(std::function<void()> action);
 
-    const std::string& requested_page() const { return panel_.state().requested_page; }
-    SettingsPanel& panel() { return panel_; }
+  const std::string& requested_page() const { return panel_.state().requested_page; }
+  SettingsPanel& panel() { return panel_; }
 
-private:
-    SettingsPanel panel_;
+ private:
+  SettingsPanel panel_;
 };
 
 }  // namespace quillmere

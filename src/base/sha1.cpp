@@ -10,8 +10,7 @@ namespace quillmere {
 namespace {
 
 inline std::uint32_t load_be32(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-         std::uint32_t{p[3]};
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
 }
 
 inline void store_be32(std::uint8_t* p, std::uint32_t v) {
@@ -32,22 +31,21 @@ constexpr std::uint32_t k2 = 0x8f1bbcdc;
 constexpr std::uint32_t k3 = 0xca62c1d6;
 
 // W[t] for t >= 16, kept in a ring of 16 words.
-#define QM_SCHEDULE(t) \
-  (w[(t) & 15] = std::rotl(w[((t) - 3) & 15] ^ w[((t) - 8) & 15] ^ w[((t) - 14) & 15] ^ w[(t) & 15], 1))
+#define QM_SCHEDULE(t) (w[(t)&15] = std::rotl(w[((t)-3) & 15] ^ w[((t)-8) & 15] ^ w[((t)-14) & 15] ^ w[(t)&15], 1))
 
 // One round with the working variables renamed instead of shifted: the caller rotates the
 // argument order, which leaves only the updates of e and b.
-#define QM_ROUND(a, b, c, d, e, f, k, wt)               \
-  do {                                                  \
-    e += std::rotl(a, 5) + f(b, c, d) + (k) + (wt);     \
-    b = std::rotl(b, 30);                               \
+#define QM_ROUND(a, b, c, d, e, f, k, wt)           \
+  do {                                              \
+    e += std::rotl(a, 5) + f(b, c, d) + (k) + (wt); \
+    b = std::rotl(b, 30);                           \
   } while (0)
 
-#define QM_ROUNDS5(t, f, k, W)                    \
-  QM_ROUND(a, b, c, d, e, f, k, W((t) + 0));      \
-  QM_ROUND(e, a, b, c, d, f, k, W((t) + 1));      \
-  QM_ROUND(d, e, a, b, c, f, k, W((t) + 2));      \
-  QM_ROUND(c, d, e, a, b, f, k, W((t) + 3));      \
+#define QM_ROUNDS5(t, f, k, W)               \
+  QM_ROUND(a, b, c, d, e, f, k, W((t) + 0)); \
+  QM_ROUND(e, a, b, c, d, f, k, W((t) + 1)); \
+  QM_ROUND(d, e, a, b, c, f, k, W((t) + 2)); \
+  QM_ROUND(c, d, e, a, b, f, k, W((t) + 3)); \
   QM_ROUND(b, c, d, e, a, f, k, W((t) + 4))
 
 #define QM_INPUT(t) (w[t])

@@ -44,8 +44,7 @@ void load_battery(Machine& m) {
       std::copy(read.bytes.begin(), read.bytes.end(), m.save_mem);
     } else if (read.problem != ReadProblem::missing) {
       std::ostringstream line;
-      line << "warning: could not read save file " << std::quoted(m.save_path.string()) << ": " << read.reason
-           << '\n';
+      line << "warning: could not read save file " << std::quoted(m.save_path.string()) << ": " << read.reason << '\n';
       std::fputs(line.str().c_str(), stderr);
     }
   }

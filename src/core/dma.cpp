@@ -3,10 +3,10 @@
 // them (blanking periods, the sound FIFOs).
 #include <algorithm>
 
-#include "core/memory/bus.h"
-#include "core/memory/io.h"
 #include "core/dma.h"
 #include "core/interrupts.h"
+#include "core/memory/bus.h"
+#include "core/memory/io.h"
 #include "core/units.h"
 
 namespace quillmere {

@@ -71,10 +71,8 @@ void skip_halted(Machine& m) {
   const u32 to_timer = m.timer_left;
   const u32 to_line = cycles_to_line_event(m);
   u32 c;
-  if (to_line < to_timer && to_line < cycles_to_sequencer_step(m))
-    c = to_line;
-  else
-    c = std::min({to_timer, to_line, cycles_to_next_sample(m)});
+  if (to_line < to_timer && to_line < cycles_to_sequencer_step(m)) c = to_line;
+  else c = std::min({to_timer, to_line, cycles_to_next_sample(m)});
   advance_units<true>(m, c == 0 ? 1 : c);
 }
 

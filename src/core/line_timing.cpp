@@ -1,9 +1,9 @@
 // The picture unit's line timing: 1232 cycles a line with horizontal blank from cycle 960, 228 lines a
 // frame with vertical blank from line 160. It draws lines, raises the display interrupts, starts the
 // blanking DMAs and marks the end of a frame.
-#include "core/memory/io.h"
 #include "core/dma.h"
 #include "core/interrupts.h"
+#include "core/memory/io.h"
 #include "core/units.h"
 
 namespace quillmere {

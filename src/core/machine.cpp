@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "core/bios/bios.h"
-#include "core/memory/bus.h"
 #include "core/cpu/cpu.h"
+#include "core/memory/bus.h"
 #include "core/memory/io.h"
 #include "core/picture/picture.h"
 #include "core/units.h"

@@ -11,8 +11,8 @@
 
 #include "core/cpu/run_cache.h"
 #include "core/memory/store_marks.h"
-#include "core/sound/sound_state.h"
 #include "core/picture/picture_state.h"
+#include "core/sound/sound_state.h"
 
 namespace quillmere {
 
@@ -71,7 +71,7 @@ struct Cpu {
   u32 cpsr;
   u32 bank_sp[6];  // 0 User/System, 1 FIQ, 2 IRQ, 3 Supervisor, 4 Abort, 5 Undefined
   u32 bank_lr[6];
-  u32 spsr[6];     // entry 0 unused (modes without an SPSR)
+  u32 spsr[6];  // entry 0 unused (modes without an SPSR)
   u32 fiq_r8_12[5];
   u32 usr_r8_12[5];
   u32 exec_pc;      // the executing instruction; between steps the next one
@@ -120,7 +120,7 @@ struct alignas(32) FastPage {
   u32 write8_limit;  // 8-bit writes
   u16 cost16;        // costs of the region (bits 24-27), copied from the tables below
   u16 cost32;
-  u32 marks;         // where the page's blocks start in Machine::store_marks (memory/store_marks.h)
+  u32 marks;  // where the page's blocks start in Machine::store_marks (memory/store_marks.h)
 };
 
 // Outcome of Machine::load_snapshot: on failure, the message to show the user.
@@ -166,8 +166,8 @@ struct Machine {
   u32 wait_n[16];
   u32 wait_s[16];
   // Derived from wait_n/wait_s by decode_waitcnt so that each access costs one table lookup.
-  u32 cost16[16];      // 8/16-bit data access
-  u32 cost32[16];      // 32-bit data access
+  u32 cost16[16];        // 8/16-bit data access
+  u32 cost32[16];        // 32-bit data access
   u32 cost_fetch32[16];  // ARM fetch: wait_s, doubled on 16-bit buses
   // Direct-access view of the map per top address byte (bus.cpp, build_fast_pages): accesses that
   // fall inside a page's limits are plain array accesses; everything else takes the full path.
@@ -192,13 +192,13 @@ struct Machine {
   bool frame_ready;
   u64 frame_count;
   // Scheduler, DMA and built-in BIOS.
-  u64 timer_overflows[4];   // overflows per timer since reset; timers 0 and 1 feed the sound FIFOs once each
+  u64 timer_overflows[4];  // overflows per timer since reset; timers 0 and 1 feed the sound FIFOs once each
   // Inside the frame loop running timers count lazily (timers.cpp): timer_lag is the cycles they
   // have not counted yet, timer_left the cycles from now until the first of them overflows
   // (0xFFFFFFFF: none runs). Between frames timer_lag is 0.
   u32 timer_lag;
   u32 timer_left;
-  u8 dma_running;           // channels inside a transfer: a nested start of the same channel waits
+  u8 dma_running;               // channels inside a transfer: a nested start of the same channel waits
   std::vector<u8> bios_buffer;  // decompression output, kept so that later calls reuse its storage
   // Batched execution (frame_loop.cpp): cycles of the instructions run since the timers, the sound unit
   // and the line timing last saw time, and the total at which the batch hands them over. Both are 0

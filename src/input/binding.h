@@ -17,20 +17,20 @@ namespace quillmere {
 struct SettingsIO;
 
 enum class ElementKind : std::int32_t {
-    key = 0,           // SDL scancode
-    pad_button = 1,    // SDL gamepad button
-    pad_axis = 2,      // SDL gamepad axis, direction -1 or +1
-    joy_button = 3,    // raw joystick button index
-    joy_axis = 4,      // raw joystick axis index, direction -1 or +1
-    joy_hat = 5,       // raw joystick hat index, direction = hat mask (1 up, 2 right, 4 down, 8 left)
-    mouse_button = 6,  // SDL mouse button number
+  key = 0,           // SDL scancode
+  pad_button = 1,    // SDL gamepad button
+  pad_axis = 2,      // SDL gamepad axis, direction -1 or +1
+  joy_button = 3,    // raw joystick button index
+  joy_axis = 4,      // raw joystick axis index, direction -1 or +1
+  joy_hat = 5,       // raw joystick hat index, direction = hat mask (1 up, 2 right, 4 down, 8 left)
+  mouse_button = 6,  // SDL mouse button number
 };
 
 struct InputElement {
-    ElementKind kind = ElementKind::key;
-    std::int32_t code = 0;
-    std::int32_t direction = 0;
-    bool operator==(const InputElement&) const = default;
+  ElementKind kind = ElementKind::key;
+  std::int32_t code = 0;
+  std::int32_t direction = 0;
+  bool operator==(const InputElement&) const = default;
 };
 
 // Keys and mouse buttons form the keyboard class; everything a controller sends the other.
@@ -42,17 +42,24 @@ enum class GbaButton : int { A, B, Select, Start, Right, Left, Up, Down, R, L };
 constexpr int gba_button_count = 10;
 
 enum class HotkeyAction : int {
-    save_state, save_new_slot, load_state, slot_prev, slot_next, fast_forward, fast_forward_toggle, rewind
+  save_state,
+  save_new_slot,
+  load_state,
+  slot_prev,
+  slot_next,
+  fast_forward,
+  fast_forward_toggle,
+  rewind
 };
 constexpr int hotkey_action_count = 8;
 
-const char* button_name(GbaButton button);         // "A" ... "L", also the settings key suffix
-const char* action_key_name(HotkeyAction action);  // "save_state" ... "rewind"
+const char* button_name(GbaButton button);             // "A" ... "L", also the settings key suffix
+const char* action_key_name(HotkeyAction action);      // "save_state" ... "rewind"
 const char* action_display_name(HotkeyAction action);  // "Save state" ... "Rewind (hold)"
 
 // The order the settings file and the remap flow walk the buttons in.
 constexpr std::array<GbaButton, gba_button_count> remap_order = {
-    GbaButton::Up, GbaButton::Down, GbaButton::Left, GbaButton::Right, GbaButton::A,
+    GbaButton::Up, GbaButton::Down, GbaButton::Left, GbaButton::Right,  GbaButton::A,
     GbaButton::B,  GbaButton::L,    GbaButton::R,    GbaButton::Select, GbaButton::Start};
 
 using Chord = std::vector<InputElement>;  // every element must be held
@@ -65,22 +72,22 @@ constexpr int turbo_rate_min = settings::turbo_rate.min, turbo_rate_max = settin
 constexpr std::uint16_t turbo_buttons_default = settings::turbo_buttons.fallback;
 
 struct BindingSet {
-    std::array<std::vector<InputElement>, gba_button_count> buttons;  // any one presses the button
-    std::array<std::vector<Chord>, hotkey_action_count> hotkeys;       // any one chord fires
-    int deadzone = deadzone_default;  // percent
-    bool turbo = settings::turbo.fallback;
-    int turbo_rate = turbo_rate_default;  // presses per second
-    std::uint16_t turbo_buttons = turbo_buttons_default;  // bits of the GBA key register
+  std::array<std::vector<InputElement>, gba_button_count> buttons;  // any one presses the button
+  std::array<std::vector<Chord>, hotkey_action_count> hotkeys;      // any one chord fires
+  int deadzone = deadzone_default;                                  // percent
+  bool turbo = settings::turbo.fallback;
+  int turbo_rate = turbo_rate_default;                  // presses per second
+  std::uint16_t turbo_buttons = turbo_buttons_default;  // bits of the GBA key register
 
-    std::vector<InputElement>& of(GbaButton b) { return buttons[static_cast<int>(b)]; }
-    const std::vector<InputElement>& of(GbaButton b) const { return buttons[static_cast<int>(b)]; }
-    std::vector<Chord>& of(HotkeyAction a) { return hotkeys[static_cast<int>(a)]; }
-    const std::vector<Chord>& of(HotkeyAction a) const { return hotkeys[static_cast<int>(a)]; }
+  std::vector<InputElement>& of(GbaButton b) { return buttons[static_cast<int>(b)]; }
+  const std::vector<InputElement>& of(GbaButton b) const { return buttons[static_cast<int>(b)]; }
+  std::vector<Chord>& of(HotkeyAction a) { return hotkeys[static_cast<int>(a)]; }
+  const std::vector<Chord>& of(HotkeyAction a) const { return hotkeys[static_cast<int>(a)]; }
 
-    bool operator==(const BindingSet&) const = default;
+  bool operator==(const BindingSet&) const = default;
 
-    // Axis threshold in SDL units: beyond it (strictly) an axis counts as pressed.
-    int axis_threshold() const { return deadzone * 32767 / 100; }
+  // Axis threshold in SDL units: beyond it (strictly) an axis counts as pressed.
+  int axis_threshold() const { return deadzone * 32767 / 100; }
 };
 
 BindingSet default_bindings();

@@ -13,7 +13,7 @@ constexpr std::uint16_t key_bit(GbaButton b) { return static_cast<std::uint16_t>
 
 // Frames each bit has been held, for the turbo phase.
 struct TurboCounters {
-    std::array<std::uint8_t, 16> held{};
+  std::array<std::uint8_t, 16> held{};
 };
 
 // Left+Right and Up+Down both held press neither of the pair.

@@ -11,7 +11,7 @@ inline constexpr int rumble_strength_max = 100;
 
 // The setting as used, whatever the settings file holds.
 constexpr int rumble_strength_percent(int setting) {
-    return std::clamp(setting, rumble_strength_min, rumble_strength_max);
+  return std::clamp(setting, rumble_strength_min, rumble_strength_max);
 }
 
 }  // namespace quillmere

@@ -40,7 +40,7 @@ std::filesystem::path choose_rom_path(const Options& options, const Config& conf
 
 // Headless runs print and stop; nothing is shown.
 class HeadlessHost final : public SessionHost {
-public:
+ public:
   void notify(const SessionNotice&) override {}
   void report(const std::string& title, const std::string& detail) override {
     std::fprintf(stderr, "quillmere: %s: %s\n", title.c_str(), detail.c_str());
@@ -93,8 +93,7 @@ int run_headless(const Options& options) {
                   std::to_string(supported_rom_size) + " bytes\nGot [" + image.game_code + "] rev " +
                   std::to_string(image.version) + ", " + std::to_string(image.bytes.size()) + " bytes"
             : "\nExpected SHA-1 " + std::string(build::pinned_sha1) + "\nGot " + image.raw_sha1;
-    report_error("This ROM is not the expected dump of " + std::string(supported_release_name) + "." + expected,
-                 false);
+    report_error("This ROM is not the expected dump of " + std::string(supported_release_name) + "." + expected, false);
     return 1;
   }
 
@@ -109,9 +108,9 @@ int run_headless(const Options& options) {
     if (!read.ok()) {
       report_error("BIOS " + options.bios_path.string() + " could not be read (" + read.reason + ")", false);
     } else {
-      report_error("BIOS " + options.bios_path.string() + " is not the expected GBA BIOS (SHA-1 " +
-                       sha1_hex(read.bytes) + ")",
-                   false);
+      report_error(
+          "BIOS " + options.bios_path.string() + " is not the expected GBA BIOS (SHA-1 " + sha1_hex(read.bytes) + ")",
+          false);
     }
     return 1;
   }
@@ -130,15 +129,14 @@ int run_headless(const Options& options) {
   }
   // A file that cannot be created is skipped without a message; the run itself succeeded.
   if (record_audio) write_wav(options.dump_audio_path, audio);
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   std::printf("ran %ld frames in %.2f s (%.0f fps)\n%s\n", frames, seconds, double(frames) / seconds,
               session.game()->status_line().c_str());
   std::fflush(stdout);
 
-  if (!options.dump_frame_path.empty() &&
-      !write_bmp(options.dump_frame_path, MachineView(*session.game()).screen(), int(screen_width), int(screen_height))) {
+  if (!options.dump_frame_path.empty() && !write_bmp(options.dump_frame_path, MachineView(*session.game()).screen(),
+                                                     int(screen_width), int(screen_height))) {
     report_error("could not write " + options.dump_frame_path.string(), false);
   }
   session.flush_battery();

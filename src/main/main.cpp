@@ -5,6 +5,6 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    return quillmere::run_command_line(args);
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return quillmere::run_command_line(args);
 }

@@ -19,76 +19,76 @@ namespace quillmere {
 namespace {
 
 void progress(const char* fraction, const char* text) {
-    std::printf("progress %s %s\n", fraction, text);
-    std::fflush(stdout);
+  std::printf("progress %s %s\n", fraction, text);
+  std::fflush(stdout);
 }
 
 int run_sdl_mode(const Options& options) {
-    SDL_SetAppMetadata("Quillmere", build::version, nullptr);
-    const SDL_InitFlags flags = options.headless ? 0 : (SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_GAMEPAD);
-    // Without a display only video fails; the window then reports it ("could not create window").
-    const bool started = SDL_Init(flags) || (!options.headless && SDL_Init(SDL_INIT_AUDIO | SDL_INIT_GAMEPAD));
-    if (!started) {
-        std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
-        return 1;
-    }
-    int status = 0;
-    if (options.headless) {
-        status = run_headless(options);
-    } else {
-        App app(launch_options(options));  // released before SDL shuts down
-        status = app.run();
-    }
-    SDL_Quit();
-    return status;
+  SDL_SetAppMetadata("Quillmere", build::version, nullptr);
+  const SDL_InitFlags flags = options.headless ? 0 : (SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_GAMEPAD);
+  // Without a display only video fails; the window then reports it ("could not create window").
+  const bool started = SDL_Init(flags) || (!options.headless && SDL_Init(SDL_INIT_AUDIO | SDL_INIT_GAMEPAD));
+  if (!started) {
+    std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
+    return 1;
+  }
+  int status = 0;
+  if (options.headless) {
+    status = run_headless(options);
+  } else {
+    App app(launch_options(options));  // released before SDL shuts down
+    status = app.run();
+  }
+  SDL_Quit();
+  return status;
 }
 
 }  // namespace
 
 int run_prepare(const Options& options) {
-    progress("0.1", "Checking your ROM");
-    std::error_code error;
-    if (options.rom_path.empty() || !std::filesystem::exists(options.rom_path, error)) {
-        report_error("The ROM file could not be found: " + options.rom_path.string(), false);
-        return 2;
-    }
-    const RomVerdict verdict = check_rom(options.rom_path);
-    if (!verdict.ok) {
-        std::fprintf(stderr, "quillmere: %s\n", verdict.message.c_str());
-        return 3;
-    }
-    if (path_has_line_break(verdict.path.string())) {
-        report_error(path_with_line_break, false);
-        return 2;
-    }
-    progress("0.9", "Saving your ROM choice");
-    Config config(options.pref_dir);
-    write_setting(config, settings::rom_path, verdict.path.string());
-    write_setting(config, settings::rom_sha1, verdict.image.sha1);
-    // set() skips the disk when nothing changed; one explicit save proves the choice is stored.
-    if (!config.save()) {
-        report_error("Could not save the ROM choice to " + config.settings_file().string(), false);
-        return 1;
-    }
-    progress("1", "Ready");
-    return 0;
+  progress("0.1", "Checking your ROM");
+  std::error_code error;
+  if (options.rom_path.empty() || !std::filesystem::exists(options.rom_path, error)) {
+    report_error("The ROM file could not be found: " + options.rom_path.string(), false);
+    return 2;
+  }
+  const RomVerdict verdict = check_rom(options.rom_path);
+  if (!verdict.ok) {
+    std::fprintf(stderr, "quillmere: %s\n", verdict.message.c_str());
+    return 3;
+  }
+  if (path_has_line_break(verdict.path.string())) {
+    report_error(path_with_line_break, false);
+    return 2;
+  }
+  progress("0.9", "Saving your ROM choice");
+  Config config(options.pref_dir);
+  write_setting(config, settings::rom_path, verdict.path.string());
+  write_setting(config, settings::rom_sha1, verdict.image.sha1);
+  // set() skips the disk when nothing changed; one explicit save proves the choice is stored.
+  if (!config.save()) {
+    report_error("Could not save the ROM choice to " + config.settings_file().string(), false);
+    return 1;
+  }
+  progress("1", "Ready");
+  return 0;
 }
 
 int run_command_line(const std::vector<std::string>& args) {
-    const Options options = parse_options(args);
-    if (options.show_help) {
-        std::fputs(usage_text().c_str(), stdout);
-        return 0;
-    }
-    if (options.show_licenses) {
-        print_licenses(stdout);
-        return 0;
-    }
-    if (options.prepare) return run_prepare(options);
-    if (!options.import_path.empty() || !options.export_path.empty()) return run_save_transfer(options);
-    if (!options.update_mode.empty()) return run_update_mode(options.update_mode);
-    if (!options.shortcut_target.empty()) return run_shortcut_mode(options);
-    return run_sdl_mode(options);
+  const Options options = parse_options(args);
+  if (options.show_help) {
+    std::fputs(usage_text().c_str(), stdout);
+    return 0;
+  }
+  if (options.show_licenses) {
+    print_licenses(stdout);
+    return 0;
+  }
+  if (options.prepare) return run_prepare(options);
+  if (!options.import_path.empty() || !options.export_path.empty()) return run_save_transfer(options);
+  if (!options.update_mode.empty()) return run_update_mode(options.update_mode);
+  if (!options.shortcut_target.empty()) return run_shortcut_mode(options);
+  return run_sdl_mode(options);
 }
 
 }  // namespace quillmere

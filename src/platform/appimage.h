@@ -9,10 +9,10 @@
 namespace quillmere::platform {
 
 struct ProgramLocation {
-    std::filesystem::path file;    // what the user starts: the AppImage, or the executable itself
-    std::filesystem::path folder;  // the folder of `file`: where portable.txt and userdata live
-    std::filesystem::path appdir;  // the mounted image when running from an AppImage, else empty
-    bool from_appimage = false;
+  std::filesystem::path file;    // what the user starts: the AppImage, or the executable itself
+  std::filesystem::path folder;  // the folder of `file`: where portable.txt and userdata live
+  std::filesystem::path appdir;  // the mounted image when running from an AppImage, else empty
+  bool from_appimage = false;
 };
 
 // `appimage` and `appdir` are the environment's values (null when unset), `executable` the running

@@ -13,14 +13,14 @@ namespace quillmere::platform {
 namespace {
 
 ProgramLocation running_program() {
-    std::error_code error;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return {};
-    // The mount as the kernel names it, so that it compares with /proc/self/exe.
-    const char* appdir = std::getenv("APPDIR");
-    std::filesystem::path mount = appdir ? std::filesystem::canonical(appdir, error) : std::filesystem::path();
-    if (appdir && error) mount = appdir;
-    return locate_program(std::getenv("APPIMAGE"), appdir ? mount.c_str() : nullptr, exe);
+  std::error_code error;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  // The mount as the kernel names it, so that it compares with /proc/self/exe.
+  const char* appdir = std::getenv("APPDIR");
+  std::filesystem::path mount = appdir ? std::filesystem::canonical(appdir, error) : std::filesystem::path();
+  if (appdir && error) mount = appdir;
+  return locate_program(std::getenv("APPIMAGE"), appdir ? mount.c_str() : nullptr, exe);
 }
 
 }  // namespace
@@ -30,24 +30,24 @@ std::filesystem::path program_file() { return running_program().file; }
 std::filesystem::path appimage_dir() { return running_program().appdir; }
 
 std::filesystem::path executable_dir() {
-    const std::filesystem::path folder = running_program().folder;
-    if (!folder.empty()) return folder;
-    // Without /proc (a sandbox, say) SDL may still know.
-    if (const char* base = SDL_GetBasePath()) return std::filesystem::path(base);
-    return {};
+  const std::filesystem::path folder = running_program().folder;
+  if (!folder.empty()) return folder;
+  // Without /proc (a sandbox, say) SDL may still know.
+  if (const char* base = SDL_GetBasePath()) return std::filesystem::path(base);
+  return {};
 }
 
 std::filesystem::path user_data_dir(const char* organisation, const char* application) {
-    // SDL creates both levels below $XDG_DATA_HOME (or ~/.local/share) and needs no SDL_Init.
-    char* folder = SDL_GetPrefPath(organisation, application);
-    if (folder == nullptr) return {};
-    std::filesystem::path result(folder);
-    SDL_free(folder);
-    return result;
+  // SDL creates both levels below $XDG_DATA_HOME (or ~/.local/share) and needs no SDL_Init.
+  char* folder = SDL_GetPrefPath(organisation, application);
+  if (folder == nullptr) return {};
+  std::filesystem::path result(folder);
+  SDL_free(folder);
+  return result;
 }
 
 bool show_error_box(const std::string& title, const std::string& text) {
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
+  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
 }
 
 }  // namespace quillmere::platform

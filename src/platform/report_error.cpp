@@ -7,9 +7,9 @@
 namespace quillmere {
 
 void report_error(const std::string& text, bool show_box) {
-    std::fprintf(stderr, "quillmere: %s\n", text.c_str());
-    std::fflush(stderr);
-    if (show_box) platform::show_error_box("Quillmere", text);
+  std::fprintf(stderr, "quillmere: %s\n", text.c_str());
+  std::fflush(stderr);
+  if (show_box) platform::show_error_box("Quillmere", text);
 }
 
 }  // namespace quillmere

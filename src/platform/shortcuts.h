@@ -14,10 +14,10 @@ enum class ShortcutTarget { applications = 0, desktop = 1 };
 enum class ShortcutOwnership { none = 0, ours = 1, foreign = 2 };
 
 struct ShortcutResult {
-    bool ok = false;
-    bool needs_confirmation = false;  // a file not made by us is in the way; ask, then call again confirmed
-    std::string message;
-    std::filesystem::path path;
+  bool ok = false;
+  bool needs_confirmation = false;  // a file not made by us is in the way; ask, then call again confirmed
+  std::string message;
+  std::filesystem::path path;
 };
 
 ShortcutResult create_shortcut(ShortcutTarget target, bool replace_confirmed);

@@ -11,9 +11,9 @@ namespace quillmere {
 
 struct RomVerdict {
   bool ok = false;
-  std::string message;          // shown to the user when not ok; empty when ok
-  std::filesystem::path path;   // the file's absolute path
-  RomImage image;               // its sha1 names the battery save and the rom.sha1 setting
+  std::string message;         // shown to the user when not ok; empty when ok
+  std::filesystem::path path;  // the file's absolute path
+  RomImage image;              // its sha1 names the battery save and the rom.sha1 setting
 };
 
 // Checks the file against the build's pinned fingerprint.

@@ -31,9 +31,9 @@ struct RomImage {
 
 struct RomLoadResult {
   bool ok = false;
-  std::string error;  // the first failing step, when not ok
+  std::string error;       // the first failing step, when not ok
   std::string unreadable;  // why a regular file could not be read (no permission, an I/O error); else empty
-  RomImage image;     // filled as far as loading got (identity even when the header check failed)
+  RomImage image;          // filled as far as loading got (identity even when the header check failed)
 };
 
 // A known release of the game that is not the supported one.

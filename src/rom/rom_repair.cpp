@@ -115,8 +115,8 @@ bool has_copier_header(std::span<const std::uint8_t> bytes) {
   return header_ok(header_of(bytes.subspan(copier_header_size))) || bytes.size() % 1024 == copier_header_size;
 }
 
-RepairResult repair_dump(std::span<const std::uint8_t> bytes, std::string_view expected_sha1,
-                         std::size_t target_size, const RomHeader& header, std::string_view bytes_sha1) {
+RepairResult repair_dump(std::span<const std::uint8_t> bytes, std::string_view expected_sha1, std::size_t target_size,
+                         const RomHeader& header, std::string_view bytes_sha1) {
   RepairResult result;
   if (expected_sha1.empty()) return result;
 
@@ -132,7 +132,8 @@ RepairResult repair_dump(std::span<const std::uint8_t> bytes, std::string_view e
     std::string description;
   };
   std::vector<Base> bases;
-  if (has_copier_header(bytes)) bases.push_back({bytes.subspan(copier_header_size), "Removed a 512-byte copier header"});
+  if (has_copier_header(bytes))
+    bases.push_back({bytes.subspan(copier_header_size), "Removed a 512-byte copier header"});
   bases.push_back({bytes, ""});
 
   VariantHasher hasher(header);

@@ -32,7 +32,7 @@ struct RepairResult {
 // copier header; cut or padded (0xFF, then 0x00) to `target_size`; each with `header` restored.
 // Candidates are hashed in place, so only the match is ever copied. An empty `expected_sha1`
 // matches nothing. `bytes_sha1` may pass the SHA-1 of `bytes` when the caller already has it.
-RepairResult repair_dump(std::span<const std::uint8_t> bytes, std::string_view expected_sha1,
-                         std::size_t target_size, const RomHeader& header, std::string_view bytes_sha1 = {});
+RepairResult repair_dump(std::span<const std::uint8_t> bytes, std::string_view expected_sha1, std::size_t target_size,
+                         const RomHeader& header, std::string_view bytes_sha1 = {});
 
 }  // namespace quillmere

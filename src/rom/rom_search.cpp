@@ -42,8 +42,8 @@ RomSearchResult find_rom(const std::filesystem::path& base_folder) {
       }
     }
     if (error) {
-      result.error = "filesystem error: directory_iterator::operator++: " + error.message() + " [" +
-                     folder.string() + "]";
+      result.error =
+          "filesystem error: directory_iterator::operator++: " + error.message() + " [" + folder.string() + "]";
       return result;
     }
   }

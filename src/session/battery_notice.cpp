@@ -5,20 +5,20 @@
 namespace quillmere {
 
 std::optional<BatteryNotice> BatteryWriteWatch::observe(const Machine& machine) {
-    // A new machine starts with nothing to report about the previous one.
-    if (&machine != machine_) {
-        machine_ = &machine;
-        failing_ = false;
-    }
-    if (machine.save_write_failing == failing_) return std::nullopt;
-    failing_ = machine.save_write_failing;
-    if (failing_) {
-        return BatteryNotice{"The game's save could not be written",
-                             machine.save_write_error + ": " + machine.save_path.string() +
-                                 ". Your progress is kept in memory, and writing is tried again until it works.",
-                             true};
-    }
-    return BatteryNotice{"The game's save is written again", "Saving works again; nothing was lost.", false};
+  // A new machine starts with nothing to report about the previous one.
+  if (&machine != machine_) {
+    machine_ = &machine;
+    failing_ = false;
+  }
+  if (machine.save_write_failing == failing_) return std::nullopt;
+  failing_ = machine.save_write_failing;
+  if (failing_) {
+    return BatteryNotice{"The game's save could not be written",
+                         machine.save_write_error + ": " + machine.save_path.string() +
+                             ". Your progress is kept in memory, and writing is tried again until it works.",
+                         true};
+  }
+  return BatteryNotice{"The game's save is written again", "Saving works again; nothing was lost.", false};
 }
 
 }  // namespace quillmere

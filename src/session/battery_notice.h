@@ -10,19 +10,19 @@ namespace quillmere {
 struct Machine;
 
 struct BatteryNotice {
-    std::string title;
-    std::string detail;
-    bool error = false;
+  std::string title;
+  std::string detail;
+  bool error = false;
 };
 
 class BatteryWriteWatch {
-public:
-    // Called after each emulated frame; a notice only when the machine's write state changed.
-    std::optional<BatteryNotice> observe(const Machine& machine);
+ public:
+  // Called after each emulated frame; a notice only when the machine's write state changed.
+  std::optional<BatteryNotice> observe(const Machine& machine);
 
-private:
-    const Machine* machine_ = nullptr;
-    bool failing_ = false;
+ private:
+  const Machine* machine_ = nullptr;
+  bool failing_ = false;
 };
 
 }  // namespace quillmere

@@ -12,8 +12,8 @@ namespace {
 
 // One frame with `keys` and the picture it would show with run-ahead (its own RunAhead, so the two
 // machines' frames ahead never mix).
-const u16* shown_after_frame(Machine& m, RunAhead& ahead, std::vector<s16>& sound, std::uint16_t keys,
-                             int run_ahead, int& width) {
+const u16* shown_after_frame(Machine& m, RunAhead& ahead, std::vector<s16>& sound, std::uint16_t keys, int run_ahead,
+                             int& width) {
   m.set_keys(keys);
   m.run_frame();
   sound.clear();

@@ -87,8 +87,8 @@ RumblePattern RumblePattern::scaled(float factor) const {
 RumblePattern light_hit_pattern() { return make(60, {{0.3f, 0.65f, 80}}); }
 RumblePattern hit_pattern() { return make(65, {{0.95f, 0.55f, 150}, {0.4f, 0.1f, 150}}); }
 RumblePattern knock_out_pattern() {
-  return make(100, {{1.0f, 1.0f, 250}, {0, 0, 90}, {1.0f, 0.6f, 250}, {0, 0, 90}, {0.75f, 0.25f, 350},
-                    {0.35f, 0, 350}});
+  return make(100,
+              {{1.0f, 1.0f, 250}, {0, 0, 90}, {1.0f, 0.6f, 250}, {0, 0, 90}, {0.75f, 0.25f, 350}, {0.35f, 0, 350}});
 }
 
 RumblePattern Rumble::detect_hits(std::span<const std::uint8_t> ewram) {
@@ -115,8 +115,8 @@ RumblePattern Rumble::detect_hits(std::span<const std::uint8_t> ewram) {
       continue;
     }
     const float f = std::clamp(static_cast<float>(old_hp - hp) / static_cast<float>(max), 0.0f, 1.0f);
-    found[h] = f < 0.1f ? light_hit_pattern().scaled(2.5f * f + 0.75f)
-                        : hit_pattern().scaled(std::min(f + 0.55f, 1.0f));
+    found[h] =
+        f < 0.1f ? light_hit_pattern().scaled(2.5f * f + 0.75f) : hit_pattern().scaled(std::min(f + 0.55f, 1.0f));
   }
   const RumblePattern& a = found[0];
   const RumblePattern& b = found[1];

@@ -53,7 +53,7 @@ using RumbleSink = std::function<void(std::uint16_t low, std::uint16_t high, std
 struct RumbleSettings {
   bool enabled = settings::rumble.fallback;
   int strength_percent = settings::rumble_strength.fallback;  // used within 10..100
-  int speed_multiplier = 1;    // fast forward silences rumble
+  int speed_multiplier = 1;                                   // fast forward silences rumble
 };
 
 // Rumble state across frames: the party's HP seen last frame and the pattern being played.

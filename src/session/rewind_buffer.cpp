@@ -6,9 +6,9 @@
 
 #include <cstring>
 
-#include "session/rewind_picture.h"
 #include "core/machine.h"
 #include "core/snapshot/snapshot.h"
+#include "session/rewind_picture.h"
 
 namespace quillmere {
 
@@ -261,8 +261,8 @@ std::vector<std::uint8_t> RewindBuffer::take_storage(std::size_t size) {
 }
 
 std::size_t RewindBuffer::memory_bytes() const {
-  std::size_t bytes = base_.capacity() + next_.capacity() + scratch_.capacity() + dropped_.capacity() +
-                      picture_scratch_.capacity();
+  std::size_t bytes =
+      base_.capacity() + next_.capacity() + scratch_.capacity() + dropped_.capacity() + picture_scratch_.capacity();
   for (const std::vector<std::uint8_t>& entry : entries_) bytes += entry.capacity();
   return bytes;
 }

@@ -68,7 +68,7 @@ class RewindBuffer {
   // and, once both have grown to a snapshot's size, no capture allocates one.
   std::vector<std::uint8_t> base_;
   std::vector<std::uint8_t> next_;
-  std::vector<std::uint8_t> scratch_;  // the delta being encoded; kept at its largest size
+  std::vector<std::uint8_t> scratch_;          // the delta being encoded; kept at its largest size
   std::vector<std::uint8_t> picture_scratch_;  // a predicted picture, or the newer one while it is replaced
   RowShift recent_shift_;                      // where the picture last moved, the first guess next time
   // The entry dropped last (the oldest, once the history is full): the next entry reuses its storage

@@ -4,8 +4,8 @@
 #include "session/rewind_picture.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 namespace quillmere {

@@ -28,7 +28,7 @@ struct ShownPicture {
 ShownPicture machine_picture(const Machine& m);
 
 class RunAhead {
-public:
+ public:
   // Runs `frames` unobserved frames from m's present state with its present keys and restores the
   // state. Returns the last of their pictures (valid until the next call), or null pixels when
   // nothing ran: frames 0, or run-ahead has failed before. A failed snapshot or restore sets failed().
@@ -37,7 +37,7 @@ public:
   // A snapshot could not be taken or restored; run-ahead stays off from then on.
   bool failed() const { return failed_; }
 
-private:
+ private:
   Checkpoint checkpoint_;
   std::vector<std::uint16_t> picture_;
   std::vector<s16> dropped_sound_;
@@ -49,10 +49,10 @@ private:
 // forward a frame at a time instead of jumping. A pause keeps the level (the paused picture is
 // already the one ahead).
 class RunAheadLevel {
-public:
+ public:
   int next(int setting, bool fast_forward_or_rewind);
 
-private:
+ private:
   int level_ = 0;
 };
 

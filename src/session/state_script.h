@@ -8,9 +8,9 @@ namespace quillmere {
 
 // One item: at game frame `frame`, save ('s') to or load ('l') from `slot`.
 struct StateScriptItem {
-    int frame = 0;
-    char operation = 's';
-    int slot = 1;
+  int frame = 0;
+  char operation = 's';
+  int slot = 1;
 };
 
 // "frame:s3,frame:l3": items without ':' or without an 's' or 'l' after it are skipped; numbers are

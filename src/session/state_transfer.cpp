@@ -7,15 +7,15 @@
 namespace quillmere {
 
 StatusLine export_state_to(StateSlots& slots, int slot, const std::filesystem::path& destination) {
-    std::string message;
-    if (!slots.export_slot(slot, destination, &message)) return {message, true};
-    return {"Exported Slot " + std::to_string(slot) + ".", false};
+  std::string message;
+  if (!slots.export_slot(slot, destination, &message)) return {message, true};
+  return {"Exported Slot " + std::to_string(slot) + ".", false};
 }
 
 StatusLine import_state_from(StateSlots& slots, int slot, const std::filesystem::path& source) {
-    std::string message;
-    if (!slots.import_slot(slot, source, &message)) return {message, true};
-    return {"Imported into Slot " + std::to_string(slot) + ".", false};
+  std::string message;
+  if (!slots.import_slot(slot, source, &message)) return {message, true};
+  return {"Imported into Slot " + std::to_string(slot) + ".", false};
 }
 
 }  // namespace quillmere

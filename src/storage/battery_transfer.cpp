@@ -3,8 +3,8 @@
 #include "base/file_io.h"
 
 #include <algorithm>
-#include <compare>
 #include <cctype>
+#include <compare>
 #include <string_view>
 #include <system_error>
 
@@ -21,48 +21,48 @@ constexpr std::size_t container_sizes[] = {32768, 65536, 131072};
 constexpr std::uint8_t game_signature[8] = {0, 0, 'N', 'R', 'H', 'C', 'M', 'E'};
 
 std::string lower_ascii(std::string text) {
-    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
 }
 
 bool names_save_state(const std::string& file_name) {
-    const std::string ext = lower_ascii(std::filesystem::path(file_name).extension().string());
-    for (const char* exact : {".state", ".ss", ".st", ".sgm", ".save_state"})
-        if (ext == exact) return true;
-    if (ext.size() == 4 && std::isdigit(static_cast<unsigned char>(ext[3]))) {
-        const std::string_view head = std::string_view(ext).substr(0, 3);
-        if (head == ".ss" || head == ".st" || head == ".sg" || head == ".ml") return true;
-    }
-    return ext.starts_with(".state");
+  const std::string ext = lower_ascii(std::filesystem::path(file_name).extension().string());
+  for (const char* exact : {".state", ".ss", ".st", ".sgm", ".save_state"})
+    if (ext == exact) return true;
+  if (ext.size() == 4 && std::isdigit(static_cast<unsigned char>(ext[3]))) {
+    const std::string_view head = std::string_view(ext).substr(0, 3);
+    if (head == ".ss" || head == ".st" || head == ".sg" || head == ".ml") return true;
+  }
+  return ext.starts_with(".state");
 }
 
 bool begins_with(std::span<const std::uint8_t> data, std::string_view prefix) {
-    return data.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), data.begin(),
-                                                      [](char a, std::uint8_t b) { return std::uint8_t(a) == b; });
+  return data.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), data.begin(),
+                                                    [](char a, std::uint8_t b) { return std::uint8_t(a) == b; });
 }
 
 bool all_equal(std::span<const std::uint8_t> data, std::uint8_t value) {
-    return std::all_of(data.begin(), data.end(), [value](std::uint8_t b) { return b == value; });
+  return std::all_of(data.begin(), data.end(), [value](std::uint8_t b) { return b == value; });
 }
 
 bool mirrors_first_block(std::span<const std::uint8_t> data, std::size_t end) {
-    const auto first = data.first(battery_image_size);
-    for (std::size_t at = battery_image_size; at < end; at += battery_image_size)
-        if (!std::equal(first.begin(), first.end(), data.begin() + std::ptrdiff_t(at))) return false;
-    return true;
+  const auto first = data.first(battery_image_size);
+  for (std::size_t at = battery_image_size; at < end; at += battery_image_size)
+    if (!std::equal(first.begin(), first.end(), data.begin() + std::ptrdiff_t(at))) return false;
+  return true;
 }
 
 const std::string image_text = format_save_size(battery_image_size) + " EEPROM";
 
 ImportResult refuse(std::string error) {
-    ImportResult result;
-    result.error = std::move(error);
-    return result;
+  ImportResult result;
+  result.error = std::move(error);
+  return result;
 }
 
 std::string unrecognized_size(std::uint64_t n) {
-    return "Unrecognized save size (" + std::to_string(n) + " bytes). " + game_title + " uses a " + image_text +
-           " save (" + std::to_string(battery_image_size) + " bytes, .sav or .srm).";
+  return "Unrecognized save size (" + std::to_string(n) + " bytes). " + game_title + " uses a " + image_text +
+         " save (" + std::to_string(battery_image_size) + " bytes, .sav or .srm).";
 }
 
 // The largest file any recognised layout can be: the largest container with its trailer, and room
@@ -73,109 +73,109 @@ static_assert(container_sizes[std::size(container_sizes) - 1] == 131072);
 }  // namespace
 
 std::string format_save_size(std::uint64_t bytes) {
-    if (bytes < 1024 || bytes % 1024 != 0) return std::to_string(bytes) + " bytes";
-    return std::to_string(bytes / 1024) + " KiB";
+  if (bytes < 1024 || bytes % 1024 != 0) return std::to_string(bytes) + " bytes";
+  return std::to_string(bytes / 1024) + " KiB";
 }
 
 ImportResult convert_battery_save(std::span<const std::uint8_t> file, const std::string& file_name) {
-    if (names_save_state(file_name)) return refuse(save_state_refusal);
-    if (begins_with(file, "RASTATE") || begins_with(file, "\x89PNG") || begins_with(file, "RZIP"))
-        return refuse(save_state_refusal);
+  if (names_save_state(file_name)) return refuse(save_state_refusal);
+  if (begins_with(file, "RASTATE") || begins_with(file, "\x89PNG") || begins_with(file, "RZIP"))
+    return refuse(save_state_refusal);
 
-    std::string description;
-    std::span<const std::uint8_t> data = file;
-    if (data.size() >= 40) {
-        const auto cut = std::search(data.begin(), data.end(), desmume_footer.begin(), desmume_footer.end(),
-                                     [](std::uint8_t a, char b) { return a == std::uint8_t(b); });
-        if (cut != data.end()) {
-            data = data.first(std::size_t(cut - data.begin()));
-            description = "DeSmuME .dsv, ";
-        }
+  std::string description;
+  std::span<const std::uint8_t> data = file;
+  if (data.size() >= 40) {
+    const auto cut = std::search(data.begin(), data.end(), desmume_footer.begin(), desmume_footer.end(),
+                                 [](std::uint8_t a, char b) { return a == std::uint8_t(b); });
+    if (cut != data.end()) {
+      data = data.first(std::size_t(cut - data.begin()));
+      description = "DeSmuME .dsv, ";
     }
+  }
 
-    const std::size_t n = data.size();
-    if (n >= battery_image_size && n <= battery_image_size + trailer_limit) {
-        if (n == battery_image_size) description += "raw " + image_text;
-        else description += image_text + " with " + std::to_string(n - battery_image_size) + " extra bytes (ignored)";
-    } else {
-        const std::size_t* container = std::find_if(std::begin(container_sizes), std::end(container_sizes),
-                                                    [n](std::size_t k) { return k <= n && n <= k + trailer_limit; });
-        if (container == std::end(container_sizes)) {
-            if (n == 0) return refuse("The file is empty.");
-            return refuse(unrecognized_size(n));
-        }
-        const std::size_t k = *container;
-        const auto extra = data.subspan(battery_image_size, k - battery_image_size);
-        const bool mirrored = mirrors_first_block(data, k);
-        if (!mirrored && !all_equal(extra, 0xFF) && !all_equal(extra, 0x00))
-            return refuse("This save is " + format_save_size(k) +
-                          " and its extra data is not padding, so it is from another game. " + game_title + " uses a " +
-                          image_text + " save.");
-        description += format_save_size(k) + " save (" + (mirrored ? "mirrored" : "padded") + "), first " +
-                       format_save_size(battery_image_size) + " used";
+  const std::size_t n = data.size();
+  if (n >= battery_image_size && n <= battery_image_size + trailer_limit) {
+    if (n == battery_image_size) description += "raw " + image_text;
+    else description += image_text + " with " + std::to_string(n - battery_image_size) + " extra bytes (ignored)";
+  } else {
+    const std::size_t* container = std::find_if(std::begin(container_sizes), std::end(container_sizes),
+                                                [n](std::size_t k) { return k <= n && n <= k + trailer_limit; });
+    if (container == std::end(container_sizes)) {
+      if (n == 0) return refuse("The file is empty.");
+      return refuse(unrecognized_size(n));
     }
-    data = data.first(battery_image_size);
+    const std::size_t k = *container;
+    const auto extra = data.subspan(battery_image_size, k - battery_image_size);
+    const bool mirrored = mirrors_first_block(data, k);
+    if (!mirrored && !all_equal(extra, 0xFF) && !all_equal(extra, 0x00))
+      return refuse("This save is " + format_save_size(k) +
+                    " and its extra data is not padding, so it is from another game. " + game_title + " uses a " +
+                    image_text + " save.");
+    description += format_save_size(k) + " save (" + (mirrored ? "mirrored" : "padded") + "), first " +
+                   format_save_size(battery_image_size) + " used";
+  }
+  data = data.first(battery_image_size);
 
-    ImportResult result;
-    if (all_equal(data, 0xFF) || all_equal(data, 0x00)) {
-        result.note = "This save is blank, so importing it starts the game with no progress.";
-    } else if (!std::equal(std::begin(game_signature), std::end(game_signature), data.begin())) {
-        return refuse(std::string("This save doesn't belong to ") + game_title + " (its game header is missing).");
-    }
-    result.ok = true;
-    result.description = std::move(description);
-    result.bytes.assign(data.begin(), data.end());
-    return result;
+  ImportResult result;
+  if (all_equal(data, 0xFF) || all_equal(data, 0x00)) {
+    result.note = "This save is blank, so importing it starts the game with no progress.";
+  } else if (!std::equal(std::begin(game_signature), std::end(game_signature), data.begin())) {
+    return refuse(std::string("This save doesn't belong to ") + game_title + " (its game header is missing).");
+  }
+  result.ok = true;
+  result.description = std::move(description);
+  result.bytes.assign(data.begin(), data.end());
+  return result;
 }
 
 ImportResult import_battery_file(const std::filesystem::path& file) {
-    // The size decides first: a huge file is refused without being read.
-    FileRead read = read_regular_file(file, battery_import_limit);
-    if (read.problem == ReadProblem::too_large) {
-        std::error_code error;
-        const std::uintmax_t size = std::filesystem::file_size(file, error);
-        return refuse(unrecognized_size(error ? battery_import_limit + 1 : size));
-    }
-    if (!read.ok()) {
-        const std::u8string path = file.u8string();
-        return refuse("Could not read " + std::string(path.begin(), path.end()));
-    }
-    const std::u8string name = file.filename().u8string();
-    return convert_battery_save(read.bytes, std::string(name.begin(), name.end()));
+  // The size decides first: a huge file is refused without being read.
+  FileRead read = read_regular_file(file, battery_import_limit);
+  if (read.problem == ReadProblem::too_large) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    return refuse(unrecognized_size(error ? battery_import_limit + 1 : size));
+  }
+  if (!read.ok()) {
+    const std::u8string path = file.u8string();
+    return refuse("Could not read " + std::string(path.begin(), path.end()));
+  }
+  const std::u8string name = file.filename().u8string();
+  return convert_battery_save(read.bytes, std::string(name.begin(), name.end()));
 }
 
 std::vector<std::uint8_t> fit_battery_image(std::vector<std::uint8_t> bytes) {
-    bytes.resize(battery_image_size, 0xFF);
-    return bytes;
+  bytes.resize(battery_image_size, 0xFF);
+  return bytes;
 }
 
 std::filesystem::path backups_folder(const std::filesystem::path& battery_path) {
-    return battery_path.parent_path() / "backups";
+  return battery_path.parent_path() / "backups";
 }
 
 std::filesystem::path backup_battery_save(const std::filesystem::path& battery_path,
                                           const std::filesystem::path& backups_dir, int keep, std::time_t now) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(battery_path, error)) return {};
-    std::filesystem::create_directories(backups_dir, error);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(battery_path, error)) return {};
+  std::filesystem::create_directories(backups_dir, error);
 
-    char stamp[32] = {};
-    std::tm local{};
-    localtime_r(&now, &local);
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::string base = battery_path.stem().string() + "-" + stamp;
-    std::filesystem::path target = backups_dir / (base + ".sav");
-    for (int counter = 2; std::filesystem::exists(target, error); ++counter)
-        target = backups_dir / (base + "-" + std::to_string(counter) + ".sav");
+  char stamp[32] = {};
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string base = battery_path.stem().string() + "-" + stamp;
+  std::filesystem::path target = backups_dir / (base + ".sav");
+  for (int counter = 2; std::filesystem::exists(target, error); ++counter)
+    target = backups_dir / (base + "-" + std::to_string(counter) + ".sav");
 
-    // Through a temporary file, so an interrupted copy never looks like a whole backup.
-    const auto bytes = read_file(battery_path);
-    if (!bytes || !write_file_atomic(target, *bytes)) return {};
+  // Through a temporary file, so an interrupted copy never looks like a whole backup.
+  const auto bytes = read_file(battery_path);
+  if (!bytes || !write_file_atomic(target, *bytes)) return {};
 
-    const auto backups = list_backups(backups_dir, battery_path.stem().string());
-    for (std::size_t i = std::size_t(std::max(keep, 0)); i < backups.size(); ++i)
-        std::filesystem::remove(backups[i], error);
-    return target;
+  const auto backups = list_backups(backups_dir, battery_path.stem().string());
+  for (std::size_t i = std::size_t(std::max(keep, 0)); i < backups.size(); ++i)
+    std::filesystem::remove(backups[i], error);
+  return target;
 }
 
 namespace {
@@ -183,62 +183,62 @@ namespace {
 // Where a backup stands in time: its "%Y%m%d-%H%M%S" stamp, then its counter within that second (a
 // name without one is the first, 1). "X-2.sav" is newer than "X.sav", and "X-10.sav" than "X-9.sav".
 struct BackupOrder {
-    std::string stamp;
-    unsigned long counter = 1;
-    auto operator<=>(const BackupOrder&) const = default;
+  std::string stamp;
+  unsigned long counter = 1;
+  auto operator<=>(const BackupOrder&) const = default;
 };
 
 BackupOrder backup_order(const std::filesystem::path& backup, std::size_t prefix_size) {
-    const std::string rest = backup.stem().string().substr(prefix_size);
-    const std::size_t dash = rest.size() > 15 ? rest.find('-', 15) : std::string::npos;
-    BackupOrder order{rest.substr(0, dash)};
-    if (dash != std::string::npos) {
-        const std::string digits = rest.substr(dash + 1);
-        const bool counted = !digits.empty() && digits.size() < 10 &&
-                             digits.find_first_not_of("0123456789") == std::string::npos;
-        if (counted) order.counter = std::stoul(digits);
-        else order.stamp = rest;  // not a name the backups are given: ordered by its text alone
-    }
-    return order;
+  const std::string rest = backup.stem().string().substr(prefix_size);
+  const std::size_t dash = rest.size() > 15 ? rest.find('-', 15) : std::string::npos;
+  BackupOrder order{rest.substr(0, dash)};
+  if (dash != std::string::npos) {
+    const std::string digits = rest.substr(dash + 1);
+    const bool counted =
+        !digits.empty() && digits.size() < 10 && digits.find_first_not_of("0123456789") == std::string::npos;
+    if (counted) order.counter = std::stoul(digits);
+    else order.stamp = rest;  // not a name the backups are given: ordered by its text alone
+  }
+  return order;
 }
 
 }  // namespace
 
 std::vector<std::filesystem::path> list_backups(const std::filesystem::path& backups_dir, const std::string& stem) {
-    std::vector<std::filesystem::path> found;
-    std::error_code error;
-    const std::string prefix = stem + "-";
-    for (std::filesystem::directory_iterator it(backups_dir, error), end; !error && it != end; it.increment(error)) {
-        const std::filesystem::path& path = it->path();
-        if (path.filename().string().starts_with(prefix) && path.extension() == ".sav") found.push_back(path);
-    }
-    std::sort(found.begin(), found.end(), [&](const auto& a, const auto& b) {
-        return backup_order(a, prefix.size()) > backup_order(b, prefix.size());
-    });
-    return found;
+  std::vector<std::filesystem::path> found;
+  std::error_code error;
+  const std::string prefix = stem + "-";
+  for (std::filesystem::directory_iterator it(backups_dir, error), end; !error && it != end; it.increment(error)) {
+    const std::filesystem::path& path = it->path();
+    if (path.filename().string().starts_with(prefix) && path.extension() == ".sav") found.push_back(path);
+  }
+  std::sort(found.begin(), found.end(), [&](const auto& a, const auto& b) {
+    return backup_order(a, prefix.size()) > backup_order(b, prefix.size());
+  });
+  return found;
 }
 
 std::string backup_date_label(const std::filesystem::path& backup) {
-    const std::string stem = backup.stem().string();
-    if (stem.size() < 15) return stem;
-    const std::string_view t = std::string_view(stem).substr(stem.size() - 15);
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        const bool ok = i == 8 ? t[i] == '-' : std::isdigit(static_cast<unsigned char>(t[i])) != 0;
-        if (!ok) return stem;
-    }
-    return std::string(t.substr(0, 4)) + "-" + std::string(t.substr(4, 2)) + "-" + std::string(t.substr(6, 2)) + " " +
-           std::string(t.substr(9, 2)) + ":" + std::string(t.substr(11, 2)) + ":" + std::string(t.substr(13, 2));
+  const std::string stem = backup.stem().string();
+  if (stem.size() < 15) return stem;
+  const std::string_view t = std::string_view(stem).substr(stem.size() - 15);
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const bool ok = i == 8 ? t[i] == '-' : std::isdigit(static_cast<unsigned char>(t[i])) != 0;
+    if (!ok) return stem;
+  }
+  return std::string(t.substr(0, 4)) + "-" + std::string(t.substr(4, 2)) + "-" + std::string(t.substr(6, 2)) + " " +
+         std::string(t.substr(9, 2)) + ":" + std::string(t.substr(11, 2)) + ":" + std::string(t.substr(13, 2));
 }
 
 TransferMessage export_battery_save(const std::filesystem::path& battery_path, std::filesystem::path destination) {
-    const auto bytes = read_file(battery_path);
-    if (!bytes) return {"There is no save to export yet. Play the game first.", true};
-    if (!destination.has_extension()) destination += ".sav";
-    if (!write_file_atomic(destination, fit_battery_image(*bytes)))
-        return {"Could not write " + destination.string(), true};
-    return {"Exported to " + destination.string() + " (raw " + std::to_string(battery_image_size / 1024) +
-                " KiB, works in mGBA, VBA-M and RetroArch).",
-            false};
+  const auto bytes = read_file(battery_path);
+  if (!bytes) return {"There is no save to export yet. Play the game first.", true};
+  if (!destination.has_extension()) destination += ".sav";
+  if (!write_file_atomic(destination, fit_battery_image(*bytes)))
+    return {"Could not write " + destination.string(), true};
+  return {"Exported to " + destination.string() + " (raw " + std::to_string(battery_image_size / 1024) +
+              " KiB, works in mGBA, VBA-M and RetroArch).",
+          false};
 }
 
 }  // namespace quillmere

@@ -17,11 +17,11 @@ inline constexpr int battery_backups_kept = 10;
 inline constexpr const char* game_title = "Lanternvale: Ember Chronicle";
 
 struct ImportResult {
-    bool ok = false;
-    std::string error;        // why not, when not ok
-    std::string description;  // what was recognised
-    std::string note;         // a warning that does not stop the import
-    std::vector<std::uint8_t> bytes;  // the 8192-byte image when ok
+  bool ok = false;
+  std::string error;                // why not, when not ok
+  std::string description;          // what was recognised
+  std::string note;                 // a warning that does not stop the import
+  std::vector<std::uint8_t> bytes;  // the 8192-byte image when ok
 };
 
 // "8 KiB" for whole KiB from 1024 on, otherwise "1000 bytes".
@@ -56,8 +56,8 @@ std::filesystem::path backups_folder(const std::filesystem::path& battery_path);
 std::string backup_date_label(const std::filesystem::path& backup);
 
 struct TransferMessage {
-    std::string message;
-    bool error = false;
+  std::string message;
+  bool error = false;
 };
 
 // Writes the battery file as a raw 8192-byte image (".sav" appended when the destination has no

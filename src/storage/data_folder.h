@@ -8,15 +8,15 @@
 namespace quillmere {
 
 struct DataFolder {
-    std::filesystem::path data_dir;
-    bool portable = false;
-    std::filesystem::path program_dir;  // set only in portable mode
+  std::filesystem::path data_dir;
+  bool portable = false;
+  std::filesystem::path program_dir;  // set only in portable mode
 };
 
 // What the system answers; tests substitute their own folders.
 struct FolderSources {
-    std::function<std::filesystem::path()> executable_dir;
-    std::function<std::filesystem::path()> user_dir;
+  std::function<std::filesystem::path()> executable_dir;
+  std::function<std::filesystem::path()> user_dir;
 };
 
 FolderSources system_folder_sources();

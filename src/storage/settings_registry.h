@@ -12,32 +12,32 @@
 namespace quillmere {
 
 struct BoolSetting {
-    const char* key;
-    bool fallback;
+  const char* key;
+  bool fallback;
 };
 
 // Read with the get_int rule and clamped into [min, max] by read_setting.
 struct IntSetting {
-    const char* key;
-    std::int32_t fallback;
-    std::int32_t min;
-    std::int32_t max;
+  const char* key;
+  std::int32_t fallback;
+  std::int32_t min;
+  std::int32_t max;
 };
 
 struct TextSetting {
-    const char* key;
-    const char* fallback;
+  const char* key;
+  const char* fallback;
 };
 
 // A set of GBA buttons, stored by their names ("A, B"); the default as bits of the key register.
 struct ButtonSetSetting {
-    const char* key;
-    std::uint16_t fallback;
+  const char* key;
+  std::uint16_t fallback;
 };
 
 // A path, stored relative to the program folder in portable mode; empty means none.
 struct PathSetting {
-    const char* key;
+  const char* key;
 };
 
 namespace settings {
@@ -54,8 +54,8 @@ inline constexpr TextSetting scale{"display.scale", "Integer"};      // "Integer
 inline constexpr TextSetting aspect{"display.aspect", "3:2"};
 inline constexpr TextSetting overlay{"display.overlay", "Off"};  // "Off", "Grid", "LCD", "Scanlines"
 inline constexpr IntSetting overlay_strength{"display.overlay_strength", 40, 0, 100};
-inline constexpr TextSetting color{"display.color", "Raw"};    // "Raw", "GBA LCD"
-inline constexpr TextSetting blend{"display.blend", "Off"};    // "Off", "Mix", "Ghost"
+inline constexpr TextSetting color{"display.color", "Raw"};       // "Raw", "GBA LCD"
+inline constexpr TextSetting blend{"display.blend", "Off"};       // "Off", "Mix", "Ghost"
 inline constexpr TextSetting ui_size{"display.ui_size", "Auto"};  // "Auto", "100%" .. "200%"
 // Frames the game is run ahead of the picture: 0 (off), 1 or 2.
 inline constexpr IntSetting run_ahead{"display.run_ahead", 0, 0, 2};
@@ -103,11 +103,11 @@ inline constexpr TextSetting obsolete_language{"ui.language", ""};
 
 inline bool read_setting(const Config& config, const BoolSetting& s) { return config.get_bool(s.key, s.fallback); }
 inline std::int32_t read_setting(const Config& config, const IntSetting& s) {
-    return std::clamp(config.get_int(s.key, s.fallback), s.min, s.max);
+  return std::clamp(config.get_int(s.key, s.fallback), s.min, s.max);
 }
 // The stored number without the clamp, for readers with a rule of their own for values out of range.
 inline std::int32_t read_setting_unclamped(const Config& config, const IntSetting& s) {
-    return config.get_int(s.key, s.fallback);
+  return config.get_int(s.key, s.fallback);
 }
 inline std::string read_setting(const Config& config, const TextSetting& s) { return config.get(s.key, s.fallback); }
 inline std::string read_setting(const Config& config, const PathSetting& s) { return config.get_path(s.key); }
@@ -115,13 +115,13 @@ inline std::string read_setting(const Config& config, const PathSetting& s) { re
 // Each returns whether settings.ini changed.
 inline bool write_setting(Config& config, const BoolSetting& s, bool value) { return config.set_bool(s.key, value); }
 inline bool write_setting(Config& config, const IntSetting& s, std::int32_t value) {
-    return config.set_int(s.key, std::clamp(value, s.min, s.max));
+  return config.set_int(s.key, std::clamp(value, s.min, s.max));
 }
 inline bool write_setting(Config& config, const TextSetting& s, std::string value) {
-    return config.set(s.key, std::move(value));
+  return config.set(s.key, std::move(value));
 }
 inline bool write_setting(Config& config, const PathSetting& s, const std::string& path) {
-    return config.set_path(s.key, path);
+  return config.set_path(s.key, path);
 }
 
 }  // namespace quillmere

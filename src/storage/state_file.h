@@ -30,15 +30,15 @@ inline constexpr const char* state_damaged = "The save state file is damaged.";
 // Everything in a state file but the snapshot's meaning. `blobs_offset` is where the thumbnail blob
 // starts, so a relabelled file can carry the blobs over untouched.
 struct StateFile {
-    std::string rom_sha1;
-    std::string creator;
-    std::uint64_t saved_at = 0;
-    std::uint64_t play_frames = 0;
-    std::string label;
-    std::vector<std::uint16_t> thumbnail;  // 240 x 160, GBA colour
-    std::vector<std::uint8_t> snapshot;    // only when asked for
-    std::size_t blobs_offset = 0;
-    std::size_t end_offset = 0;  // just past the snapshot blob; only when the snapshot was read
+  std::string rom_sha1;
+  std::string creator;
+  std::uint64_t saved_at = 0;
+  std::uint64_t play_frames = 0;
+  std::string label;
+  std::vector<std::uint16_t> thumbnail;  // 240 x 160, GBA colour
+  std::vector<std::uint8_t> snapshot;    // only when asked for
+  std::size_t blobs_offset = 0;
+  std::size_t end_offset = 0;  // just past the snapshot blob; only when the snapshot was read
 };
 
 // The header fields in file order, up to the blobs.

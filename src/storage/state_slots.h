@@ -18,51 +18,51 @@ struct Machine;
 inline constexpr int state_slot_count = 10;
 
 struct SlotInfo {
-    int slot = 0;
-    bool exists = false;
-    std::string error;  // empty when usable
-    std::uint64_t saved_at = 0;
-    std::uint64_t play_frames = 0;
-    std::string label;
-    std::vector<std::uint16_t> thumbnail;  // 240 x 160 when usable
+  int slot = 0;
+  bool exists = false;
+  std::string error;  // empty when usable
+  std::uint64_t saved_at = 0;
+  std::uint64_t play_frames = 0;
+  std::string label;
+  std::vector<std::uint16_t> thumbnail;  // 240 x 160 when usable
 
-    bool usable() const { return exists && error.empty(); }
+  bool usable() const { return exists && error.empty(); }
 };
 
 class StateSlots {
-public:
-    // Creates the folder and moves a legacy automatic state into slot 1.
-    StateSlots(const std::filesystem::path& states_dir, std::string rom_sha1, std::filesystem::path battery_path);
+ public:
+  // Creates the folder and moves a legacy automatic state into slot 1.
+  StateSlots(const std::filesystem::path& states_dir, std::string rom_sha1, std::filesystem::path battery_path);
 
-    const SlotInfo& slot_info(int slot);
-    int latest_slot();  // -1 when no slot is usable
+  const SlotInfo& slot_info(int slot);
+  int latest_slot();  // -1 when no slot is usable
 
-    bool save_slot(int slot, const Machine& machine, std::string* message, const std::string& label = {});
-    bool load_slot(int slot, Machine& machine, std::string* message);
-    bool undo_load(Machine& machine, std::string* message);
-    bool rename_slot(int slot, const std::string& label, std::string* message);
-    bool delete_slot(int slot, std::string* message);
-    bool export_slot(int slot, std::filesystem::path destination, std::string* message);
-    bool import_slot(int slot, const std::filesystem::path& source, std::string* message);
+  bool save_slot(int slot, const Machine& machine, std::string* message, const std::string& label = {});
+  bool load_slot(int slot, Machine& machine, std::string* message);
+  bool undo_load(Machine& machine, std::string* message);
+  bool rename_slot(int slot, const std::string& label, std::string* message);
+  bool delete_slot(int slot, std::string* message);
+  bool export_slot(int slot, std::filesystem::path destination, std::string* message);
+  bool import_slot(int slot, const std::filesystem::path& source, std::string* message);
 
-    std::filesystem::path slot_path(int slot, const char* extension) const;
-    bool slot_has_file(int slot) const;
-    bool has_undo() const { return undo_.has_value(); }
-    const std::filesystem::path& dir() const { return dir_; }
-    int migrated() const { return migrated_; }
+  std::filesystem::path slot_path(int slot, const char* extension) const;
+  bool slot_has_file(int slot) const;
+  bool has_undo() const { return undo_.has_value(); }
+  const std::filesystem::path& dir() const { return dir_; }
+  int migrated() const { return migrated_; }
 
-private:
-    int migrate_auto_state();
-    void rebuild();
-    void backup_battery_if_changed();
+ private:
+  int migrate_auto_state();
+  void rebuild();
+  void backup_battery_if_changed();
 
-    std::filesystem::path dir_;
-    std::string rom_sha1_;
-    std::filesystem::path battery_path_;
-    std::array<SlotInfo, state_slot_count + 1> slots_;
-    bool slots_valid_ = false;
-    int migrated_ = 0;
-    std::optional<std::vector<std::uint8_t>> undo_;
+  std::filesystem::path dir_;
+  std::string rom_sha1_;
+  std::filesystem::path battery_path_;
+  std::array<SlotInfo, state_slot_count + 1> slots_;
+  bool slots_valid_ = false;
+  int migrated_ = 0;
+  std::optional<std::vector<std::uint8_t>> undo_;
 };
 
 // The folder of one ROM's slots: data_dir/"states"/<sha1>.

@@ -2,8 +2,8 @@
 
 #include "input/input_system.h"
 #include "input/rumble_strength.h"
-#include "ui/theme.h"
 #include "ui/menu_widgets.h"
+#include "ui/theme.h"
 
 #include <imgui.h>
 
@@ -16,126 +16,129 @@ namespace quillmere {
 
 namespace {
 
-constexpr GbaButton table_order[] = {GbaButton::Up, GbaButton::Down, GbaButton::Left, GbaButton::Right,
-                                     GbaButton::A,  GbaButton::B,    GbaButton::L,    GbaButton::R,
+constexpr GbaButton table_order[] = {GbaButton::Up,    GbaButton::Down,  GbaButton::Left, GbaButton::Right,
+                                     GbaButton::A,     GbaButton::B,     GbaButton::L,    GbaButton::R,
                                      GbaButton::Start, GbaButton::Select};
 
 // Delete, or X on a controller. Backspace is the menu's Back key everywhere, so a player backing out
 // of the page never loses a binding on the way.
 bool clear_key_pressed() {
-    return ImGui::IsKeyPressed(ImGuiKey_Delete, false) || ImGui::IsKeyPressed(ImGuiKey_GamepadFaceLeft, false);
+  return ImGui::IsKeyPressed(ImGuiKey_Delete, false) || ImGui::IsKeyPressed(ImGuiKey_GamepadFaceLeft, false);
 }
 
 struct CellResult {
-    bool activated = false;
-    bool cleared = false;
+  bool activated = false;
+  bool cleared = false;
 };
 
 // One binding cell: a full-width button with the binding text, or the capture prompt.
 CellResult binding_cell(const std::string& text, bool capturing_here, bool any_capture, const std::string& label) {
-    CellResult result;
-    ImGui::BeginDisabled(any_capture && !capturing_here);
-    // "###": the id stays the same while the text changes, so the focus stays on the cell.
-    const std::string shown = (capturing_here ? std::string("Press any key...") : text) + "###" + label;
-    result.activated = ImGui::Button(shown.c_str(), ImVec2(-1, 0));
-    note_control(label.c_str());
-    // A binding wider than its cell is cut off; the whole text shows while the cell is hovered or focused.
-    const float text_width = ImGui::CalcTextSize(shown.c_str(), nullptr, true).x;
-    if (!capturing_here && text_width + 2.0f * ImGui::GetStyle().FramePadding.x > ImGui::GetItemRectSize().x)
-        ImGui::SetItemTooltip("%s", text.c_str());
-    if (!any_capture) {
-        if (ImGui::IsItemClicked(ImGuiMouseButton_Right)) result.cleared = true;
-        if (ImGui::IsItemFocused() && clear_key_pressed()) result.cleared = true;
-    }
-    ImGui::EndDisabled();
-    if (result.cleared) result.activated = false;
-    return result;
+  CellResult result;
+  ImGui::BeginDisabled(any_capture && !capturing_here);
+  // "###": the id stays the same while the text changes, so the focus stays on the cell.
+  const std::string shown = (capturing_here ? std::string("Press any key...") : text) + "###" + label;
+  result.activated = ImGui::Button(shown.c_str(), ImVec2(-1, 0));
+  note_control(label.c_str());
+  // A binding wider than its cell is cut off; the whole text shows while the cell is hovered or focused.
+  const float text_width = ImGui::CalcTextSize(shown.c_str(), nullptr, true).x;
+  if (!capturing_here && text_width + 2.0f * ImGui::GetStyle().FramePadding.x > ImGui::GetItemRectSize().x)
+    ImGui::SetItemTooltip("%s", text.c_str());
+  if (!any_capture) {
+    if (ImGui::IsItemClicked(ImGuiMouseButton_Right)) result.cleared = true;
+    if (ImGui::IsItemFocused() && clear_key_pressed()) result.cleared = true;
+  }
+  ImGui::EndDisabled();
+  if (result.cleared) result.activated = false;
+  return result;
 }
 
 // False when the table is not drawn this frame (its card lies outside the page's view).
 // The first column is at least 110 pixels and as wide as its header and its widest row name.
 bool begin_table(const char* id, const char* first_header, const std::vector<const char*>& row_names) {
-    float first_width = std::max(110.0f, ImGui::CalcTextSize(first_header).x + 8.0f);
-    for (const char* name : row_names) first_width = std::max(first_width, ImGui::CalcTextSize(name).x + 8.0f);
-    if (!ImGui::BeginTable(id, 3, ImGuiTableFlags_SizingStretchSame)) return false;
-    ImGui::TableSetupColumn(first_header, ImGuiTableColumnFlags_WidthFixed, first_width);
-    ImGui::TableSetupColumn("Keyboard / Mouse");
-    ImGui::TableSetupColumn("Controller");
-    ImGui::TableNextRow(ImGuiTableRowFlags_Headers);
-    ImGui::PushStyleColor(ImGuiCol_Text, palette.text_dim);
-    for (const char* header : {first_header, "Keyboard / Mouse", "Controller"}) {
-        ImGui::TableNextColumn();
-        ImGui::TextUnformatted(header);
-    }
-    ImGui::PopStyleColor();
-    return true;
+  float first_width = std::max(110.0f, ImGui::CalcTextSize(first_header).x + 8.0f);
+  for (const char* name : row_names) first_width = std::max(first_width, ImGui::CalcTextSize(name).x + 8.0f);
+  if (!ImGui::BeginTable(id, 3, ImGuiTableFlags_SizingStretchSame)) return false;
+  ImGui::TableSetupColumn(first_header, ImGuiTableColumnFlags_WidthFixed, first_width);
+  ImGui::TableSetupColumn("Keyboard / Mouse");
+  ImGui::TableSetupColumn("Controller");
+  ImGui::TableNextRow(ImGuiTableRowFlags_Headers);
+  ImGui::PushStyleColor(ImGuiCol_Text, palette.text_dim);
+  for (const char* header : {first_header, "Keyboard / Mouse", "Controller"}) {
+    ImGui::TableNextColumn();
+    ImGui::TextUnformatted(header);
+  }
+  ImGui::PopStyleColor();
+  return true;
 }
 
 }  // namespace
 
 bool button_binding_table(InputSystem& input) {
-    bool used_key = false;
-    const bool any_capture = input.remapping();
-    const std::optional<GbaButton> capturing = input.capturing_button();
-    std::vector<const char*> names;
-    for (GbaButton button : table_order) names.push_back(button_name(button));
-    if (!begin_table("bindings", "GBA button", names)) return false;
-    for (GbaButton button : table_order) {
-        ImGui::TableNextRow();
-        ImGui::TableNextColumn();
-        ImGui::AlignTextToFramePadding();
-        ImGui::TextUnformatted(button_name(button));
-        for (int column : {column_keyboard, column_controller}) {
-            ImGui::TableNextColumn();
-            const CaptureClass cls = column == column_keyboard ? CaptureClass::keyboard : CaptureClass::controller;
-            const bool here = capturing && *capturing == button && input.capture_class() == cls;
-            const std::string label = std::string(button_name(button)) + (column == column_keyboard ? " keyboard" : " controller");
-            const CellResult cell = binding_cell(input.button_text(button, column), here, any_capture, label);
-            if (cell.activated && !any_capture) input.start_remap_button(button, cls);
-            if (cell.cleared) {
-                input.clear_button(button, column);
-                used_key = true;
-            }
-        }
+  bool used_key = false;
+  const bool any_capture = input.remapping();
+  const std::optional<GbaButton> capturing = input.capturing_button();
+  std::vector<const char*> names;
+  for (GbaButton button : table_order) names.push_back(button_name(button));
+  if (!begin_table("bindings", "GBA button", names)) return false;
+  for (GbaButton button : table_order) {
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(button_name(button));
+    for (int column : {column_keyboard, column_controller}) {
+      ImGui::TableNextColumn();
+      const CaptureClass cls = column == column_keyboard ? CaptureClass::keyboard : CaptureClass::controller;
+      const bool here = capturing && *capturing == button && input.capture_class() == cls;
+      const std::string label =
+          std::string(button_name(button)) + (column == column_keyboard ? " keyboard" : " controller");
+      const CellResult cell = binding_cell(input.button_text(button, column), here, any_capture, label);
+      if (cell.activated && !any_capture) input.start_remap_button(button, cls);
+      if (cell.cleared) {
+        input.clear_button(button, column);
+        used_key = true;
+      }
     }
-    ImGui::EndTable();
-    return used_key;
+  }
+  ImGui::EndTable();
+  return used_key;
 }
 
 bool shortcut_binding_table(InputSystem& input) {
-    bool used_key = false;
-    const bool any_capture = input.remapping();
-    const std::optional<HotkeyAction> capturing = input.capturing_hotkey();
-    std::vector<const char*> names;
-    for (int index = 0; index < hotkey_action_count; ++index) names.push_back(action_display_name(static_cast<HotkeyAction>(index)));
-    if (!begin_table("shortcuts", "Action", names)) return false;
-    for (int index = 0; index < hotkey_action_count; ++index) {
-        const auto action = static_cast<HotkeyAction>(index);
-        ImGui::TableNextRow();
-        ImGui::TableNextColumn();
-        ImGui::AlignTextToFramePadding();
-        ImGui::TextUnformatted(action_display_name(action));
-        for (int column : {column_keyboard, column_controller}) {
-            ImGui::TableNextColumn();
-            const CaptureClass cls = column == column_keyboard ? CaptureClass::keyboard : CaptureClass::controller;
-            const bool here = capturing && *capturing == action && input.capture_class() == cls;
-            const std::string label = std::string(action_display_name(action)) + (column == column_keyboard ? " keyboard" : " controller");
-            const CellResult cell = binding_cell(input.hotkey_text(action, column), here, any_capture, label);
-            if (cell.activated && !any_capture) input.start_capture_hotkey(action, cls);
-            if (cell.cleared) {
-                input.clear_hotkey(action, column);
-                used_key = true;
-            }
-        }
+  bool used_key = false;
+  const bool any_capture = input.remapping();
+  const std::optional<HotkeyAction> capturing = input.capturing_hotkey();
+  std::vector<const char*> names;
+  for (int index = 0; index < hotkey_action_count; ++index)
+    names.push_back(action_display_name(static_cast<HotkeyAction>(index)));
+  if (!begin_table("shortcuts", "Action", names)) return false;
+  for (int index = 0; index < hotkey_action_count; ++index) {
+    const auto action = static_cast<HotkeyAction>(index);
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(action_display_name(action));
+    for (int column : {column_keyboard, column_controller}) {
+      ImGui::TableNextColumn();
+      const CaptureClass cls = column == column_keyboard ? CaptureClass::keyboard : CaptureClass::controller;
+      const bool here = capturing && *capturing == action && input.capture_class() == cls;
+      const std::string label =
+          std::string(action_display_name(action)) + (column == column_keyboard ? " keyboard" : " controller");
+      const CellResult cell = binding_cell(input.hotkey_text(action, column), here, any_capture, label);
+      if (cell.activated && !any_capture) input.start_capture_hotkey(action, cls);
+      if (cell.cleared) {
+        input.clear_hotkey(action, column);
+        used_key = true;
+      }
     }
-    ImGui::EndTable();
-    return used_key;
+  }
+  ImGui::EndTable();
+  return used_key;
 }
 
 RumbleStrength test_rumble_strength(int percent) {
-    const double strength = rumble_strength_percent(percent) / 100.0;
-    return {static_cast<std::uint16_t>(std::lround(strength * 0.95 * 65535.0)),
-            static_cast<std::uint16_t>(std::lround(strength * 0.55 * 65535.0))};
+  const double strength = rumble_strength_percent(percent) / 100.0;
+  return {static_cast<std::uint16_t>(std::lround(strength * 0.95 * 65535.0)),
+          static_cast<std::uint16_t>(std::lround(strength * 0.55 * 65535.0))};
 }
 
 }  // namespace quillmere

@@ -15,7 +15,7 @@ bool shortcut_binding_table(InputSystem& input);
 
 // Low and high motor strength of "Test rumble" for a strength in percent (full power 65535).
 struct RumbleStrength {
-    std::uint16_t low, high;
+  std::uint16_t low, high;
 };
 RumbleStrength test_rumble_strength(int percent);
 

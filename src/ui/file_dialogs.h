@@ -15,29 +15,29 @@
 namespace quillmere {
 
 class FileDialogs {
-public:
-    using Chosen = std::function<void(const std::filesystem::path&)>;
+ public:
+  using Chosen = std::function<void(const std::filesystem::path&)>;
 
-    // `filters` must outlive the dialog (static tables). A cancelled dialog calls nothing.
-    void open_file(SDL_Window* parent, std::span<const SDL_DialogFileFilter> filters,
-                   const std::filesystem::path& start, Chosen chosen);
-    void save_file(SDL_Window* parent, std::span<const SDL_DialogFileFilter> filters,
-                   const std::filesystem::path& suggested, Chosen chosen);
+  // `filters` must outlive the dialog (static tables). A cancelled dialog calls nothing.
+  void open_file(SDL_Window* parent, std::span<const SDL_DialogFileFilter> filters, const std::filesystem::path& start,
+                 Chosen chosen);
+  void save_file(SDL_Window* parent, std::span<const SDL_DialogFileFilter> filters,
+                 const std::filesystem::path& suggested, Chosen chosen);
 
-    // Main thread: runs the handlers of the dialogs answered since the last call.
-    void take_answers();
+  // Main thread: runs the handlers of the dialogs answered since the last call.
+  void take_answers();
 
-    // Told (on the main thread) when the system could not show a dialog at all.
-    std::function<void(const std::string& message)> on_failure;
+  // Told (on the main thread) when the system could not show a dialog at all.
+  std::function<void(const std::string& message)> on_failure;
 
-    // Any thread: what a dialog answered (public for the dialog callback and for tests).
-    void post_answer(Chosen chosen, std::filesystem::path path);
-    void post_failure(std::string message);
+  // Any thread: what a dialog answered (public for the dialog callback and for tests).
+  void post_answer(Chosen chosen, std::filesystem::path path);
+  void post_failure(std::string message);
 
-private:
-    std::mutex mutex_;
-    std::vector<std::pair<Chosen, std::filesystem::path>> answers_;
-    std::vector<std::string> failures_;
+ private:
+  std::mutex mutex_;
+  std::vector<std::pair<Chosen, std::filesystem::path>> answers_;
+  std::vector<std::string> failures_;
 };
 
 }  // namespace quillmere

@@ -145,9 +145,10 @@ LauncherAction draw_first_run_window(const FirstRunView& view) {
   if (!view.rom_message.empty()) wrapped_text(view.rom_message, palette.error);
   if (!view.file_dialog_available) {
     push_font(small_font());
-    wrapped_text("This system offers no file dialog. Drop the ROM file onto this window, or start Quillmere with "
-                 "its path: quillmere --select-rom /path/to/your-rom.gba",
-                 palette.warning);
+    wrapped_text(
+        "This system offers no file dialog. Drop the ROM file onto this window, or start Quillmere with "
+        "its path: quillmere --select-rom /path/to/your-rom.gba",
+        palette.warning);
     ImGui::PopFont();
   }
 

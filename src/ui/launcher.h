@@ -42,19 +42,19 @@ std::string footer_right_text(bool game_paused, int latest_slot, std::int64_t sa
 
 // What the first-run window shows.
 struct FirstRunView {
-  std::string rom_message;    // why the last ROM was refused (error colour); empty when none
+  std::string rom_message;            // why the last ROM was refused (error colour); empty when none
   bool file_dialog_available = true;  // false: says how to start with a ROM path instead
 };
 
 // What the launcher shows.
 struct LauncherView {
   bool game_paused = false;
-  int latest_slot = 0;             // the latest usable save-state slot, 0 when none
+  int latest_slot = 0;               // the latest usable save-state slot, 0 when none
   std::int64_t latest_saved_at = 0;  // its time, seconds since the epoch
   std::int64_t now = 0;
-  std::string rom_message;         // error colour
-  std::string timed_notice;        // warning colour; empty when expired
-  bool popup_open = false;         // Backspace then stays with the popup
+  std::string rom_message;              // error colour
+  std::string timed_notice;             // warning colour; empty when expired
+  bool popup_open = false;              // Backspace then stays with the popup
   std::function<void()> update_notice;  // draws the updater's notice when it has one (may be empty)
 };
 

@@ -14,8 +14,8 @@ namespace quillmere {
 enum class NavKey { none, left, right, back };
 
 struct NavAction {
-    enum Kind { none, open_page, focus_current_row, close_menu } kind = none;
-    std::string page;  // for open_page
+  enum Kind { none, open_page, focus_current_row, close_menu } kind = none;
+  std::string page;  // for open_page
 };
 
 // What a key does given where the focus was when it was pressed. `focus_in_page` is true when the
@@ -29,10 +29,10 @@ bool pending_left_expired(PanelState& state, std::uint32_t focus_id);
 // Keys the menu routes itself while it is open.
 enum class MenuKey { f1, escape, other };
 enum class MenuKeyRoute {
-    capture,     // the binding capture takes it (Esc there keeps the current binding)
-    popup,       // Dear ImGui gets it: the open popup closes itself, the text field stops editing
-    close_menu,  // nothing else used it: the menu closes
-    interface,   // an ordinary key for the menu's controls
+  capture,     // the binding capture takes it (Esc there keeps the current binding)
+  popup,       // Dear ImGui gets it: the open popup closes itself, the text field stops editing
+  close_menu,  // nothing else used it: the menu closes
+  interface,   // an ordinary key for the menu's controls
 };
 
 // Where a key pressed while the menu is open goes. The capture, an open popup and a text field

@@ -17,46 +17,46 @@ namespace quillmere {
 
 // A battery image chosen but not yet confirmed.
 struct PendingImport {
-    std::vector<std::uint8_t> image;  // exactly 8192 bytes
-    std::string display_name;         // the file's name, or "the backup from <date>"
-    std::string description;
-    std::string note;
+  std::vector<std::uint8_t> image;  // exactly 8192 bytes
+  std::string display_name;         // the file's name, or "the backup from <date>"
+  std::string description;
+  std::string note;
 };
 
 class SaveTransfer {
-public:
-    // The battery file, the running game and the status line are the session's.
-    explicit SaveTransfer(SessionActions& actions) : actions_(actions) {}
+ public:
+  // The battery file, the running game and the status line are the session's.
+  explicit SaveTransfer(SessionActions& actions) : actions_(actions) {}
 
-    // A file picked in "Import save...": converted, then pending until confirmed; a refusal only sets
-    // the status line.
-    void import_file(const std::filesystem::path& file);
-    // A backup picked in "Restore a backup": pending as it is, without the conversion checks.
-    void restore_backup(const std::filesystem::path& backup);
-    // "Replace save": backs up the current save, writes the pending image, restarts a running game.
-    void confirm();
-    // "Cancel": forgets the pending import; no file is touched.
-    void cancel() { pending_.reset(); }
-    // A path picked in "Export save...".
-    void export_to(const std::filesystem::path& destination);
+  // A file picked in "Import save...": converted, then pending until confirmed; a refusal only sets
+  // the status line.
+  void import_file(const std::filesystem::path& file);
+  // A backup picked in "Restore a backup": pending as it is, without the conversion checks.
+  void restore_backup(const std::filesystem::path& backup);
+  // "Replace save": backs up the current save, writes the pending image, restarts a running game.
+  void confirm();
+  // "Cancel": forgets the pending import; no file is touched.
+  void cancel() { pending_.reset(); }
+  // A path picked in "Export save...".
+  void export_to(const std::filesystem::path& destination);
 
-    // The backups of the current battery file, newest first.
-    std::vector<std::filesystem::path> backups() const;
+  // The backups of the current battery file, newest first.
+  std::vector<std::filesystem::path> backups() const;
 
-    const std::optional<PendingImport>& pending() const { return pending_; }
-    // True once after a pending import was made: the confirmation popup opens on that frame.
-    bool take_confirm_request() { return std::exchange(confirm_request_, false); }
-    bool has_rom() const;
-    StatusLine status_line() const { return actions_.status(); }
-    bool game_running() const { return actions_.has_game(); }
+  const std::optional<PendingImport>& pending() const { return pending_; }
+  // True once after a pending import was made: the confirmation popup opens on that frame.
+  bool take_confirm_request() { return std::exchange(confirm_request_, false); }
+  bool has_rom() const;
+  StatusLine status_line() const { return actions_.status(); }
+  bool game_running() const { return actions_.has_game(); }
 
-private:
-    void status(const std::string& text, bool error) const { actions_.set_status(text, error); }
-    std::filesystem::path battery_path() const { return actions_.battery_path(); }
+ private:
+  void status(const std::string& text, bool error) const { actions_.set_status(text, error); }
+  std::filesystem::path battery_path() const { return actions_.battery_path(); }
 
-    SessionActions& actions_;
-    std::optional<PendingImport> pending_;
-    bool confirm_request_ = false;
+  SessionActions& actions_;
+  std::optional<PendingImport> pending_;
+  bool confirm_request_ = false;
 };
 
 }  // namespace quillmere

@@ -13,22 +13,22 @@ class Config;
 enum class ControlKind { toggle, radio, combo, slider };
 
 struct ControlChoice {
-    std::string label;
-    std::string value;  // as stored
-    std::string help;   // radio buttons carry their own help
+  std::string label;
+  std::string value;  // as stored
+  std::string help;   // radio buttons carry their own help
 };
 
 struct SettingControl {
-    ControlKind kind = ControlKind::toggle;
-    std::string label;
-    std::string help;
-    std::string key;
-    std::vector<ControlChoice> choices;  // toggle: {on, off}; radio and combo: the options
-    int min = 0, max = 0;                // slider range
-    std::string fallback;                // the stored form of the default
-    bool bool_text = false;              // toggle read with the true/false/yes/no/on/off rule
-    // Maps a stored text that means one of the choices in another spelling ("21:9" -> "16:9").
-    std::function<std::string(const std::string&)> normalize;
+  ControlKind kind = ControlKind::toggle;
+  std::string label;
+  std::string help;
+  std::string key;
+  std::vector<ControlChoice> choices;  // toggle: {on, off}; radio and combo: the options
+  int min = 0, max = 0;                // slider range
+  std::string fallback;                // the stored form of the default
+  bool bool_text = false;              // toggle read with the true/false/yes/no/on/off rule
+  // Maps a stored text that means one of the choices in another spelling ("21:9" -> "16:9").
+  std::function<std::string(const std::string&)> normalize;
 };
 
 // The value a control shows: the stored one when it is valid, else the default. Never writes.

@@ -78,7 +78,8 @@ void apply_style(ImGuiStyle& style) {
   c[ImGuiCol_SliderGrab] = p.accent;
   c[ImGuiCol_TextLink] = p.accent;
   c[ImGuiCol_SliderGrabActive] = p.accent_hover;
-  for (ImGuiCol col : {ImGuiCol_FrameBg, ImGuiCol_Button, ImGuiCol_Tab, ImGuiCol_TableHeaderBg}) c[col] = p.surface_raised;
+  for (ImGuiCol col : {ImGuiCol_FrameBg, ImGuiCol_Button, ImGuiCol_Tab, ImGuiCol_TableHeaderBg})
+    c[col] = p.surface_raised;
   for (ImGuiCol col : {ImGuiCol_FrameBgHovered, ImGuiCol_FrameBgActive, ImGuiCol_ButtonHovered, ImGuiCol_HeaderHovered,
                        ImGuiCol_TabHovered, ImGuiCol_TabSelected}) {
     c[col] = p.surface_high;
@@ -98,8 +99,7 @@ void apply_style(ImGuiStyle& style) {
   c[ImGuiCol_TableRowBgAlt] = with_alpha(p.text, 0.025f);
   c[ImGuiCol_TextSelectedBg] = with_alpha(p.accent, 0.35f);
   c[ImGuiCol_NavCursor] = p.warning;
-  c[ImGuiCol_ModalWindowDimBg] =
-      ImVec4(p.background.x * 0.5f, p.background.y * 0.5f, p.background.z * 0.5f, 0.60f);
+  c[ImGuiCol_ModalWindowDimBg] = ImVec4(p.background.x * 0.5f, p.background.y * 0.5f, p.background.z * 0.5f, 0.60f);
 }
 
 }  // namespace

@@ -44,8 +44,8 @@ ImVec4 with_alpha(const ImVec4& colour, float alpha);
 // Icons of the embedded icon font, as UTF-8 text to put before a label.
 inline constexpr const char* icon_folder_open = "\uE247";  // Choose ROM...
 inline constexpr const char* icon_quit = "\uE112";
-inline constexpr const char* icon_play = "\uE140";         // Resume, Continue, Play
-inline constexpr const char* icon_restart = "\uE14C";      // Restart, Play from the title screen
+inline constexpr const char* icon_play = "\uE140";     // Resume, Continue, Play
+inline constexpr const char* icon_restart = "\uE14C";  // Restart, Play from the title screen
 inline constexpr const char* icon_settings = "\uE158";
 
 // Text sizes in interface pixels.

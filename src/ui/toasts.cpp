@@ -80,10 +80,12 @@ float draw_one(Toast& toast, float right, float y, std::uint64_t now) {
   float block_height = title_height;
   if (!toast.detail.empty()) {
     push_font(small_font());
-    block_height += ImGui::GetStyle().ItemSpacing.y + ImGui::CalcTextSize(toast.detail.c_str(), nullptr, false, 320.0f).y;
+    block_height +=
+        ImGui::GetStyle().ItemSpacing.y + ImGui::CalcTextSize(toast.detail.c_str(), nullptr, false, 320.0f).y;
     ImGui::PopFont();
   }
-  if (picture_height > block_height) ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (picture_height - block_height) * 0.5f);
+  if (picture_height > block_height)
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (picture_height - block_height) * 0.5f);
 
   ImGui::BeginGroup();
   const ImVec2 corner = ImGui::GetCursorScreenPos();

@@ -51,8 +51,8 @@ struct Toast {
   int picture_width = 0, picture_height = 0;
   std::uint64_t duration_ns = 0;
   ToastKind kind = ToastKind::info;
-  unsigned serial = 0;          // names the toast's window
-  std::uint64_t start_ns = 0;   // 0 until shown
+  unsigned serial = 0;         // names the toast's window
+  std::uint64_t start_ns = 0;  // 0 until shown
   SDL_Texture* texture = nullptr;
 };
 

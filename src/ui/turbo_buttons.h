@@ -11,8 +11,8 @@ namespace quillmere {
 class Config;
 
 struct TurboButton {
-    const char* name;
-    std::uint16_t bit;
+  const char* name;
+  std::uint16_t bit;
 };
 
 // The buttons the Controls page offers for turbo: A, B, L and R.

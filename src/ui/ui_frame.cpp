@@ -29,8 +29,8 @@ void scale_queued_mouse_positions(float scale) {
 void new_ui_frame(UiScaleState& state, SDL_Window* window, std::string_view ui_size) {
   int w = 1, h = 1;
   SDL_GetWindowSize(window, &w, &h);
-  const UiScales scales = ui_scales_for(menu_size_index(ui_size), float(w), float(h),
-                                        SDL_GetWindowPixelDensity(window), SDL_GetWindowDisplayScale(window));
+  const UiScales scales = ui_scales_for(menu_size_index(ui_size), float(w), float(h), SDL_GetWindowPixelDensity(window),
+                                        SDL_GetWindowDisplayScale(window));
   state.scale = scales.scale;
   if (scales.font_scale != state.font_scale) {
     apply_theme(scales.font_scale);

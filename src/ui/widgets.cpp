@@ -154,7 +154,8 @@ bool toggle_switch(const char* label, bool* value) {
   const float gap = ImGui::GetStyle().ItemInnerSpacing.x;
   const float height = std::max(track.y, text.y);
   const ImVec2 min = ImGui::GetCursorScreenPos();
-  const bool pressed = invisible_button_without_nav_cursor(label, ImVec2(track.x + (text.x > 0 ? gap + text.x : 0.0f), height));
+  const bool pressed =
+      invisible_button_without_nav_cursor(label, ImVec2(track.x + (text.x > 0 ? gap + text.x : 0.0f), height));
   if (pressed) *value = !*value;
   const bool hovered = ImGui::IsItemHovered();
 
@@ -162,8 +163,8 @@ bool toggle_switch(const char* label, bool* value) {
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const ImVec2 track_min(min.x, min.y + (height - track.y) * 0.5f);
   const ImVec2 track_max = add(track_min, track);
-  const ImVec4 fill = *value ? (hovered ? p.accent_hover : p.accent)
-                             : (hovered ? mix(p.surface_high, p.text, 0.08f) : p.surface_high);
+  const ImVec4 fill =
+      *value ? (hovered ? p.accent_hover : p.accent) : (hovered ? mix(p.surface_high, p.text, 0.08f) : p.surface_high);
   draw->AddRectFilled(track_min, track_max, colour_u32(fill), 11.0f);
   const float knob_x = *value ? track_max.x - 11.0f : track_min.x + 11.0f;
   draw->AddCircleFilled(ImVec2(knob_x, track_min.y + 11.0f), 8.0f, colour_u32(*value ? p.on_accent : p.text));
@@ -246,14 +247,15 @@ bool cancel_key_pressed() {
 
 bool centered_window(const char* name, float width) {
   const ImGuiIO& io = ImGui::GetIO();
-  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Always,
+                          ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowSize(ImVec2(width, 0.0f), ImGuiCond_Always);
   ImGui::PushStyleColor(ImGuiCol_WindowBg, palette.surface);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(28.0f, 28.0f));
-  const bool open = ImGui::Begin(name, nullptr,
-                                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-                                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
-                                     ImGuiWindowFlags_NoSavedSettings);
+  const bool open =
+      ImGui::Begin(name, nullptr,
+                   ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings);
   ImGui::PopStyleVar();
   ImGui::PopStyleColor();
   return open;

@@ -14,8 +14,8 @@ enum class ButtonStyle {
   quiet = 2,      // only a fill while hovered or held
 };
 
-// A button of `size` (a width of 0 or less: the remaining width; a height of 0 or less: a frame's) with its label (text after "##" is
-// only the id) and an optional icon before it; a 2-pixel outline in the warning colour marks keyboard
+// A button of `size` (a width of 0 or less: the remaining width; a height of 0 or less: a frame's) with its label (text
+// after "##" is only the id) and an optional icon before it; a 2-pixel outline in the warning colour marks keyboard
 // focus. Returns true when pressed.
 bool theme_button(const char* label, ImVec2 size, ButtonStyle style, const char* icon = nullptr);
 

@@ -57,8 +57,8 @@ InstallTarget examine_install_location(const fs::path& program_path) {
     fs::remove(probe, ec);
     t.ok = true;
   } else {
-    t.problem = "Quillmere can't write to its folder (" + t.program_folder.string() +
-                "), so it can't update itself there.";
+    t.problem =
+        "Quillmere can't write to its folder (" + t.program_folder.string() + "), so it can't update itself there.";
   }
   return t;
 }
@@ -71,7 +71,10 @@ InstallTarget examine_install_location() {
 bool is_linux_program(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   char magic[4] = {};
-  return in.read(magic, 4) && std::memcmp(magic, "\x7F" "ELF", 4) == 0;
+  return in.read(magic, 4) && std::memcmp(magic,
+                                          "\x7F"
+                                          "ELF",
+                                          4) == 0;
 }
 
 bool install_files(const InstallTarget& target, std::string& error) {

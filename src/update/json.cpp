@@ -142,8 +142,7 @@ class Reader {
           put_utf8(out, cp);
           break;
         }
-        default:
-          return false;
+        default: return false;
       }
     }
     return false;

@@ -121,20 +121,21 @@ std::string official_api_url() {
 }
 
 std::string release_download_prefix() {
-  return std::string("https://") + build::github_web_host + "/" + build::github_owner + "/" +
-         build::github_repository + "/releases/download/";
+  return std::string("https://") + build::github_web_host + "/" + build::github_owner + "/" + build::github_repository +
+         "/releases/download/";
 }
 
 std::string latest_release_page() {
-  return std::string("https://") + build::github_web_host + "/" + build::github_owner + "/" +
-         build::github_repository + "/releases/latest";
+  return std::string("https://") + build::github_web_host + "/" + build::github_owner + "/" + build::github_repository +
+         "/releases/latest";
 }
 
 Endpoint choose_endpoint(const char* override_url) {
   Endpoint e;
   const std::string_view wanted = override_url ? override_url : "";
   // Plain http only where nobody sits in between: the host itself, as the parsed URL names it.
-  if (starts_with(wanted, "https://") || (starts_with(wanted, "http://") && http::is_loopback_url(std::string(wanted)))) {
+  if (starts_with(wanted, "https://") ||
+      (starts_with(wanted, "http://") && http::is_loopback_url(std::string(wanted)))) {
     e.api_url = std::string(wanted);
   } else {
     e.api_url = official_api_url();

@@ -117,8 +117,8 @@ std::vector<NoteLine> parse_release_notes(std::string_view notes) {
       // a rule: dropped
     } else if (line[0] == '#') {
       lines.push_back({NoteLine::heading, trimmed(line.substr(line.find_first_not_of('#') == std::string::npos
-                                                                   ? line.size()
-                                                                   : line.find_first_not_of('#')))});
+                                                                  ? line.size()
+                                                                  : line.find_first_not_of('#')))});
     } else if (line.size() >= 2 && (line[0] == '*' || line[0] == '-' || line[0] == '+') && line[1] == ' ') {
       lines.push_back({NoteLine::bullet, line.substr(2)});
     } else {

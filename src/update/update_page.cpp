@@ -45,12 +45,9 @@ bool in_progress(const UpdateStatus& s) {
     case Phase::available:
     case Phase::downloading:
     case Phase::verifying:
-    case Phase::ready:
-      return true;
-    case Phase::failed:
-      return !s.latest_version.empty() && !s.download_name.empty();
-    default:
-      return false;
+    case Phase::ready: return true;
+    case Phase::failed: return !s.latest_version.empty() && !s.download_name.empty();
+    default: return false;
   }
 }
 
@@ -70,12 +67,8 @@ std::string megabytes(double bytes) {
 void phase_line(const UpdateStatus& s) {
   char line[512];
   switch (s.phase) {
-    case Phase::not_checked:
-      menu_note("Not checked yet.");
-      break;
-    case Phase::checking:
-      ImGui::TextUnformatted("Checking for updates...");
-      break;
+    case Phase::not_checked: menu_note("Not checked yet."); break;
+    case Phase::checking: ImGui::TextUnformatted("Checking for updates..."); break;
     case Phase::up_to_date:
       std::snprintf(line, sizeof line, "You have the latest version (%s).", s.current_version.c_str());
       ImGui::TextWrapped("%s", line);
@@ -92,25 +85,23 @@ void phase_line(const UpdateStatus& s) {
         // Unknown progress: an endless bar that keeps moving.
         ImGui::ProgressBar(-1.0f * static_cast<float>(ImGui::GetTime()), ImVec2(-1, 0), "");
       } else {
-        const std::string overlay =
-            s.download_size > 0
-                ? megabytes(s.progress * static_cast<double>(s.download_size)) + " of " +
-                      megabytes(static_cast<double>(s.download_size))
-                : "";
+        const std::string overlay = s.download_size > 0 ? megabytes(s.progress * static_cast<double>(s.download_size)) +
+                                                              " of " + megabytes(static_cast<double>(s.download_size))
+                                                        : "";
         ImGui::ProgressBar(static_cast<float>(s.progress), ImVec2(-1, 0), overlay.c_str());
       }
       break;
     }
-    case Phase::verifying:
-      ImGui::TextUnformatted("Checking the download...");
-      break;
+    case Phase::verifying: ImGui::TextUnformatted("Checking the download..."); break;
     case Phase::ready:
       std::snprintf(line, sizeof line, "Quillmere %s is downloaded and verified.", s.latest_version.c_str());
       ImGui::TextWrapped("%s", line);
-      menu_note("Quillmere saves your game, then restarts as the new version. Saves, save states and settings are kept.");
+      menu_note(
+          "Quillmere saves your game, then restarts as the new version. Saves, save states and settings are kept.");
       break;
     case Phase::failed:
-      if (!s.latest_version.empty()) menu_coloured_text(error_colour, s.message.empty() ? "The update failed." : s.message);
+      if (!s.latest_version.empty())
+        menu_coloured_text(error_colour, s.message.empty() ? "The update failed." : s.message);
       else menu_note(s.message.empty() ? "Couldn't check for updates right now." : s.message.c_str());
       break;
   }
@@ -158,12 +149,8 @@ void release_notes(const std::string& notes, float height) {
         ImGui::SameLine();
         ImGui::TextWrapped("%s", line.text.c_str());
         break;
-      case NoteLine::blank:
-        ImGui::Dummy(ImVec2(0, 4));
-        break;
-      case NoteLine::paragraph:
-        ImGui::TextWrapped("%s", line.text.c_str());
-        break;
+      case NoteLine::blank: ImGui::Dummy(ImVec2(0, 4)); break;
+      case NoteLine::paragraph: ImGui::TextWrapped("%s", line.text.c_str()); break;
     }
   }
   ImGui::EndChild();
@@ -222,8 +209,7 @@ void update_panel(Updater& updater, Config& config, bool in_popup) {
           open_release_page(s);
       }
       break;
-    default:
-      break;
+    default: break;
   }
 
   if (in_progress(s) && has_release_notes(s.release_notes)) {
@@ -240,8 +226,7 @@ void updates_tab(Updater& updater, Config& config) {
   ImGui::Text("Quillmere %s", s.current_version.c_str());
   same_line_if_fits(button_size("Check for updates").x);
   ImGui::BeginDisabled(updater.busy());
-  if (theme_button("Check for updates", button_size("Check for updates"),
-                   ButtonStyle::secondary)) {
+  if (theme_button("Check for updates", button_size("Check for updates"), ButtonStyle::secondary)) {
     page().install_error.clear();
     updater.check(true);
   }
@@ -250,7 +235,8 @@ void updates_tab(Updater& updater, Config& config) {
 
   section_heading("Automatic checks");
   bool check = read_setting(config, settings::updates_check);
-  if (toggle_switch("Check for updates when Quillmere opens", &check)) write_setting(config, settings::updates_check, check);
+  if (toggle_switch("Check for updates when Quillmere opens", &check))
+    write_setting(config, settings::updates_check, check);
   menu_note(
       "Quillmere asks GitHub whether a newer version is out. Nothing about you, your game or your saves is sent, "
       "and nothing installs without your OK.");
@@ -287,8 +273,8 @@ void update_toast(const Updater& updater, const Config& config) {
   if (version.empty()) return;
   ui.last_announced = version;
   if (read_setting(config, settings::updates_skip) != version)
-    post_toast("Update available", "Quillmere " + version + " is out. Open Settings (F1), Updates tab.", nullptr, 0,
-               0, 6000, ToastKind::info);
+    post_toast("Update available", "Quillmere " + version + " is out. Open Settings (F1), Updates tab.", nullptr, 0, 0,
+               6000, ToastKind::info);
 }
 
 }  // namespace quillmere::update

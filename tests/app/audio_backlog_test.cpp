@@ -30,8 +30,7 @@ TEST(AudioBacklog, ZeroCrossingsByDirection) {
     long expected;
   };
   const Case cases[] = {
-      {stereo({-5, -1, 3, 4, -2}), 1, true, 2},
-      {stereo({-5, -1, 3, 4, -2}), 1, false, 4},
+      {stereo({-5, -1, 3, 4, -2}), 1, true, 2},  {stereo({-5, -1, 3, 4, -2}), 1, false, 4},
       {stereo({-5, -1, 3, 4, -2}), 3, true, -1},  // no rise after the first
       {stereo({-5, 0, 3}), 1, true, 1},           // reaching zero counts
       {stereo({0, 0, 0}), 1, false, 1},           // silence: anywhere
@@ -118,9 +117,9 @@ TEST(AudioBacklog, LeavesTheQueueAloneBeforeTheBurstEndsAfterTwoSecondsAndBelowT
     bool armed;
   };
   const Case cases[] = {
-      {0.5, 0, true},                         // within the margin: the rate control's job
-      {4.0, backlog_window_ns, true},         // too late after the start
-      {4.0, 0, false},                        // never armed (steady play)
+      {0.5, 0, true},                  // within the margin: the rate control's job
+      {4.0, backlog_window_ns, true},  // too late after the start
+      {4.0, 0, false},                 // never armed (steady play)
   };
   for (const Case& c : cases) {
     Playback playback(3.0 + c.backlog);

@@ -19,14 +19,11 @@ TEST(AudioRate, Gain) {
     float gain;
   };
   const Case cases[] = {
-      {{100, 1, true, false, true}, 1.0f},
-      {{50, 1, true, false, false}, 0.175f},  // the launcher's music
-      {{150, 1, true, false, true}, 1.0f},    // clamped
-      {{-5, 1, true, false, true}, 0.0f},
-      {{100, 1, true, true, true}, 0.0f},     // silent audio
-      {{80, 4, false, false, true}, 0.0f},    // fast forward without sound
-      {{80, 4, true, false, true}, 0.8f},
-      {{80, 1, false, false, true}, 0.8f},    // not fast-forwarding
+      {{100, 1, true, false, true}, 1.0f}, {{50, 1, true, false, false}, 0.175f},  // the launcher's music
+      {{150, 1, true, false, true}, 1.0f},                                         // clamped
+      {{-5, 1, true, false, true}, 0.0f},  {{100, 1, true, true, true}, 0.0f},     // silent audio
+      {{80, 4, false, false, true}, 0.0f},                                         // fast forward without sound
+      {{80, 4, true, false, true}, 0.8f},  {{80, 1, false, false, true}, 0.8f},    // not fast-forwarding
   };
   for (const Case& c : cases) EXPECT_FLOAT_EQ(audio_gain(c.in), c.gain) << c.in.volume_percent;
 }
@@ -50,12 +47,12 @@ TEST(AudioRate, RatioStaysWithinHalfAPercentOfItsBase) {
   const double base60 = 60.0 * 0.016742706298828125;  // 1.00456...: the game runs 0.46 % fast at 60 Hz
   const Case cases[] = {
       {3.0, 1, PacingMode::accumulator, 144.0, 1.0},
-      {0.0, 1, PacingMode::accumulator, 144.0, 0.995},       // empty: slower, by at most 0.5 %
-      {11.9, 1, PacingMode::accumulator, 144.0, 1.005},      // far too full: clamped
+      {0.0, 1, PacingMode::accumulator, 144.0, 0.995},   // empty: slower, by at most 0.5 %
+      {11.9, 1, PacingMode::accumulator, 144.0, 1.005},  // far too full: clamped
       {6.0, 1, PacingMode::timer, 0.0, 1.005},
       {3.0, 1, PacingMode::one_per_refresh, 60.0, base60},
       {0.0, 1, PacingMode::one_per_refresh, 60.0, 0.995 * base60},
-      {6.0, 4, PacingMode::accumulator, 144.0, 4.0},         // fast forward x4
+      {6.0, 4, PacingMode::accumulator, 144.0, 4.0},  // fast forward x4
       {3.0, 4, PacingMode::accumulator, 144.0, 0.9975 * 4},
   };
   for (const Case& c : cases) {

@@ -168,8 +168,8 @@ TEST(PictureLayout, IntegerAndFit) {
   };
   const Case cases[] = {
       {1280, 720, 240, ScaleMode::integer, {160, 40, 960, 640, 0}},
-      {1280, 720, 240, ScaleMode::fit, {100, 0, 1080, 720, 5}},   // 4.5x: prescaled 5x, filtered down
-      {960, 640, 240, ScaleMode::fit, {0, 0, 960, 640, 0}},       // exactly 4x: direct
+      {1280, 720, 240, ScaleMode::fit, {100, 0, 1080, 720, 5}},  // 4.5x: prescaled 5x, filtered down
+      {960, 640, 240, ScaleMode::fit, {0, 0, 960, 640, 0}},      // exactly 4x: direct
       {1920, 1080, 284, ScaleMode::integer, {108, 60, 1704, 960, 0}},
       {1920, 1080, 256, ScaleMode::fit, {96, 0, 1728, 1080, 7}},
       {200, 100, 240, ScaleMode::integer, {25, 0, 150, 100, 0}},  // below one multiple: fitted
@@ -191,9 +191,9 @@ std::uint32_t mask_at(const std::vector<std::uint32_t>& mask, const MaskInputs& 
 
 TEST(OverlayMask, NoMaskWhenOffWeakOrTooSmall) {
   const MaskInputs none[] = {
-      {960, 640, 240, OverlayKind::off, 40},        {960, 640, 240, OverlayKind::grid, 0},
-      {360, 240, 240, OverlayKind::grid, 40},       {360, 240, 240, OverlayKind::lcd, 40},  // 1.5x
-      {960, 240, 240, OverlayKind::scanlines, 40},  {0, 640, 240, OverlayKind::grid, 40},
+      {960, 640, 240, OverlayKind::off, 40},       {960, 640, 240, OverlayKind::grid, 0},
+      {360, 240, 240, OverlayKind::grid, 40},      {360, 240, 240, OverlayKind::lcd, 40},  // 1.5x
+      {960, 240, 240, OverlayKind::scanlines, 40}, {0, 640, 240, OverlayKind::grid, 40},
   };
   for (const MaskInputs& in : none) EXPECT_TRUE(build_overlay_mask(in).empty()) << in.width << "x" << in.height;
 }

@@ -18,9 +18,10 @@ TEST(InputLatency, MedianAndNinetyFifthPercentileByNearestRank) {
       {{7 * ms}, 7, 7},
       {{30 * ms, 10 * ms, 20 * ms}, 20, 30},
       // 20 samples 1..20 ms: the 10th and the 19th
-      {{1 * ms, 2 * ms, 3 * ms, 4 * ms, 5 * ms, 6 * ms, 7 * ms, 8 * ms, 9 * ms, 10 * ms, 11 * ms, 12 * ms, 13 * ms,
-        14 * ms, 15 * ms, 16 * ms, 17 * ms, 18 * ms, 19 * ms, 20 * ms},
-       10, 19},
+      {{1 * ms,  2 * ms,  3 * ms,  4 * ms,  5 * ms,  6 * ms,  7 * ms,  8 * ms,  9 * ms,  10 * ms,
+        11 * ms, 12 * ms, 13 * ms, 14 * ms, 15 * ms, 16 * ms, 17 * ms, 18 * ms, 19 * ms, 20 * ms},
+       10,
+       19},
   };
   for (const Case& c : cases) {
     const LatencySummary s = summarize_latency(c.samples);

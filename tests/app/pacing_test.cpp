@@ -15,12 +15,11 @@ TEST(Pacing, ModeFromVsyncAndDisplayRate) {
     PacingMode mode;
   };
   const Case cases[] = {
-      {true, 60.0, PacingMode::one_per_refresh},     {true, 59.94, PacingMode::one_per_refresh},
-      {true, 60.62, PacingMode::one_per_refresh},    {true, 60.63, PacingMode::accumulator},
-      {true, 58.84, PacingMode::one_per_refresh},    {true, 58.83, PacingMode::accumulator},
-      {true, 144.0, PacingMode::accumulator},
-      {true, 50.0, PacingMode::accumulator},         {true, 0.0, PacingMode::accumulator},
-      {false, 60.0, PacingMode::timer},
+      {true, 60.0, PacingMode::one_per_refresh},  {true, 59.94, PacingMode::one_per_refresh},
+      {true, 60.62, PacingMode::one_per_refresh}, {true, 60.63, PacingMode::accumulator},
+      {true, 58.84, PacingMode::one_per_refresh}, {true, 58.83, PacingMode::accumulator},
+      {true, 144.0, PacingMode::accumulator},     {true, 50.0, PacingMode::accumulator},
+      {true, 0.0, PacingMode::accumulator},       {false, 60.0, PacingMode::timer},
   };
   for (const Case& c : cases) EXPECT_EQ(choose_pacing_mode(c.vsync, c.hz), c.mode) << c.hz;
 }

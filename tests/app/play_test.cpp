@@ -24,143 +24,143 @@ namespace {
 
 // The window's side of the session: notices are kept, a load that wants the game shown starts it.
 struct RecordingHost final : SessionHost {
-    GameSession* session = nullptr;
-    std::vector<std::string> notices;
-    int shown = 0;
-    void notify(const SessionNotice& notice) override { notices.push_back(notice.title); }
-    void report(const std::string& title, const std::string&) override { notices.push_back(title); }
-    void rumble(std::uint16_t, std::uint16_t, std::uint32_t) override {}
-    void game_moved() override {}
-    void show_game() override {
-        ++shown;
-        if (session) session->start();
-    }
+  GameSession* session = nullptr;
+  std::vector<std::string> notices;
+  int shown = 0;
+  void notify(const SessionNotice& notice) override { notices.push_back(notice.title); }
+  void report(const std::string& title, const std::string&) override { notices.push_back(title); }
+  void rumble(std::uint16_t, std::uint16_t, std::uint32_t) override {}
+  void game_moved() override {}
+  void show_game() override {
+    ++shown;
+    if (session) session->start();
+  }
 };
 
 class Play : public test::InputTest {
-protected:
-    void SetUp() override {
-        test::InputTest::SetUp();
-        open_session();
-    }
-    void TearDown() override {
-        session.reset();
-        test::InputTest::TearDown();
-    }
-    // A session as the program opens one: the stand-in chosen, the hotkeys wired as the window
-    // wires them (they act only while the game runs).
-    void open_session() {
-        host.session = nullptr;
-        session.reset();
-        config.emplace(DataFolder{folder});
-        session = std::make_unique<GameSession>(*config, SessionSetup{}, host);
-        host.session = session.get();
-        const RomVerdict verdict = check_rom(QUILLMERE_CART_DIR "/standin.gba");
-        ASSERT_TRUE(verdict.ok) << verdict.message;
-        session->choose_rom(verdict);
-        input->set_handlers(session_hotkeys(*session, [this] { return playing; }));
-    }
-    // Frames as the window runs them: each with the keys held at its start.
-    void play(int frames) {
-        for (int i = 0; i < frames; ++i) session->run_frame(input->gba_mask(), true, 0);
-    }
-    // A key pressed and released with a few frames between, so the game sees it.
-    void tap(SDL_Scancode key) {
-        key_event(key, true);
-        play(3);
-        key_event(key, false);
-        play(3);
-    }
-    std::string battery() const { return test::read_text(session->battery_path()); }
-    bool game_saved() const { return battery().find_first_not_of('\xFF') != std::string::npos; }
-    std::uint64_t frame_count() const { return MachineView(*session->game()).frame_count(); }
-    std::uint64_t slot_frames(int slot) { return session->slots()->slot_info(slot).play_frames; }
+ protected:
+  void SetUp() override {
+    test::InputTest::SetUp();
+    open_session();
+  }
+  void TearDown() override {
+    session.reset();
+    test::InputTest::TearDown();
+  }
+  // A session as the program opens one: the stand-in chosen, the hotkeys wired as the window
+  // wires them (they act only while the game runs).
+  void open_session() {
+    host.session = nullptr;
+    session.reset();
+    config.emplace(DataFolder{folder});
+    session = std::make_unique<GameSession>(*config, SessionSetup{}, host);
+    host.session = session.get();
+    const RomVerdict verdict = check_rom(QUILLMERE_CART_DIR "/standin.gba");
+    ASSERT_TRUE(verdict.ok) << verdict.message;
+    session->choose_rom(verdict);
+    input->set_handlers(session_hotkeys(*session, [this] { return playing; }));
+  }
+  // Frames as the window runs them: each with the keys held at its start.
+  void play(int frames) {
+    for (int i = 0; i < frames; ++i) session->run_frame(input->gba_mask(), true, 0);
+  }
+  // A key pressed and released with a few frames between, so the game sees it.
+  void tap(SDL_Scancode key) {
+    key_event(key, true);
+    play(3);
+    key_event(key, false);
+    play(3);
+  }
+  std::string battery() const { return test::read_text(session->battery_path()); }
+  bool game_saved() const { return battery().find_first_not_of('\xFF') != std::string::npos; }
+  std::uint64_t frame_count() const { return MachineView(*session->game()).frame_count(); }
+  std::uint64_t slot_frames(int slot) { return session->slots()->slot_info(slot).play_frames; }
 
-    bool playing = true;  // the game screen with the menu closed
-    std::filesystem::path folder = test::fresh_folder();
-    std::optional<Config> config;
-    RecordingHost host;
-    std::unique_ptr<GameSession> session;
+  bool playing = true;  // the game screen with the menu closed
+  std::filesystem::path folder = test::fresh_folder();
+  std::optional<Config> config;
+  RecordingHost host;
+  std::unique_ptr<GameSession> session;
 };
 
 // Start leaves the title for the first room, where Select saves to the EEPROM; the game writes
 // its battery file a second after that.
 TEST_F(Play, KeysReachTheGameButNotTheKeyThatClosedTheMenu) {
-    ASSERT_TRUE(session->start());
-    play(60);
-    tap(SDL_SCANCODE_RETURN);  // Start: a new game
-    play(60);
+  ASSERT_TRUE(session->start());
+  play(60);
+  tap(SDL_SCANCODE_RETURN);  // Start: a new game
+  play(60);
 
-    // Backspace is also Select. Held when the menu closed, it stays out of the game until released.
-    const bool handled_by_menu = true;
-    SDL_Event down{};
-    down.type = SDL_EVENT_KEY_DOWN;
-    down.key.scancode = SDL_SCANCODE_BACKSPACE;
-    down.key.down = true;
-    keys.insert(SDL_SCANCODE_BACKSPACE);
-    input->handle_event(down, handled_by_menu);
-    input->suppress_held_inputs();
-    play(120);
-    EXPECT_FALSE(game_saved()) << "the key that closed the menu reached the game as Select";
-    key_event(SDL_SCANCODE_BACKSPACE, false);
-    play(3);
+  // Backspace is also Select. Held when the menu closed, it stays out of the game until released.
+  const bool handled_by_menu = true;
+  SDL_Event down{};
+  down.type = SDL_EVENT_KEY_DOWN;
+  down.key.scancode = SDL_SCANCODE_BACKSPACE;
+  down.key.down = true;
+  keys.insert(SDL_SCANCODE_BACKSPACE);
+  input->handle_event(down, handled_by_menu);
+  input->suppress_held_inputs();
+  play(120);
+  EXPECT_FALSE(game_saved()) << "the key that closed the menu reached the game as Select";
+  key_event(SDL_SCANCODE_BACKSPACE, false);
+  play(3);
 
-    tap(SDL_SCANCODE_BACKSPACE);
-    play(90);
-    EXPECT_TRUE(game_saved()) << "Select did not reach the game";
+  tap(SDL_SCANCODE_BACKSPACE);
+  play(90);
+  EXPECT_TRUE(game_saved()) << "Select did not reach the game";
 }
 
 TEST_F(Play, HotkeysSaveSelectAndLoadSlots) {
-    ASSERT_TRUE(session->start());
-    play(120);
-    tap(SDL_SCANCODE_PAGEUP);  // quick save into the current slot, 1
-    ASSERT_TRUE(session->slots()->slot_info(1).usable()) << "Page Up saved nothing";
-    const std::uint64_t first = slot_frames(1);
-    play(120);
-    tap(SDL_SCANCODE_F9);  // to a new slot: 2, which becomes current
-    ASSERT_TRUE(session->slots()->slot_info(2).usable()) << "F9 saved nothing";
-    EXPECT_EQ(session->current_slot(), 2);
-    const std::uint64_t second = slot_frames(2);
-    EXPECT_GT(second, first);
+  ASSERT_TRUE(session->start());
+  play(120);
+  tap(SDL_SCANCODE_PAGEUP);  // quick save into the current slot, 1
+  ASSERT_TRUE(session->slots()->slot_info(1).usable()) << "Page Up saved nothing";
+  const std::uint64_t first = slot_frames(1);
+  play(120);
+  tap(SDL_SCANCODE_F9);  // to a new slot: 2, which becomes current
+  ASSERT_TRUE(session->slots()->slot_info(2).usable()) << "F9 saved nothing";
+  EXPECT_EQ(session->current_slot(), 2);
+  const std::uint64_t second = slot_frames(2);
+  EXPECT_GT(second, first);
 
-    playing = false;  // behind the menu the hotkeys do nothing
-    tap(SDL_SCANCODE_F9);
-    EXPECT_FALSE(session->slots()->slot_info(3).exists);
-    playing = true;
+  playing = false;  // behind the menu the hotkeys do nothing
+  tap(SDL_SCANCODE_F9);
+  EXPECT_FALSE(session->slots()->slot_info(3).exists);
+  playing = true;
 
-    tap(SDL_SCANCODE_F6);  // back to slot 1
-    EXPECT_EQ(session->current_slot(), 1);
-    key_event(SDL_SCANCODE_PAGEDOWN, true);  // load slot 1
-    EXPECT_EQ(frame_count(), first) << "Page Down did not load slot 1";
-    key_event(SDL_SCANCODE_PAGEDOWN, false);
-    play(10);
+  tap(SDL_SCANCODE_F6);  // back to slot 1
+  EXPECT_EQ(session->current_slot(), 1);
+  key_event(SDL_SCANCODE_PAGEDOWN, true);  // load slot 1
+  EXPECT_EQ(frame_count(), first) << "Page Down did not load slot 1";
+  key_event(SDL_SCANCODE_PAGEDOWN, false);
+  play(10);
 
-    // Leaving writes the automatic state into the current slot: it went on from slot 1's moment.
-    session->auto_save_state();
-    EXPECT_GE(slot_frames(1), first);
-    EXPECT_LT(slot_frames(1), second);
-    EXPECT_NE(test::read_text(folder / "settings.ini").find("states.current_slot = 1\r\n"), std::string::npos);
-    EXPECT_NE(std::find(host.notices.begin(), host.notices.end(), "State loaded from slot 1"), host.notices.end());
+  // Leaving writes the automatic state into the current slot: it went on from slot 1's moment.
+  session->auto_save_state();
+  EXPECT_GE(slot_frames(1), first);
+  EXPECT_LT(slot_frames(1), second);
+  EXPECT_NE(test::read_text(folder / "settings.ini").find("states.current_slot = 1\r\n"), std::string::npos);
+  EXPECT_NE(std::find(host.notices.begin(), host.notices.end(), "State loaded from slot 1"), host.notices.end());
 }
 
 // 400 frames played and left; at the next start the launcher offers Continue, which loads the
 // latest state rather than starting from power-on.
 TEST_F(Play, ContinueGoesOnFromTheLatestState) {
-    ASSERT_TRUE(session->start());
-    play(400);
-    session->auto_save_state();
-    open_session();
-    ASSERT_FALSE(session->has_game());
+  ASSERT_TRUE(session->start());
+  play(400);
+  session->auto_save_state();
+  open_session();
+  ASSERT_FALSE(session->has_game());
 
-    // The launcher offers Continue for the latest usable slot.
-    const int latest = session->slots()->latest_slot();
-    ASSERT_EQ(latest, 1) << "leaving wrote no automatic state";
-    EXPECT_TRUE(session->load_slot(latest));
-    ASSERT_TRUE(session->has_game());
-    EXPECT_EQ(host.shown, 1) << "the loaded game is not shown";
-    EXPECT_GE(frame_count(), 400u) << "Continue did not load the latest state";
-    play(60);
-    EXPECT_GE(frame_count(), 460u);
+  // The launcher offers Continue for the latest usable slot.
+  const int latest = session->slots()->latest_slot();
+  ASSERT_EQ(latest, 1) << "leaving wrote no automatic state";
+  EXPECT_TRUE(session->load_slot(latest));
+  ASSERT_TRUE(session->has_game());
+  EXPECT_EQ(host.shown, 1) << "the loaded game is not shown";
+  EXPECT_GE(frame_count(), 400u) << "Continue did not load the latest state";
+  play(60);
+  EXPECT_GE(frame_count(), 460u);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace quillmere {
 namespace {
 
 class PresenterTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
     ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
@@ -68,7 +68,7 @@ TEST_F(PresenterTest, IntegerScaleWithGridOverlayCentredOnBlack) {
   EXPECT_RGB(pixel(60, 40), 255, 255, 255);
   EXPECT_RGB(pixel(61, 40), 128, 128, 128);  // the grid's column edge
   EXPECT_RGB(pixel(62, 40), 255, 0, 0);
-  EXPECT_RGB(pixel(539, 359), 64, 64, 64);   // the last pixel's corner: both edges
+  EXPECT_RGB(pixel(539, 359), 64, 64, 64);  // the last pixel's corner: both edges
 
   // Redrawing keeps the last picture; a screenshot shows the whole window.
   const auto shot = folder_ / "shot.bmp";

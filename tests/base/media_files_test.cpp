@@ -25,8 +25,8 @@ std::filesystem::path temp_file(const char* name) {
 
 TEST(WriteBmp, FullFrameLayout) {
   std::vector<std::uint16_t> frame(240 * 160, 0);
-  frame[0] = 0x001F;                 // red, top-left
-  frame[239] = 0x83E0;               // green with bit 15 set, top-right
+  frame[0] = 0x001F;                   // red, top-left
+  frame[239] = 0x83E0;                 // green with bit 15 set, top-right
   frame[159 * 240] = 0x7C00 | 0x0210;  // blue 31, green 16, red 16, bottom-left
   const auto path = temp_file("frame.bmp");
   ASSERT_TRUE(write_bmp(path, frame, 240, 160));

@@ -33,8 +33,7 @@ TEST(Sha256, MatchesTheStandardsExamples) {
     EXPECT_EQ(sha256_hex(bytes_of(c.message)), c.digest) << c.message.size() << " bytes";
     // The same message in pieces of 7 bytes crosses every block boundary differently.
     Sha256 pieces;
-    for (std::size_t at = 0; at < c.message.size(); at += 7)
-      pieces.update(bytes_of(c.message.substr(at, 7)));
+    for (std::size_t at = 0; at < c.message.size(); at += 7) pieces.update(bytes_of(c.message.substr(at, 7)));
     const Sha256Digest digest = pieces.finish();
     EXPECT_EQ(sha256_hex(bytes_of(c.message)), lowercase_hex(digest));
   }

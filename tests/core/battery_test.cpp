@@ -49,7 +49,8 @@ class Battery : public ::testing::Test {
 
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() / ("quillmere-battery-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
+    dir = fs::temp_directory_path() /
+          ("quillmere-battery-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
   }

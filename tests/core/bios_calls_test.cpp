@@ -38,16 +38,17 @@ TEST_P(Division, LeavesQuotientRemainderAndAbsoluteQuotient) {
 
 constexpr u32 neg(u32 v) { return 0u - v; }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bios, Division,
-    ::testing::Values(DivCase{"Plain", 6, 100, 7, 14, 2, 14}, DivCase{"NegativeNumerator", 6, neg(7), 2, neg(3), neg(1), 3},
-                      DivCase{"NegativeDenominator", 6, 7, neg(2), neg(3), 1, 3},
-                      DivCase{"ByZeroNegative", 6, neg(5), 0, neg(1), neg(5), 1},
-                      DivCase{"ByZeroPositive", 6, 5, 0, 1, 5, 1},
-                      DivCase{"MostNegativeByMinusOne", 6, 0x80000000, neg(1), 0x80000000, 0, 0x80000000},
-                      // DivArm takes the denominator in r0.
-                      DivCase{"DivArmSwapsOperands", 7, 7, 100, 14, 2, 14}),
-    [](const auto& test_info) { return std::string(test_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bios, Division,
+                         ::testing::Values(DivCase{"Plain", 6, 100, 7, 14, 2, 14},
+                                           DivCase{"NegativeNumerator", 6, neg(7), 2, neg(3), neg(1), 3},
+                                           DivCase{"NegativeDenominator", 6, 7, neg(2), neg(3), 1, 3},
+                                           DivCase{"ByZeroNegative", 6, neg(5), 0, neg(1), neg(5), 1},
+                                           DivCase{"ByZeroPositive", 6, 5, 0, 1, 5, 1},
+                                           DivCase{"MostNegativeByMinusOne", 6, 0x80000000, neg(1), 0x80000000, 0,
+                                                   0x80000000},
+                                           // DivArm takes the denominator in r0.
+                                           DivCase{"DivArmSwapsOperands", 7, 7, 100, 14, 2, 14}),
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
 
 class SquareRoot : public ::testing::TestWithParam<std::pair<u32, u32>> {};
 
@@ -293,7 +294,9 @@ INSTANTIATE_TEST_SUITE_P(Bios, AffineSet,
 // could hold. The sources lie in IWRAM, whose 32 KiB mirror makes entry 0 recur, so every entry that
 // lands on entry 0's place again writes the same identity matrix.
 TEST(Bios, AffineSetsStopAtAnImpossibleCount) {
-  struct Case { u32 swi, scale_offset; };
+  struct Case {
+    u32 swi, scale_offset;
+  };
   for (const Case c : {Case{0x0E, 12}, Case{0x0F, 0}}) {
     auto m = idle_machine();
     write16(*m, 0x03000000 + c.scale_offset, 0x100);
@@ -343,7 +346,8 @@ INSTANTIATE_TEST_SUITE_P(Bios, BitUnPack,
 TEST(Bios, MidiKeyToFreqHalvesPerOctave) {
   auto m = idle_machine();
   write32(*m, 0x02000004, 0x80000000);
-  for (const auto& [key, expected] : {std::pair{180u, 0x80000000u}, std::pair{168u, 0x40000000u}, std::pair{156u, 0x20000000u}}) {
+  for (const auto& [key, expected] :
+       {std::pair{180u, 0x80000000u}, std::pair{168u, 0x40000000u}, std::pair{156u, 0x20000000u}}) {
     m->cpu.r[0] = 0x02000000;
     m->cpu.r[1] = key;
     m->cpu.r[2] = 0;
@@ -384,7 +388,8 @@ TEST_P(UnknownSwi, IsSkippedAndReportedOnlyWhenVerbose) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bios, UnknownSwi,
-                         ::testing::Values(UnknownCase{"Verbose", true, "quillmere_gba: unimplemented SWI 0x2A at 08000000\n"},
+                         ::testing::Values(UnknownCase{"Verbose", true,
+                                                       "quillmere_gba: unimplemented SWI 0x2A at 08000000\n"},
                                            UnknownCase{"Quiet", false, ""}),
                          [](const auto& test_info) { return std::string(test_info.param.name); });
 

@@ -227,15 +227,16 @@ TEST_P(Decompress, RestoresTheOriginal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bios, Decompress,
-    ::testing::Values(RoundTrip{"Lz77Wram", 0x11, lz77_encode, 0x02020000, false},
-                      RoundTrip{"Lz77Vram", 0x12, lz77_encode, 0x06000000, false},
-                      RoundTrip{"Huffman8", 0x13, [](const Bytes& b) { return huffman_encode(b, 8); }, 0x02020000, false},
-                      RoundTrip{"Huffman4", 0x13, [](const Bytes& b) { return huffman_encode(b, 4); }, 0x02020000, false},
-                      RoundTrip{"RunLengthWram", 0x14, rl_encode, 0x02020000, false},
-                      RoundTrip{"RunLengthVram", 0x15, rl_encode, 0x06000000, false},
-                      RoundTrip{"Diff8Wram", 0x16, diff8_encode, 0x02020000, false},
-                      RoundTrip{"Diff8Vram", 0x17, diff8_encode, 0x06000000, false},
-                      RoundTrip{"Diff16", 0x18, diff16_encode, 0x02020000, true}),
+    ::testing::Values(
+        RoundTrip{"Lz77Wram", 0x11, lz77_encode, 0x02020000, false},
+        RoundTrip{"Lz77Vram", 0x12, lz77_encode, 0x06000000, false},
+        RoundTrip{"Huffman8", 0x13, [](const Bytes& b) { return huffman_encode(b, 8); }, 0x02020000, false},
+        RoundTrip{"Huffman4", 0x13, [](const Bytes& b) { return huffman_encode(b, 4); }, 0x02020000, false},
+        RoundTrip{"RunLengthWram", 0x14, rl_encode, 0x02020000, false},
+        RoundTrip{"RunLengthVram", 0x15, rl_encode, 0x06000000, false},
+        RoundTrip{"Diff8Wram", 0x16, diff8_encode, 0x02020000, false},
+        RoundTrip{"Diff8Vram", 0x17, diff8_encode, 0x06000000, false},
+        RoundTrip{"Diff16", 0x18, diff16_encode, 0x02020000, true}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
 
 struct OddCase {
@@ -307,13 +308,20 @@ INSTANTIATE_TEST_SUITE_P(
     Bios, DamagedData,
     ::testing::Values(
         // The tree's first inner child points far outside its table.
-        DamagedCase{"HuffmanTreeEscapes", 0x13, 0x02000000,
-                    {0x28, 0x00, 0x10, 0x00, 0x01, 0x3F, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}, 0x1000},
+        DamagedCase{"HuffmanTreeEscapes",
+                    0x13,
+                    0x02000000,
+                    {0x28, 0x00, 0x10, 0x00, 0x01, 0x3F, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF},
+                    0x1000},
         // A tree of inner nodes only: no symbol is ever reached.
-        DamagedCase{"HuffmanWithoutSymbols", 0x13, 0x02000000,
-                    {0x28, 0x00, 0x01, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0, 0, 0, 0, 0, 0}, 0x100},
+        DamagedCase{"HuffmanWithoutSymbols",
+                    0x13,
+                    0x02000000,
+                    {0x28, 0x00, 0x01, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0, 0, 0, 0, 0, 0},
+                    0x100},
         // The source runs past the end of work RAM into its mirror.
-        DamagedCase{"Lz77RunsOffTheEndOfWorkRam", 0x11, 0x0203FFF8, {0x10, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}, 0x100},
+        DamagedCase{
+            "Lz77RunsOffTheEndOfWorkRam", 0x11, 0x0203FFF8, {0x10, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}, 0x100},
         // A size of half a megabyte read from the cartridge's open bus past its end.
         DamagedCase{"RunLengthFromOpenBus", 0x14, 0x08001000, {}, 0},
         DamagedCase{"HuffmanFromOpenBus", 0x13, 0x08001000, {}, 0}),

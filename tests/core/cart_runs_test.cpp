@@ -61,7 +61,11 @@ Tone measure(const std::vector<s16>& stereo) {
 }
 
 TEST(CartRuns, SoundCartsPlayAtTheirPitchAndLevel) {
-  struct Case { const char* cart; double hz; int peak; };
+  struct Case {
+    const char* cart;
+    double hz;
+    int peak;
+  };
   const Case cases[] = {{"sound_tone", 512, 5760}, {"sound_stream", 1024, 19200}};
   for (const Case& c : cases) {
     auto m = run_cart(c.cart, {}, 20);  // let the cart set up (the stream fills EWRAM first)

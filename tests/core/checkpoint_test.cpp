@@ -58,9 +58,9 @@ struct AheadCase {
   const char* cart;
   const char* real_keys;  // input script of the frames that count
   int frames;
-  int every;           // a checkpoint after every so many frames
-  int ahead;           // frames run from it with other keys before it is restored
-  u32 must_change;     // areas the frames ahead change at least once, so that their restore is tried
+  int every;        // a checkpoint after every so many frames
+  int ahead;        // frames run from it with other keys before it is restored
+  u32 must_change;  // areas the frames ahead change at least once, so that their restore is tried
 };
 
 class CheckpointAhead : public ::testing::TestWithParam<AheadCase> {};
@@ -99,16 +99,17 @@ TEST_P(CheckpointAhead, RunsOnAsIfTheFramesAheadNeverRan) {
     ASSERT_EQ(take_frame_sound(*ahead), take_frame_sound(*unbroken)) << "sound of frame " << frame;
     ASSERT_TRUE(same_state(*ahead, *unbroken)) << "after frame " << frame;
   }
-  EXPECT_EQ(changed & c.must_change, c.must_change) << "areas the frames ahead never changed: "
-                                                    << (c.must_change & ~changed);
+  EXPECT_EQ(changed & c.must_change, c.must_change)
+      << "areas the frames ahead never changed: " << (c.must_change & ~changed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Carts, CheckpointAhead,
     ::testing::Values(
         // Walks, runs, opens the journal, saves to its EEPROM and goes through doors.
-        AheadCase{"standin", "30:8,32:0,40:10,100:0,110:4,112:0,130:40,190:0,200:100,202:0,260:8,262:0,300:12,"
-                             "400:90,520:0",
+        AheadCase{"standin",
+                  "30:8,32:0,40:10,100:0,110:4,112:0,130:40,190:0,200:100,202:0,260:8,262:0,300:12,"
+                  "400:90,520:0",
                   560, 3, 2, ewram_area | iwram_area | vram_area | save_area},
         // Code in IWRAM and EWRAM rewritten while it runs, by the CPU and by DMA.
         AheadCase{"self_modify", "", 40, 1, 1, ewram_area | iwram_area},
@@ -199,43 +200,42 @@ TEST_P(CheckpointWrites, MadeBeforeTheNextTakeAreKept) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, CheckpointWrites,
-    ::testing::Values(
-        WriteCase{"WordIntoWorkRam", [](Machine& m) { write32(m, 0x02000040, 0xA5A55A5A); }},
-        WriteCase{"HalfwordIntoInternalRam", [](Machine& m) { write16(m, 0x03000080, 0x5AA5); }},
-        // Byte stores into VRAM and stores into its mirror take the bus's full path.
-        WriteCase{"ByteIntoVideoRam", [](Machine& m) { write8(m, 0x06000003, 0x77); }},
-        WriteCase{"HalfwordIntoVideoRamMirror", [](Machine& m) { write16(m, 0x06018010, 0x1234); }},
-        WriteCase{"ByteIntoSaveMemory", [](Machine& m) { write8(m, 0x0E000100, 0x42); }},
-        WriteCase{"RamClearedByTheBios",
-                  [](Machine& m) {
-                    m.cpu.r[0] = 0xFF;
-                    bios_call(m, 0x01);
-                  }},
-        // IntrWait with "discard" clears the awaited flag where the interrupt handler left it.
-        WriteCase{"InterruptFlagsTakenByIntrWait",
-                  [](Machine& m) {
-                    m.cpu.r[0] = 1;
-                    m.cpu.r[1] = 1;
-                    bios_call(m, 0x04);
-                  },
-                  [](Machine& m) { write16(m, 0x03007FF8, 0x0001); }},
-        WriteCase{"WorkRamThroughTheCheatView", [](Machine& m) { writable_work_ram(m)[0x200] ^= 0xFF; }},
-        WriteCase{"SnapshotOfAnotherMomentLoaded",
-                  [](Machine& m) {
-                    auto other = Machine::create(m.rom, {});
-                    for (int frame = 0; frame < 20; ++frame) other->run_frame();
-                    ASSERT_TRUE(m.load_snapshot(other->save_snapshot()).ok);
-                  }},
-        WriteCase{"Reset", [](Machine& m) { m.reset(); }},
-        WriteCase{"AnotherCheckpointTakenAndRestored",
-                  [](Machine& m) {
-                    write32(m, 0x02000040, 0x11111111);
-                    Checkpoint inner;
-                    inner.take(m);
-                    write32(m, 0x02000040, 0x22222222);
-                    m.run_frame();
-                    ASSERT_TRUE(inner.restore(m));
-                  }}),
+    ::testing::Values(WriteCase{"WordIntoWorkRam", [](Machine& m) { write32(m, 0x02000040, 0xA5A55A5A); }},
+                      WriteCase{"HalfwordIntoInternalRam", [](Machine& m) { write16(m, 0x03000080, 0x5AA5); }},
+                      // Byte stores into VRAM and stores into its mirror take the bus's full path.
+                      WriteCase{"ByteIntoVideoRam", [](Machine& m) { write8(m, 0x06000003, 0x77); }},
+                      WriteCase{"HalfwordIntoVideoRamMirror", [](Machine& m) { write16(m, 0x06018010, 0x1234); }},
+                      WriteCase{"ByteIntoSaveMemory", [](Machine& m) { write8(m, 0x0E000100, 0x42); }},
+                      WriteCase{"RamClearedByTheBios",
+                                [](Machine& m) {
+                                  m.cpu.r[0] = 0xFF;
+                                  bios_call(m, 0x01);
+                                }},
+                      // IntrWait with "discard" clears the awaited flag where the interrupt handler left it.
+                      WriteCase{"InterruptFlagsTakenByIntrWait",
+                                [](Machine& m) {
+                                  m.cpu.r[0] = 1;
+                                  m.cpu.r[1] = 1;
+                                  bios_call(m, 0x04);
+                                },
+                                [](Machine& m) { write16(m, 0x03007FF8, 0x0001); }},
+                      WriteCase{"WorkRamThroughTheCheatView", [](Machine& m) { writable_work_ram(m)[0x200] ^= 0xFF; }},
+                      WriteCase{"SnapshotOfAnotherMomentLoaded",
+                                [](Machine& m) {
+                                  auto other = Machine::create(m.rom, {});
+                                  for (int frame = 0; frame < 20; ++frame) other->run_frame();
+                                  ASSERT_TRUE(m.load_snapshot(other->save_snapshot()).ok);
+                                }},
+                      WriteCase{"Reset", [](Machine& m) { m.reset(); }},
+                      WriteCase{"AnotherCheckpointTakenAndRestored",
+                                [](Machine& m) {
+                                  write32(m, 0x02000040, 0x11111111);
+                                  Checkpoint inner;
+                                  inner.take(m);
+                                  write32(m, 0x02000040, 0x22222222);
+                                  m.run_frame();
+                                  ASSERT_TRUE(inner.restore(m));
+                                }}),
     [](const ::testing::TestParamInfo<WriteCase>& param) { return std::string(param.param.name); });
 
 TEST(Checkpoint, RestoresAgainAfterFramesRunFromItsRestore) {

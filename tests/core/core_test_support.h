@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "core/memory/bus.h"
 #include "core/cpu/cpu.h"
 #include "core/machine.h"
+#include "core/memory/bus.h"
 #include "core/units.h"
 
 namespace quillmere::test {
@@ -42,15 +42,15 @@ inline MissingTestrom when_testrom_missing(const char* require) {
 }
 
 // Skips the test, or fails it where the ROMs are required, when the public test ROM `rom_file` is missing.
-#define QUILLMERE_NEEDS_TESTROM(rom_file)                                                                        \
-  do {                                                                                                        \
-    const std::filesystem::path testrom_ = (rom_file);                                                            \
-    if (!std::filesystem::exists(testrom_)) {                                                                 \
-      if (::quillmere::test::when_testrom_missing(std::getenv("QUILLMERE_REQUIRE_TESTROMS")) ==               \
-          ::quillmere::test::MissingTestrom::fail)                                                            \
-        FAIL() << "public test ROM not found, and QUILLMERE_REQUIRE_TESTROMS=1 requires it: " << testrom_;   \
-      GTEST_SKIP() << "public test ROM not found: " << testrom_;                                              \
-    }                                                                                                         \
+#define QUILLMERE_NEEDS_TESTROM(rom_file)                                                                  \
+  do {                                                                                                     \
+    const std::filesystem::path testrom_ = (rom_file);                                                     \
+    if (!std::filesystem::exists(testrom_)) {                                                              \
+      if (::quillmere::test::when_testrom_missing(std::getenv("QUILLMERE_REQUIRE_TESTROMS")) ==            \
+          ::quillmere::test::MissingTestrom::fail)                                                         \
+        FAIL() << "public test ROM not found, and QUILLMERE_REQUIRE_TESTROMS=1 requires it: " << testrom_; \
+      GTEST_SKIP() << "public test ROM not found: " << testrom_;                                           \
+    }                                                                                                      \
   } while (false)
 
 // A machine running one of the project's test cartridges (empty when the cartridge is missing).

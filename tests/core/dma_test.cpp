@@ -52,10 +52,10 @@ INSTANTIATE_TEST_SUITE_P(Dma, ZeroCount,
 
 struct StepCase {
   const char* name;
-  u16 control;       // VBlank start plus the step fields under test
-  u32 src_after;     // internal source after one transfer of 4 units
-  u32 dst_after;     // internal destination after it (and any reload)
-  u16 written[8];    // destination halfwords at 0x02001000-0x0200100E afterwards
+  u16 control;     // VBlank start plus the step fields under test
+  u32 src_after;   // internal source after one transfer of 4 units
+  u32 dst_after;   // internal destination after it (and any reload)
+  u16 written[8];  // destination halfwords at 0x02001000-0x0200100E afterwards
 };
 
 class AddressSteps : public ::testing::TestWithParam<StepCase> {};

@@ -76,7 +76,8 @@ TEST_F(Eeprom, WriteCommandsStoreEightBytes) {
     u32 size;
   };
   // A 14-bit address keeps its low 10 bits; a 6-bit address all 6.
-  for (Case c : {Case{14, 0x2C05, 81, 5 * 8, 8192}, Case{14, 0x03FF, 81, 1023 * 8, 8192}, Case{6, 0x3F, 73, 63 * 8, 512}}) {
+  for (Case c :
+       {Case{14, 0x2C05, 81, 5 * 8, 8192}, Case{14, 0x03FF, 81, 1023 * 8, 8192}, Case{6, 0x3F, 73, 63 * 8, 512}}) {
     const std::vector<u32> bits = command(false, c.address_bits, c.address, data);
     ASSERT_EQ(bits.size(), c.units);
     m->save_dirty = false;
@@ -137,11 +138,9 @@ TEST_F(Eeprom, WindowDependsOnRomSize) {
     bool inside;
   };
   const Case cases[] = {
-      {0x1000, true, 0x0D000000, true},        {0x1000, true, 0x0DFFFFFE, true},
-      {0x1000, true, 0x0C000000, false},       {0x1000, true, 0x0E000000, false},
-      {0x1000000, true, 0x0D000000, true},     {0x1000004, true, 0x0D000000, false},
-      {0x2000000, true, 0x0DFFFEFE, false},    {0x2000000, true, 0x0DFFFF00, true},
-      {0x1000, false, 0x0D000000, false},
+      {0x1000, true, 0x0D000000, true},     {0x1000, true, 0x0DFFFFFE, true},    {0x1000, true, 0x0C000000, false},
+      {0x1000, true, 0x0E000000, false},    {0x1000000, true, 0x0D000000, true}, {0x1000004, true, 0x0D000000, false},
+      {0x2000000, true, 0x0DFFFEFE, false}, {0x2000000, true, 0x0DFFFF00, true}, {0x1000, false, 0x0D000000, false},
   };
   for (const Case& c : cases) {
     std::vector<u8> rom = c.has_eeprom ? eeprom_rom(c.rom_size) : std::vector<u8>(c.rom_size, 0);
@@ -200,7 +199,8 @@ TEST_P(SaveConformance, LeavesZeroInR12) {
   EXPECT_EQ(m->cpu.r[12], 0u) << "first failed test: " << m->cpu.r[12] << "\n" << m->status_line();
 }
 
-INSTANTIATE_TEST_SUITE_P(GbaTests, SaveConformance, ::testing::Values("gba-tests/save/sram.gba", "gba-tests/save/none.gba"),
+INSTANTIATE_TEST_SUITE_P(GbaTests, SaveConformance,
+                         ::testing::Values("gba-tests/save/sram.gba", "gba-tests/save/none.gba"),
                          [](const ::testing::TestParamInfo<const char*>& p) {
                            return p.index == 0 ? std::string("Sram") : std::string("None");
                          });

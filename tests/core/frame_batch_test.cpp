@@ -48,8 +48,10 @@ TEST_P(BatchedFrames, LeaveTheMachineAsTheStepwiseRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, BatchedFrames,
-    ::testing::Values(BatchCase{"ThumbInRom", "bench_loop", 0, 2, false}, BatchCase{"ArmInIwram", "bench_loop", 1, 2, false},
-                      BatchCase{"ArmInRom", "bench_loop", 2, 2, false}, BatchCase{"ThumbInIwram", "bench_loop", 3, 2, false},
+    ::testing::Values(BatchCase{"ThumbInRom", "bench_loop", 0, 2, false},
+                      BatchCase{"ArmInIwram", "bench_loop", 1, 2, false},
+                      BatchCase{"ArmInRom", "bench_loop", 2, 2, false},
+                      BatchCase{"ThumbInIwram", "bench_loop", 3, 2, false},
                       BatchCase{"TimersDisplayDmaHaltAndMasking", "timing_mix", 0, 12, false},
                       BatchCase{"TimerReadsRatesAndCascades", "timer_paths", 0, 6, false},
                       BatchCase{"WaitLoopsOnLineCounterTimerAndInterruptFlag", "spin_loops", 0, 5, false},

@@ -99,15 +99,13 @@ TEST_P(Keypad, RaisesInterrupt12AsKeycntSays) {
   EXPECT_EQ(read16(*m, io_base + 0x130), ~c.keys & 0x3FF);
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, Keypad,
-                         ::testing::Values(KeyCase{"AndModeOnlyA", 0xC003, 0x001, false},
-                                           KeyCase{"AndModeAandB", 0xC003, 0x003, true},
-                                           KeyCase{"AndModeAandBandStart", 0xC003, 0x00B, true},
-                                           KeyCase{"OrModeOnlyA", 0x4003, 0x001, true},
-                                           KeyCase{"OrModeOther", 0x4003, 0x008, false},
-                                           KeyCase{"InterruptDisabled", 0x8003, 0x003, false},
-                                           KeyCase{"HighBitsDropped", 0xC003, 0xFC00, false}),
-                         [](const auto& test_info) { return std::string(test_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Frames, Keypad,
+    ::testing::Values(KeyCase{"AndModeOnlyA", 0xC003, 0x001, false}, KeyCase{"AndModeAandB", 0xC003, 0x003, true},
+                      KeyCase{"AndModeAandBandStart", 0xC003, 0x00B, true}, KeyCase{"OrModeOnlyA", 0x4003, 0x001, true},
+                      KeyCase{"OrModeOther", 0x4003, 0x008, false}, KeyCase{"InterruptDisabled", 0x8003, 0x003, false},
+                      KeyCase{"HighBitsDropped", 0xC003, 0xFC00, false}),
+    [](const auto& test_info) { return std::string(test_info.param.name); });
 
 // Runs the line timing to a line and cycle from a fresh machine.
 std::unique_ptr<Machine> machine_at(u32 line, u32 cycle, u16 dispstat) {
@@ -132,12 +130,13 @@ TEST_P(DisplayStatus, ReportsTheLinePosition) {
   EXPECT_EQ(read16(*m, io_base + 0x006), c.line);
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, DisplayStatus,
-                         ::testing::Values(StatusCase{0, 0, 0, 4}, StatusCase{0, 959, 0, 4}, StatusCase{0, 960, 0, 6},
-                                           StatusCase{159, 1231, 0, 2}, StatusCase{160, 0, 0, 1},
-                                           StatusCase{226, 1000, 0, 3}, StatusCase{227, 0, 0, 0},
-                                           // Written bits 0-2 and 6-7 are dropped; bit 2 matches the line with bits 8-15.
-                                           StatusCase{100, 10, 0x64C7, 0x6404}, StatusCase{101, 10, 0x6438, 0x6438}));
+INSTANTIATE_TEST_SUITE_P(
+    Frames, DisplayStatus,
+    ::testing::Values(StatusCase{0, 0, 0, 4}, StatusCase{0, 959, 0, 4}, StatusCase{0, 960, 0, 6},
+                      StatusCase{159, 1231, 0, 2}, StatusCase{160, 0, 0, 1}, StatusCase{226, 1000, 0, 3},
+                      StatusCase{227, 0, 0, 0},
+                      // Written bits 0-2 and 6-7 are dropped; bit 2 matches the line with bits 8-15.
+                      StatusCase{100, 10, 0x64C7, 0x6404}, StatusCase{101, 10, 0x6438, 0x6438}));
 
 TEST(LineTiming, RaisesEachInterruptAtItsEvent) {
   auto m = machine_with_code({branch_to_self});
@@ -163,7 +162,7 @@ TEST(LineTiming, LatchesTheAffineReferencePointsAtLine160) {
   auto m = machine_with_code({branch_to_self});
   write32(*m, io_base + 0x28, 0x0FFFFF00);  // BG2X: -256 in 28-bit two's complement
   write32(*m, io_base + 0x3C, 0x00001234);  // BG3Y
-  m->affine_ref[0] = 77;                   // as if lines had advanced it
+  m->affine_ref[0] = 77;                    // as if lines had advanced it
   m->affine_ref[3] = 77;
   picture_advance(*m, 160 * 1232 - 1);
   EXPECT_EQ(m->affine_ref[0], 77);

@@ -28,7 +28,7 @@ TEST_P(AffineBackground, SamplesTheMapAlongTheLine) {
   for (u32 t = 1; t <= 200; ++t) s.tile8(t * 64, [&](u32 x, u32 y) { return affine_pixel(t, x, y); });
   for (u32 ty = 0; ty < 16; ++ty)
     for (u32 tx = 0; tx < 16; ++tx) s.m.vram[0xF000 + ty * 16 + tx] = static_cast<u8>(affine_tile(tx, ty));
-  s.reg(reg::dispcnt, 0x0402);  // mode 2, BG2
+  s.reg(reg::dispcnt, 0x0402);                     // mode 2, BG2
   s.reg(0x0C, (30 << 8) | (c.wrap ? 0x2000 : 0));  // 128 x 128, map at 0xF000
   s.reg(0x20, static_cast<u32>(c.pa) & 0xFFFF);
   s.reg(0x24, static_cast<u32>(c.pc) & 0xFFFF);

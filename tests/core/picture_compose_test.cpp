@@ -8,10 +8,10 @@
 namespace quillmere::test {
 namespace {
 
-constexpr u16 bg0_color = 0x7C1F;   // magenta-ish: red 31, blue 31
-constexpr u16 bg1_color = 0x03E0;   // green 31
+constexpr u16 bg0_color = 0x7C1F;     // magenta-ish: red 31, blue 31
+constexpr u16 bg1_color = 0x03E0;     // green 31
 constexpr u16 sprite_color = 0x2108;  // 8, 8, 8
-constexpr u16 backdrop = 0x0C63;    // 3, 3, 3
+constexpr u16 backdrop = 0x0C63;      // 3, 3, 3
 
 u16 blend(u16 a, u16 b, u32 eva, u32 evb) {
   u16 out = 0;
@@ -71,7 +71,9 @@ TEST_F(Compose, Window0RanksAboveWindow1AndTheVerticalSpanCounts) {
   s.draw(5);
   s.draw(0);
   for (int x = 0; x < 240; ++x) {
-    const u16 line5 = (x >= 10 && x < 50) ? bg1_color : x >= 30 ? (x >= 100 && x < 108 ? sprite_color : backdrop) : bg0_color;
+    const u16 line5 = (x >= 10 && x < 50) ? bg1_color
+                      : x >= 30           ? (x >= 100 && x < 108 ? sprite_color : backdrop)
+                                          : bg0_color;
     const u16 line0 = x >= 30 ? (x >= 100 && x < 108 ? sprite_color : backdrop) : bg0_color;
     ASSERT_EQ(s.pixel(x, 5), line5) << x;
     ASSERT_EQ(s.pixel(x, 0), line0) << x;
@@ -128,20 +130,20 @@ TEST_P(Effects, ApplyToEveryColumnOfAnOddWidthLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Effects,
-    ::testing::Values(
-        EffectCase{"AlphaBg0OverBg1", 0x0241, 0x0A06, 0, false, [] { return blend(bg0_color, bg1_color, 6, 10); },
-                   [] { return sprite_color; }},
-        EffectCase{"AlphaCoefficientsCapAt16", 0x0241, 0x1F1F, 0, false,
-                   [] { return blend(bg0_color, bg1_color, 16, 16); }, [] { return sprite_color; }},
-        EffectCase{"AlphaNeedsASecondTarget", 0x0441, 0x0808, 0, false, [] { return bg0_color; },
-                   [] { return sprite_color; }},
-        EffectCase{"SemiTransparentSpriteBlendsWithoutEffectMode", 0x0100, 0x0C04, 0, true,
-                   [] { return bg0_color; }, [] { return blend(sprite_color, bg0_color, 4, 12); }},
-        EffectCase{"Brighten", 0x0091, 0, 6, false,
-                   [] { return per_channel(bg0_color, [](u32 v) { return v + ((31 - v) * 6 >> 4); }); },
-                   [] { return per_channel(sprite_color, [](u32 v) { return v + ((31 - v) * 6 >> 4); }); }},
-        EffectCase{"DarkenCapsAt16", 0x00C1, 0, 31, false, [] { return static_cast<u16>(0); },
-                   [] { return sprite_color; }}),
+    ::testing::Values(EffectCase{"AlphaBg0OverBg1", 0x0241, 0x0A06, 0, false,
+                                 [] { return blend(bg0_color, bg1_color, 6, 10); }, [] { return sprite_color; }},
+                      EffectCase{"AlphaCoefficientsCapAt16", 0x0241, 0x1F1F, 0, false,
+                                 [] { return blend(bg0_color, bg1_color, 16, 16); }, [] { return sprite_color; }},
+                      EffectCase{"AlphaNeedsASecondTarget", 0x0441, 0x0808, 0, false, [] { return bg0_color; },
+                                 [] { return sprite_color; }},
+                      EffectCase{"SemiTransparentSpriteBlendsWithoutEffectMode", 0x0100, 0x0C04, 0, true,
+                                 [] { return bg0_color; }, [] { return blend(sprite_color, bg0_color, 4, 12); }},
+                      EffectCase{
+                          "Brighten", 0x0091, 0, 6, false,
+                          [] { return per_channel(bg0_color, [](u32 v) { return v + ((31 - v) * 6 >> 4); }); },
+                          [] { return per_channel(sprite_color, [](u32 v) { return v + ((31 - v) * 6 >> 4); }); }},
+                      EffectCase{"DarkenCapsAt16", 0x00C1, 0, 31, false, [] { return static_cast<u16>(0); },
+                                 [] { return sprite_color; }}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Compose, WindowWithoutTheEffectBitStopsBlending) {

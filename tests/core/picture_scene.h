@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "core/memory/io.h"
 #include "core/machine.h"
+#include "core/memory/io.h"
 #include "core/units.h"
 
 namespace quillmere::test {

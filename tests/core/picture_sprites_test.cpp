@@ -68,8 +68,8 @@ const SpriteCase sprite_cases[] = {
     {"Square8", 0, 0, 5 | (3u << 12), false, [](s32 c, s32 r) { return texel16(5, 32, 3, c, r); }, 8, 8},
     {"Wide32x16TwoD", 1u << 14, 2u << 14, 40, false, [](s32 c, s32 r) { return texel16(40, 32, 0, c, r); }, 32, 16},
     {"Tall16x32OneD", 2u << 14, 2u << 14, 40, true, [](s32 c, s32 r) { return texel16(40, 2, 0, c, r); }, 16, 32},
-    {"FlippedBoth", 0, (1u << 14) | 0x3000, 7, true,
-     [](s32 c, s32 r) { return texel16(7, 2, 0, 15 - c, 15 - r); }, 16, 16},
+    {"FlippedBoth", 0, (1u << 14) | 0x3000, 7, true, [](s32 c, s32 r) { return texel16(7, 2, 0, 15 - c, 15 - r); }, 16,
+     16},
     {"Colors256TwoD", 0x2000, 1u << 14, 9, false,
      [](s32 c, s32 r) {
        const u32 t = ((9u & ~1u) + 2 * (static_cast<u32>(r / 8) * 16 + static_cast<u32>(c / 8))) & 0x3FF;
@@ -107,8 +107,7 @@ const SpriteCase sprite_cases[] = {
        return 256 + byte(t, static_cast<u32>(cc % 8), static_cast<u32>(r % 8));
      },
      32, 16},
-    {"Mosaic", 0x1000, 1u << 14, 3, true,
-     [](s32 c, s32 r) { return texel16(3, 2, 0, c - c % 2, r - r % 3); }, 16, 16},
+    {"Mosaic", 0x1000, 1u << 14, 3, true, [](s32 c, s32 r) { return texel16(3, 2, 0, c - c % 2, r - r % 3); }, 16, 16},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SpriteDrawing, ::testing::ValuesIn(sprite_cases),
@@ -206,7 +205,7 @@ TEST_F(SpritePriorities, SpritesHiddenWhenDisabledInDispcnt) {
 struct OamChange {
   const char* name;
   std::function<void(Scene&)> change;  // the Scene's OAM holds sprite 0 at column 30 before
-  int now_at;                           // -1: sprite 0 is gone
+  int now_at;                          // -1: sprite 0 is gone
 };
 
 class OamWrites : public ::testing::TestWithParam<OamChange> {};
@@ -237,53 +236,52 @@ void stage_moved_oam(Machine& m) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sprites, OamWrites,
-    ::testing::Values(
-        OamChange{"CpuHalfwordStore", [](Scene& s) { write16(s.m, 0x07000002, moved_a1); }, 100},
-        OamChange{"CpuWordStore", [](Scene& s) { write32(s.m, 0x07000000, moved_a1 << 16); }, 100},
-        OamChange{"CpuByteStoreIsIgnored", [](Scene& s) { write8(s.m, 0x07000002, moved_a1); }, 30},
-        OamChange{"ImmediateDma",
-                  [](Scene& s) {
-                    stage_moved_oam(s.m);
-                    write32(s.m, 0x040000D4, 0x02000000);  // DMA 3: source, destination, count
-                    write32(s.m, 0x040000D8, 0x07000000);
-                    write16(s.m, 0x040000DC, 8);
-                    write16(s.m, 0x040000DE, 0x8400);  // immediate, 32-bit
-                  },
-                  100},
-        OamChange{"CpuSet",
-                  [](Scene& s) {
-                    stage_moved_oam(s.m);
-                    s.m.cpu.r[0] = 0x02000002;
-                    s.m.cpu.r[1] = 0x07000002;
-                    s.m.cpu.r[2] = 1;  // one halfword
-                    bios_call(s.m, 0x0B);
-                  },
-                  100},
-        OamChange{"CpuFastSet",
-                  [](Scene& s) {
-                    stage_moved_oam(s.m);
-                    s.m.cpu.r[0] = 0x02000000;
-                    s.m.cpu.r[1] = 0x07000000;
-                    s.m.cpu.r[2] = 8;
-                    bios_call(s.m, 0x0C);
-                  },
-                  100},
-        OamChange{"RegisterRamReset",
-                  [](Scene& s) {
-                    s.m.cpu.r[0] = 0x10;  // OAM only
-                    bios_call(s.m, 0x01);
-                    s.reg(reg::dispcnt, 0x1000);  // the call also sets forced blank
-                  },
-                  -1},
-        OamChange{"SnapshotLoad",
-                  [](Scene& s) {
-                    write16(s.m, 0x07000002, moved_a1);
-                    const std::vector<u8> moved = s.m.save_snapshot();
-                    write16(s.m, 0x07000002, 30);
-                    s.draw(5);  // the rows are built from column 30 again
-                    ASSERT_TRUE(s.m.load_snapshot(moved).ok);
-                  },
-                  100}),
+    ::testing::Values(OamChange{"CpuHalfwordStore", [](Scene& s) { write16(s.m, 0x07000002, moved_a1); }, 100},
+                      OamChange{"CpuWordStore", [](Scene& s) { write32(s.m, 0x07000000, moved_a1 << 16); }, 100},
+                      OamChange{"CpuByteStoreIsIgnored", [](Scene& s) { write8(s.m, 0x07000002, moved_a1); }, 30},
+                      OamChange{"ImmediateDma",
+                                [](Scene& s) {
+                                  stage_moved_oam(s.m);
+                                  write32(s.m, 0x040000D4, 0x02000000);  // DMA 3: source, destination, count
+                                  write32(s.m, 0x040000D8, 0x07000000);
+                                  write16(s.m, 0x040000DC, 8);
+                                  write16(s.m, 0x040000DE, 0x8400);  // immediate, 32-bit
+                                },
+                                100},
+                      OamChange{"CpuSet",
+                                [](Scene& s) {
+                                  stage_moved_oam(s.m);
+                                  s.m.cpu.r[0] = 0x02000002;
+                                  s.m.cpu.r[1] = 0x07000002;
+                                  s.m.cpu.r[2] = 1;  // one halfword
+                                  bios_call(s.m, 0x0B);
+                                },
+                                100},
+                      OamChange{"CpuFastSet",
+                                [](Scene& s) {
+                                  stage_moved_oam(s.m);
+                                  s.m.cpu.r[0] = 0x02000000;
+                                  s.m.cpu.r[1] = 0x07000000;
+                                  s.m.cpu.r[2] = 8;
+                                  bios_call(s.m, 0x0C);
+                                },
+                                100},
+                      OamChange{"RegisterRamReset",
+                                [](Scene& s) {
+                                  s.m.cpu.r[0] = 0x10;  // OAM only
+                                  bios_call(s.m, 0x01);
+                                  s.reg(reg::dispcnt, 0x1000);  // the call also sets forced blank
+                                },
+                                -1},
+                      OamChange{"SnapshotLoad",
+                                [](Scene& s) {
+                                  write16(s.m, 0x07000002, moved_a1);
+                                  const std::vector<u8> moved = s.m.save_snapshot();
+                                  write16(s.m, 0x07000002, 30);
+                                  s.draw(5);  // the rows are built from column 30 again
+                                  ASSERT_TRUE(s.m.load_snapshot(moved).ok);
+                                },
+                                100}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -8,12 +8,12 @@ namespace {
 
 struct TextCase {
   const char* name;
-  u32 size;      // BGxCNT bits 14-15
+  u32 size;  // BGxCNT bits 14-15
   bool colors256;
   bool flips;
   u32 hofs;
   u32 vofs;
-  u32 mosaic;    // MOSAIC register; 0 = mosaic off
+  u32 mosaic;  // MOSAIC register; 0 = mosaic off
 };
 
 constexpr u32 screen_block = 16;  // map at 0x8000
@@ -69,14 +69,15 @@ TEST_P(TextBackground, MatchesTheMapPixelByPixel) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TextBackground,
-    ::testing::Values(TextCase{"Plain16", 0, false, false, 3, 5, 0}, TextCase{"Flips16", 0, false, true, 250, 251, 0},
-                      TextCase{"Colors256Flips", 0, true, true, 13, 77, 0},
-                      TextCase{"Wide512", 1, false, true, 300, 9, 0}, TextCase{"Tall512", 2, false, false, 17, 300, 0},
-                      TextCase{"Large512", 3, true, false, 500, 450, 0},
-                      TextCase{"Mosaic", 1, false, true, 5, 3, 0x23}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TextBackground,
+                         ::testing::Values(TextCase{"Plain16", 0, false, false, 3, 5, 0},
+                                           TextCase{"Flips16", 0, false, true, 250, 251, 0},
+                                           TextCase{"Colors256Flips", 0, true, true, 13, 77, 0},
+                                           TextCase{"Wide512", 1, false, true, 300, 9, 0},
+                                           TextCase{"Tall512", 2, false, false, 17, 300, 0},
+                                           TextCase{"Large512", 3, true, false, 500, 450, 0},
+                                           TextCase{"Mosaic", 1, false, true, 5, 3, 0x23}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(TextBackgroundPixels, ColourZeroShowsTheBackdropAndPriorityOrdersLayers) {
   Scene s;

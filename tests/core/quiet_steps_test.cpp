@@ -58,7 +58,8 @@ TEST(QuietSteps, ThumbQuietInstructionsTouchOnlyRegistersAndFlags) {
   for (u32 op = 0; op < 0x10000; ++op) {
     if (!detail::thumb_is_quiet(op)) continue;
     ++quiet;
-    ASSERT_TRUE(keeps_to_itself(*a, *b, op, flag_t, [](Machine& m, u32 o) { detail::execute_thumb_op(m, o); })) << std::hex << "opcode " << op;
+    ASSERT_TRUE(keeps_to_itself(*a, *b, op, flag_t, [](Machine& m, u32 o) { detail::execute_thumb_op(m, o); }))
+        << std::hex << "opcode " << op;
     for (u32 i = 8; i < 15; ++i) ASSERT_EQ(a->cpu.r[i], 0x80000001u * (i + 1) + op) << std::hex << op;
   }
   EXPECT_GT(quiet, 0x4000);  // shifts, add/subtract, immediates and most ALU operations
@@ -73,7 +74,8 @@ TEST(QuietSteps, ArmQuietInstructionsTouchOnlyRegistersAndFlags) {
     const u32 op = 0xE0000000u | (random() & 0x03FFFFFFu);  // "always", data processing's two groups
     if (!detail::arm_is_quiet(op)) continue;
     ++quiet;
-    ASSERT_TRUE(keeps_to_itself(*a, *b, op, 0, [](Machine& m, u32 o) { detail::execute_arm_op(m, o); })) << std::hex << "opcode " << op;
+    ASSERT_TRUE(keeps_to_itself(*a, *b, op, 0, [](Machine& m, u32 o) { detail::execute_arm_op(m, o); }))
+        << std::hex << "opcode " << op;
   }
   EXPECT_GT(quiet, 100000);
 }

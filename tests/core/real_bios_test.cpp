@@ -22,7 +22,7 @@ struct BiosCase {
   bool install;
   bool boot_bios;
   u32 first_pc;
-  u32 mark;                // what the BIOS start-up leaves at 0x0203FFF0
+  u32 mark;                      // what the BIOS start-up leaves at 0x0203FFF0
   u32 arm_result, thumb_result;  // r0 after SWI 6 (ARM) and SWI 0x2A (Thumb)
 };
 
@@ -49,13 +49,14 @@ TEST_P(BiosPaths, BootAndSoftwareInterrupts) {
   EXPECT_EQ(peek32(*m, 0x03000004), c.thumb_result);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RealBios, BiosPaths,
-    ::testing::Values(BiosCase{"PlaySessionBootsThroughTheBios", true, true, 0, boot_mark, 0xB1050006, 0xB105002A},
-                      BiosCase{"DirectStartStillUsesTheBiosForSwis", true, false, 0x08000000, 0, 0xB1050006, 0xB105002A},
-                      // The built-in BIOS divides 100 by 7 and skips the unknown call.
-                      BiosCase{"BuiltIn", false, false, 0x08000000, 0, 14, 0}),
-    [](const auto& test_info) { return std::string(test_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(RealBios, BiosPaths,
+                         ::testing::Values(BiosCase{"PlaySessionBootsThroughTheBios", true, true, 0, boot_mark,
+                                                    0xB1050006, 0xB105002A},
+                                           BiosCase{"DirectStartStillUsesTheBiosForSwis", true, false, 0x08000000, 0,
+                                                    0xB1050006, 0xB105002A},
+                                           // The built-in BIOS divides 100 by 7 and skips the unknown call.
+                                           BiosCase{"BuiltIn", false, false, 0x08000000, 0, 14, 0}),
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
 
 TEST(RealBios, OnlyAWholeDumpIsInstalled) {
   auto m = machine_with_code({0xEAFFFFFE});

@@ -20,8 +20,9 @@ inline ::testing::AssertionResult same_machine(const Machine& a, const Machine& 
   if (x.cpsr != y.cpsr || x.exec_pc != y.exec_pc || x.next_pc != y.next_pc || x.branched != y.branched ||
       x.intr_wait != y.intr_wait || x.step_cycles != y.step_cycles)
     return differs("cpsr, exec_pc or step state");
-  if (std::memcmp(x.bank_sp, y.bank_sp, sizeof x.bank_sp) != 0 || std::memcmp(x.bank_lr, y.bank_lr, sizeof x.bank_lr) != 0 ||
-      std::memcmp(x.spsr, y.spsr, sizeof x.spsr) != 0 || std::memcmp(x.fiq_r8_12, y.fiq_r8_12, sizeof x.fiq_r8_12) != 0 ||
+  if (std::memcmp(x.bank_sp, y.bank_sp, sizeof x.bank_sp) != 0 ||
+      std::memcmp(x.bank_lr, y.bank_lr, sizeof x.bank_lr) != 0 || std::memcmp(x.spsr, y.spsr, sizeof x.spsr) != 0 ||
+      std::memcmp(x.fiq_r8_12, y.fiq_r8_12, sizeof x.fiq_r8_12) != 0 ||
       std::memcmp(x.usr_r8_12, y.usr_r8_12, sizeof x.usr_r8_12) != 0)
     return differs("banked registers");
   if (std::memcmp(a.ewram, b.ewram, sizeof a.ewram) != 0) return differs("EWRAM");
@@ -43,7 +44,8 @@ inline ::testing::AssertionResult same_machine(const Machine& a, const Machine& 
       return differs("DMA " + std::to_string(i));
   }
   if (a.line_cycle != b.line_cycle || a.vcount != b.vcount || a.in_hblank != b.in_hblank) return differs("line timing");
-  if (a.halted != b.halted || a.open_bus != b.open_bus || a.bios_latch != b.bios_latch) return differs("bus or halt state");
+  if (a.halted != b.halted || a.open_bus != b.open_bus || a.bios_latch != b.bios_latch)
+    return differs("bus or halt state");
   if (std::memcmp(&a.sound, &b.sound, sizeof a.sound) != 0) return differs("sound state");
   if (a.sample_start != b.sample_start || a.sample_count != b.sample_count ||
       std::memcmp(a.sample_buffer, b.sample_buffer, sizeof a.sample_buffer) != 0)

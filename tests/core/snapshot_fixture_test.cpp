@@ -108,7 +108,14 @@ Layout read_layout(const std::filesystem::path& path) {
 
 // Where each named field of the layout lives in the Machine: element i of copy r.
 using Element = u64 (*)(const Machine& m, u32 r, u32 i);
-#define FIELD(name, expr) {name, [](const Machine& m, u32 r, u32 i) -> u64 { (void)r; (void)i; return expr; }}
+#define FIELD(name, expr)                             \
+  {                                                   \
+    name, [](const Machine& m, u32 r, u32 i) -> u64 { \
+      (void)r;                                        \
+      (void)i;                                        \
+      return expr;                                    \
+    }                                                 \
+  }
 const std::map<std::string, Element> machine_fields = {
     FIELD("bios_installed", m.bios_installed),
     FIELD("ewram", m.ewram[i]),

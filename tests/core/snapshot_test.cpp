@@ -20,9 +20,8 @@ namespace fs = std::filesystem;
 
 // Sizes of the blob's 49 blocks in order: the format every stored state depends on.
 constexpr std::array<u32, 49> block_sizes = {
-    8,  4,  4,  1,  262144, 32768, 1024, 1024, 98304, 1024, 32768, 1,  64, 4,  24, 24, 24,
-    20, 20, 4,  1,  1,      4,     4,    64,   64,    2,    64,    48, 4,  4,  1,  8,  8,
-    76800, 8, 112, 20, 32, 36, 88, 4, 4, 4, 4, 81, 4, 4, 4};
+    8,  4, 4,  1,  262144, 32768, 1024, 1024, 98304, 1024,  32768, 1,   64, 4,  24, 24, 24, 20, 20, 4, 1,  1, 4, 4, 64,
+    64, 2, 64, 48, 4,      4,     1,    8,    8,     76800, 8,     112, 20, 32, 36, 88, 4,  4,  4,  4, 81, 4, 4, 4};
 
 // Offset of block n (numbered from 1).
 u32 block_offset(u32 n) { return std::accumulate(block_sizes.begin(), block_sizes.begin() + (n - 1), 0u); }
@@ -332,26 +331,60 @@ std::vector<BadBlobCase> bad_blobs() {
   std::vector<BadBlobCase> cases = {
       {"Empty", [](const auto&) { return std::vector<u8>{}; }, snapshot_truncated},
       {"SevenBytes", [](const auto& b) { return cut_to(b, 7); }, snapshot_truncated},
-      {"WrongMagic", [](auto b) { b[0] = 'Q'; return b; }, snapshot_not_ours},
+      {"WrongMagic",
+       [](auto b) {
+         b[0] = 'Q';
+         return b;
+       },
+       snapshot_not_ours},
       {"ForeignFile", [](const auto&) { return std::vector<u8>(600000, 0x37); }, snapshot_not_ours},
       {"VersionMissing", [](const auto& b) { return cut_to(b, 10); }, snapshot_other_version},
-      {"Version2", [](auto b) { put_le(b, 8, 2, 4); return b; }, snapshot_other_version},
+      {"Version2",
+       [](auto b) {
+         put_le(b, 8, 2, 4);
+         return b;
+       },
+       snapshot_other_version},
       {"BuildTagMissing", [](const auto& b) { return cut_to(b, 14); }, snapshot_truncated},
-      {"BuildTag0", [](auto b) { put_le(b, 12, 0, 4); return b; }, snapshot_other_build},
+      {"BuildTag0",
+       [](auto b) {
+         put_le(b, 12, 0, 4);
+         return b;
+       },
+       snapshot_other_build},
       {"BiosFlagMissing", [](const auto& b) { return cut_to(b, 16); }, snapshot_truncated},
-      {"ExtraByte", [](auto b) { b.push_back(0); return b; }, snapshot_extra_data},
-      {"OldBuildOneByteShort", [](const auto& b) { auto old = as_old_build(b); old.pop_back(); return old; },
+      {"ExtraByte",
+       [](auto b) {
+         b.push_back(0);
+         return b;
+       },
+       snapshot_extra_data},
+      {"OldBuildOneByteShort",
+       [](const auto& b) {
+         auto old = as_old_build(b);
+         old.pop_back();
+         return old;
+       },
        snapshot_truncated},
-      {"OldBuildTagOnCurrentLayout", [](auto b) { put_le(b, 12, snapshot_old_build_tag, 4); return b; },
+      {"OldBuildTagOnCurrentLayout",
+       [](auto b) {
+         put_le(b, 12, snapshot_old_build_tag, 4);
+         return b;
+       },
        snapshot_truncated},
-      {"CurrentTagOnOldLayout", [](const auto& b) { auto old = as_old_build(b); put_le(old, 12, snapshot_build_tag, 4); return old; },
+      {"CurrentTagOnOldLayout",
+       [](const auto& b) {
+         auto old = as_old_build(b);
+         put_le(old, 12, snapshot_build_tag, 4);
+         return old;
+       },
        snapshot_extra_data},
   };
   // One byte short at the end of blocks across the blob: memories, registers, DMA and timers, the
   // picture, each sound block and the EEPROM state.
   for (u32 n : {5u, 11u, 12u, 13u, 20u, 27u, 28u, 29u, 35u, 36u, 37u, 40u, 41u, 44u, 46u, 49u}) {
-    cases.push_back({nullptr, [n](const std::vector<u8>& b) { return cut_to(b, block_offset(n + 1) - 1); },
-                     snapshot_truncated});
+    cases.push_back(
+        {nullptr, [n](const std::vector<u8>& b) { return cut_to(b, block_offset(n + 1) - 1); }, snapshot_truncated});
   }
   return cases;
 }
@@ -398,17 +431,17 @@ TEST(SnapshotLoad, ImpossibleValuesAreBroughtIntoRange) {
   auto m = cart_after_frames("sound_stream", 2);
   ASSERT_TRUE(m);
   std::vector<u8> blob = m->save_snapshot();
-  put_le(blob, block_offset(41) + 32, 0xFFFFFFFF, 4);  // FIFO A read position
-  put_le(blob, block_offset(41) + 36, 0xFFFFFFFF, 4);  // FIFO A count
+  put_le(blob, block_offset(41) + 32, 0xFFFFFFFF, 4);      // FIFO A read position
+  put_le(blob, block_offset(41) + 36, 0xFFFFFFFF, 4);      // FIFO A count
   put_le(blob, block_offset(28) + 16 + 8, 0xFFFFFFFF, 4);  // DMA 1 count
-  put_le(blob, block_offset(42), 0xFFFFFFFF, 4);  // sample cycles
-  put_le(blob, block_offset(45), 0xFFFFFFFF, 4);  // EEPROM size
-  put_le(blob, block_offset(31), 0xFFFFFFFF, 4);  // line number
-  put_le(blob, block_offset(20), 0x08000003, 4);  // exec_pc between ARM instructions
-  put_le(blob, block_offset(25) + 32, 0xFFFFFFFF, 4);  // wait_n of the cartridge
-  put_le(blob, block_offset(37) + 24, 0xAAAAAAAA, 4);  // channel 1 volume
-  put_le(blob, block_offset(40) + 8, 0x80000000, 4);  // noise length counter
-  put_le(blob, block_offset(34) + 4, 0x7FFFFEA3, 4);  // BG3Y reference point
+  put_le(blob, block_offset(42), 0xFFFFFFFF, 4);           // sample cycles
+  put_le(blob, block_offset(45), 0xFFFFFFFF, 4);           // EEPROM size
+  put_le(blob, block_offset(31), 0xFFFFFFFF, 4);           // line number
+  put_le(blob, block_offset(20), 0x08000003, 4);           // exec_pc between ARM instructions
+  put_le(blob, block_offset(25) + 32, 0xFFFFFFFF, 4);      // wait_n of the cartridge
+  put_le(blob, block_offset(37) + 24, 0xAAAAAAAA, 4);      // channel 1 volume
+  put_le(blob, block_offset(40) + 8, 0x80000000, 4);       // noise length counter
+  put_le(blob, block_offset(34) + 4, 0x7FFFFEA3, 4);       // BG3Y reference point
   const SnapshotLoad loaded = m->load_snapshot(blob);
   ASSERT_TRUE(loaded.ok) << loaded.message;
   EXPECT_LT(m->sound.fifo[0].read_pos, 32u);
@@ -482,7 +515,8 @@ TEST(SnapshotBios, GameInterruptHandlerIsRefusedEitherWay) {
   auto target_real = load_cart("frames_idle");
   target_real->install_bios(any_bios_image());
   auto target_built_in = machine_with_code({0xEAFFFFFE, 0xEAFFFFFE});
-  for (auto [target, blob] : {std::pair{target_real.get(), &from_built_in}, std::pair{target_built_in.get(), &from_real}}) {
+  for (auto [target, blob] :
+       {std::pair{target_real.get(), &from_built_in}, std::pair{target_built_in.get(), &from_real}}) {
     const Observed before(*target);
     const SnapshotLoad result = target->load_snapshot(*blob);
     EXPECT_FALSE(result.ok);
@@ -722,31 +756,31 @@ TEST_P(SnapshotBuiltInToReal, OnlyStatesOutsideTheStubCarryOver) {
   EXPECT_FALSE(m->cpu.intr_wait);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SnapshotBuiltInToReal,
-    ::testing::Values(
-        BuiltInToRealCase{"PendingIntrWaitRepeats",
-                          [](Machine& m) {
-                            m.cpu.exec_pc = 0x08000004;
-                            m.halted = true;
-                            m.cpu.intr_wait = true;
-                          },
-                          true, 0x08000004, false},
-        // A halt the game asked for through HALTCNT is no BIOS call: it stays.
-        BuiltInToRealCase{"HaltWithoutIntrWaitStays",
-                          [](Machine& m) {
-                            m.cpu.exec_pc = 0x08000014;
-                            m.halted = true;
-                          },
-                          true, 0x08000014, true},
-        BuiltInToRealCase{"InsideTheStubRefused", [](Machine& m) { m.cpu.exec_pc = 0x0000001C; }, false, 0, false},
-        BuiltInToRealCase{"IrqModeRefused",
-                          [](Machine& m) {
-                            switch_mode(m, mode_irq);
-                            m.cpu.exec_pc = 0x08000014;
-                          },
-                          false, 0, false}),
-    [](const auto& test_info) { return std::string(test_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SnapshotBuiltInToReal,
+                         ::testing::Values(BuiltInToRealCase{"PendingIntrWaitRepeats",
+                                                             [](Machine& m) {
+                                                               m.cpu.exec_pc = 0x08000004;
+                                                               m.halted = true;
+                                                               m.cpu.intr_wait = true;
+                                                             },
+                                                             true, 0x08000004, false},
+                                           // A halt the game asked for through HALTCNT is no BIOS call: it stays.
+                                           BuiltInToRealCase{"HaltWithoutIntrWaitStays",
+                                                             [](Machine& m) {
+                                                               m.cpu.exec_pc = 0x08000014;
+                                                               m.halted = true;
+                                                             },
+                                                             true, 0x08000014, true},
+                                           BuiltInToRealCase{"InsideTheStubRefused",
+                                                             [](Machine& m) { m.cpu.exec_pc = 0x0000001C; }, false, 0,
+                                                             false},
+                                           BuiltInToRealCase{"IrqModeRefused",
+                                                             [](Machine& m) {
+                                                               switch_mode(m, mode_irq);
+                                                               m.cpu.exec_pc = 0x08000014;
+                                                             },
+                                                             false, 0, false}),
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
 
 }  // namespace
 }  // namespace quillmere::test

@@ -141,8 +141,8 @@ TEST_F(Sound, SweepOverflowDisablesEvenWithShiftZero) {
     u32 frequency_after;
   };
   // Sweep time 1, increasing; the first sweep clock is the third sequencer step.
-  for (Case c : {Case{0, 1024, false, 1024}, Case{0, 1000, true, 1000}, Case{1, 1024, true, 1536},
-                 Case{1, 1400, false, 1400}}) {
+  for (Case c :
+       {Case{0, 1024, false, 1024}, Case{0, 1000, true, 1000}, Case{1, 1024, true, 1536}, Case{1, 1400, false, 1400}}) {
     write(sound1cnt_l, 0x10 | c.shift);
     write(sound1cnt_h, 0xF000);
     write(sound1cnt_x, 0x8000 | c.frequency);
@@ -249,12 +249,9 @@ TEST_F(Sound, MixingVolumesRatiosAndFifoLevels) {
     s32 left, right;
   };
   // Channel 2 plays +15 (first sample of a 75% duty square).
-  for (Case c : {Case{0x0200 | 0x7, 0x0002, 0, 0, 0, 8 * 15},
-                 Case{0x2000 | 0x30, 0x0001, 0, 0, 4 * 15 >> 1, 0},
-                 Case{0x2200 | 0x00, 0x0000, 0, 0, 15 >> 2, 15 >> 2},
-                 Case{0x0000, 0x0100 | 0x0004, 100, 0, 0, 400},
-                 Case{0x0000, 0x0200, -100, 0, -200, 0},
-                 Case{0x0000, 0x1000 | 0x2000 | 0x0008, 0, 127, 508, 508}}) {
+  for (Case c : {Case{0x0200 | 0x7, 0x0002, 0, 0, 0, 8 * 15}, Case{0x2000 | 0x30, 0x0001, 0, 0, 4 * 15 >> 1, 0},
+                 Case{0x2200 | 0x00, 0x0000, 0, 0, 15 >> 2, 15 >> 2}, Case{0x0000, 0x0100 | 0x0004, 100, 0, 0, 400},
+                 Case{0x0000, 0x0200, -100, 0, -200, 0}, Case{0x0000, 0x1000 | 0x2000 | 0x0008, 0, 127, 508, 508}}) {
     write(soundcnt_x, 0x80);
     write(soundcnt_l, c.cnt_l);
     write(soundcnt_h, c.cnt_h);
@@ -324,8 +321,8 @@ TEST_F(Sound, MasterOffDisablesChannelsButKeepsRegisters) {
 TEST(SoundMasterOff, ManySamplesAtOnceMoveTheChannelsAsSamplesOneByOne) {
   struct Case {
     const char* name;
-    u32 noise_control;   // before the run
-    u32 noise_switch;    // written after the first 100 samples (a backlog of clocks meets a short period)
+    u32 noise_control;  // before the run
+    u32 noise_switch;   // written after the first 100 samples (a backlog of clocks meets a short period)
     u32 wave_mode;
   };
   for (Case c : {Case{"long noise, 32-sample wave", 0x0000, 0x0000, 0x0080},

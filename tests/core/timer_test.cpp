@@ -39,23 +39,22 @@ TEST_P(TimerTable, CountsAndOverflows) {
   EXPECT_EQ((io_get16(*m, reg::if_) >> 3) & 1, (c.control0 & 0x40) && c.overflows0 ? 1u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Timers, TimerTable,
-    ::testing::Values(
-        // Reload 0xFFFF at prescaler 1 overflows on every cycle; timer 1 cascades and counts them.
-        TimerCase{"OverflowEveryCycle", 0xFFFF, 0xC0, 0, 0x84, 10, 0xFFFF, 10, 10},
-        // A cascading timer never counts cycles, even with timer 0 stopped.
-        TimerCase{"CascadeIgnoresCycles", 0, 0x00, 0, 0x84, 1000, 0, 0, 0},
-        // Timer 0 overflows at cycles 16 and 32; timer 1 counts to 0xFFFF and wraps to its reload.
-        TimerCase{"CascadeCountsOverflows", 0xFFF0, 0x80, 0xFFFE, 0x84, 33, 0xFFF1, 0xFFFE, 2},
-        // A cascading timer that is itself disabled stays put.
-        TimerCase{"DisabledCascadeStays", 0xFFF0, 0x80, 5, 0x04, 40, 0xFFF8, 0, 2},
-        // Prescaler 64: 383 cycles are 5 ticks and 63 cycles carried to the next step.
-        TimerCase{"Prescaler64", 0, 0x81, 0, 0, 383, 5, 0, 0},
-        TimerCase{"Prescaler1024", 0xFFFF, 0xC3, 0, 0, 1023, 0xFFFF, 0, 0},
-        // Timer 0 has no predecessor: its cascade bit is ignored and it counts cycles.
-        TimerCase{"Timer0CascadeBitIgnored", 0, 0x84, 0, 0, 5, 5, 0, 0}),
-    [](const auto& test_info) { return std::string(test_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Timers, TimerTable,
+                         ::testing::Values(
+                             // Reload 0xFFFF at prescaler 1 overflows on every cycle; timer 1 cascades and counts them.
+                             TimerCase{"OverflowEveryCycle", 0xFFFF, 0xC0, 0, 0x84, 10, 0xFFFF, 10, 10},
+                             // A cascading timer never counts cycles, even with timer 0 stopped.
+                             TimerCase{"CascadeIgnoresCycles", 0, 0x00, 0, 0x84, 1000, 0, 0, 0},
+                             // Timer 0 overflows at cycles 16 and 32; timer 1 counts to 0xFFFF and wraps to its reload.
+                             TimerCase{"CascadeCountsOverflows", 0xFFF0, 0x80, 0xFFFE, 0x84, 33, 0xFFF1, 0xFFFE, 2},
+                             // A cascading timer that is itself disabled stays put.
+                             TimerCase{"DisabledCascadeStays", 0xFFF0, 0x80, 5, 0x04, 40, 0xFFF8, 0, 2},
+                             // Prescaler 64: 383 cycles are 5 ticks and 63 cycles carried to the next step.
+                             TimerCase{"Prescaler64", 0, 0x81, 0, 0, 383, 5, 0, 0},
+                             TimerCase{"Prescaler1024", 0xFFFF, 0xC3, 0, 0, 1023, 0xFFFF, 0, 0},
+                             // Timer 0 has no predecessor: its cascade bit is ignored and it counts cycles.
+                             TimerCase{"Timer0CascadeBitIgnored", 0, 0x84, 0, 0, 5, 5, 0, 0}),
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
 
 TEST(Timers, RemainderCarriesAcrossSteps) {
   auto m = machine_with_code({0xEAFFFFFE});

@@ -161,7 +161,7 @@ TEST_P(CameraScore, NeedsSixteenSamplesAndFifteenInSixteenMatching) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CameraScore,
-                         ::testing::Values(ScoreCase{"SixteenOfSixteen", 20, 5, 0, true},   // two rows of 8 inside
+                         ::testing::Values(ScoreCase{"SixteenOfSixteen", 20, 5, 0, true},  // two rows of 8 inside
                                            ScoreCase{"FifteenOfSixteen", 20, 5, 1, true},
                                            ScoreCase{"FourteenOfSixteen", 20, 5, 2, false},
                                            ScoreCase{"OnlyFifteenCounted", 9, 7, 0, false}),  // 3 rows of 5

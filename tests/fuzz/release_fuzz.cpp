@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (asset.sha256.size() != 0 && asset.sha256.size() != 64))
       std::abort();
   }
-  if (const ReleaseAsset* download = choose_download(read.release); download && !download->name.starts_with("Quillmere-"))
+  if (const ReleaseAsset* download = choose_download(read.release);
+      download && !download->name.starts_with("Quillmere-"))
     std::abort();
   const Version version = parse_version(read.release.tag_name);
   if (version.valid && parse_version(version_text(version)).valid == false) std::abort();

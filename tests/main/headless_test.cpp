@@ -83,8 +83,9 @@ TEST_F(Headless, RefusedRuns) {
   write_bytes(work / "zeros.bin", std::vector<std::uint8_t>(16384, 0));
   const ProcessResult bios = run({"--bios", "zeros.bin"});
   EXPECT_EQ(bios.status, 1);
-  EXPECT_EQ(bios.err, "quillmere: BIOS zeros.bin is not the expected GBA BIOS (SHA-1 "
-                      "897256b6709e1a4da9daba92b6bde39ccfccd8c1)\n");
+  EXPECT_EQ(bios.err,
+            "quillmere: BIOS zeros.bin is not the expected GBA BIOS (SHA-1 "
+            "897256b6709e1a4da9daba92b6bde39ccfccd8c1)\n");
   // A BIOS that cannot be read says why instead of naming the fingerprint of nothing.
   std::filesystem::create_directories(work / "bios-folder");
   const ProcessResult folder = run({"--bios", "bios-folder"});
@@ -118,8 +119,9 @@ TEST_F(Headless, RefusedRuns) {
   std::filesystem::create_directory(work / "empty");
   const ProcessResult none = run_quillmere({"--headless", "--pref-dir", "prefs"}, work / "empty");
   EXPECT_EQ(none.status, 1);
-  EXPECT_EQ(none.err, "quillmere: No ROM found. Pass the path to your own Lanternvale: Ember Chronicle dump, or "
-                      "put the .gba file in a 'rom' folder next to the game.\n");
+  EXPECT_EQ(none.err,
+            "quillmere: No ROM found. Pass the path to your own Lanternvale: Ember Chronicle dump, or "
+            "put the .gba file in a 'rom' folder next to the game.\n");
 }
 
 TEST_F(Headless, AnUnwritableFrameDumpIsReportedButTheRunSucceeds) {

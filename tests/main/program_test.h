@@ -16,13 +16,13 @@ namespace quillmere::test {
 inline const std::string standin = QUILLMERE_CART_DIR "/standin.gba";
 
 class ProgramTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (build::pinned_sha1[0] != '\0') GTEST_SKIP() << "this build pins the ROM fingerprint";
-        work = fresh_folder();
-    }
+ protected:
+  void SetUp() override {
+    if (build::pinned_sha1[0] != '\0') GTEST_SKIP() << "this build pins the ROM fingerprint";
+    work = fresh_folder();
+  }
 
-    std::filesystem::path work;
+  std::filesystem::path work;
 };
 
 }  // namespace quillmere::test

@@ -7,10 +7,10 @@
 namespace quillmere::test {
 
 inline void use_private_desktop(const std::filesystem::path& folder) {
-    setenv("HOME", (folder / "home").c_str(), 1);
-    setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-    std::filesystem::create_directories(folder / "home");
+  setenv("HOME", (folder / "home").c_str(), 1);
+  setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+  std::filesystem::create_directories(folder / "home");
 }
 
 }  // namespace quillmere::test

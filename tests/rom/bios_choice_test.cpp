@@ -69,25 +69,27 @@ TEST_P(Choice, PicksAndVerifiesTheFile) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Bios, Choice,
-                         ::testing::Values(ChoiceCase{"NothingNamed", "", "", false, ""},
-                                           ChoiceCase{"OptionGood", "good.bin", "", true, ""},
-                                           ChoiceCase{"SettingGood", "", "good.bin", true, ""},
-                                           ChoiceCase{"ZerosRefused", "zeros.bin", "", false, refused},
-                                           ChoiceCase{"OneByteTooManyRefused", "long.bin", "", false, refused},
-                                           ChoiceCase{"MissingFileRefused", "", "absent.bin", false,
-                                                      "The BIOS file could not be read (it does not exist); using the built-in BIOS."},
-                                           ChoiceCase{"FolderRefused", ".", "", false,
-                                                      "The BIOS file could not be read (it is a folder, not a file); using the built-in BIOS."},
-                                           ChoiceCase{"OptionWinsOverSetting", "good.bin", "zeros.bin", true, ""},
-                                           ChoiceCase{"OptionWinsEvenWhenBad", "zeros.bin", "good.bin", false, refused}),
-                         [](const auto& test_info) { return std::string(test_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Bios, Choice,
+    ::testing::Values(ChoiceCase{"NothingNamed", "", "", false, ""}, ChoiceCase{"OptionGood", "good.bin", "", true, ""},
+                      ChoiceCase{"SettingGood", "", "good.bin", true, ""},
+                      ChoiceCase{"ZerosRefused", "zeros.bin", "", false, refused},
+                      ChoiceCase{"OneByteTooManyRefused", "long.bin", "", false, refused},
+                      ChoiceCase{"MissingFileRefused", "", "absent.bin", false,
+                                 "The BIOS file could not be read (it does not exist); using the built-in BIOS."},
+                      ChoiceCase{
+                          "FolderRefused", ".", "", false,
+                          "The BIOS file could not be read (it is a folder, not a file); using the built-in BIOS."},
+                      ChoiceCase{"OptionWinsOverSetting", "good.bin", "zeros.bin", true, ""},
+                      ChoiceCase{"OptionWinsEvenWhenBad", "zeros.bin", "good.bin", false, refused}),
+    [](const auto& test_info) { return std::string(test_info.param.name); });
 
 TEST(VerifyBios, ChecksSizeAndFingerprint) {
   const auto good = good_dump();
   const std::string expected = sha1_hex(good);
   EXPECT_TRUE(verify_bios(good, expected));
-  EXPECT_FALSE(verify_bios(std::span(good).first(retail_bios_size - 1), sha1_hex(std::span(good).first(retail_bios_size - 1))));
+  EXPECT_FALSE(
+      verify_bios(std::span(good).first(retail_bios_size - 1), sha1_hex(std::span(good).first(retail_bios_size - 1))));
   EXPECT_FALSE(verify_bios(good, std::string(40, '0')));
   // Without an expected value the build's retail fingerprint decides.
   EXPECT_FALSE(verify_bios(good));

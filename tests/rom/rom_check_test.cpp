@@ -43,7 +43,8 @@ TEST(RomCheck, SupportedHeaderWithOtherContentIsNotTheSupportedDump) {
             "That ROM is not the supported dump.\n"
             "Found: KESTRELGLENX [K7QE] rev 0\n"
             "Needed: Lanternvale: Ember Chronicle (USA) [K7QE] rev 0\n"
-            "SHA-1 " + sha1_hex(altered));
+            "SHA-1 " +
+                sha1_hex(altered));
 }
 
 TEST(RomCheck, EachRefusalHasItsOwnMessage) {
@@ -56,13 +57,15 @@ TEST(RomCheck, EachRefusalHasItsOwnMessage) {
   Bytes european_bad_header = european;
   european_bad_header[0xBD] ^= 0xFF;
   const Bytes other = test::small_rom(8192, "OTHERGAME", "AXYE", 2);
-  const std::string_view text = "This is a text file, not a cartridge image. It is long enough to have a header.\n"
-                                "0123456789012345678901234567890123456789012345678901234567890123456789012345\n";
+  const std::string_view text =
+      "This is a text file, not a cartridge image. It is long enough to have a header.\n"
+      "0123456789012345678901234567890123456789012345678901234567890123456789012345\n";
 
   const Case cases[] = {
       {"European", european,
        "That ROM is a European release of Lanternvale: Ember Chronicle.\n"
-       "Quillmere only runs the USA release [K7QE] rev 0.\nSHA-1 " + sha1_hex(european)},
+       "Quillmere only runs the USA release [K7QE] rev 0.\nSHA-1 " +
+           sha1_hex(european)},
       {"Japanese", test::small_rom(8192, "KESTRELGLENX", "K7QJ", 1),
        "That ROM is a Japanese release of Lanternvale: Ember Chronicle.\n"
        "Quillmere only runs the USA release [K7QE] rev 0.\nSHA-1 " +
@@ -70,10 +73,12 @@ TEST(RomCheck, EachRefusalHasItsOwnMessage) {
       // The release is still named when its header fails the check.
       {"European with a bad header", european_bad_header,
        "That ROM is a European release of Lanternvale: Ember Chronicle.\n"
-       "Quillmere only runs the USA release [K7QE] rev 0.\nSHA-1 " + sha1_hex(european_bad_header)},
+       "Quillmere only runs the USA release [K7QE] rev 0.\nSHA-1 " +
+           sha1_hex(european_bad_header)},
       {"another game", other,
        "That ROM is not the supported dump.\nFound: OTHERGAME [AXYE] rev 2\n"
-       "Needed: Lanternvale: Ember Chronicle (USA) [K7QE] rev 0\nSHA-1 " + sha1_hex(other)},
+       "Needed: Lanternvale: Ember Chronicle (USA) [K7QE] rev 0\nSHA-1 " +
+           sha1_hex(other)},
       {"text file", Bytes(text.begin(), text.end()), "That file is not a Game Boy Advance ROM."},
       {"empty file", Bytes{}, "That file is not a Game Boy Advance ROM."},
       {"tiny file", Bytes(10, 0xFF), "That file is not a Game Boy Advance ROM."},

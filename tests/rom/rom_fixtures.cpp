@@ -22,7 +22,9 @@ void fill_pseudo_random(std::span<std::uint8_t> bytes, std::uint64_t seed) {
   }
 }
 
-std::span<std::uint8_t> header_bytes(Bytes& image) { return std::span(image).subspan(rom_header_offset, rom_header_size); }
+std::span<std::uint8_t> header_bytes(Bytes& image) {
+  return std::span(image).subspan(rom_header_offset, rom_header_size);
+}
 
 void fix_complement(Bytes& image) { image[0xBD] = header_complement(header_bytes(image)); }
 
@@ -99,7 +101,9 @@ Bytes concat(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
   return joined;
 }
 
-Bytes prefix(std::span<const std::uint8_t> bytes, std::size_t size) { return Bytes(bytes.begin(), bytes.begin() + size); }
+Bytes prefix(std::span<const std::uint8_t> bytes, std::size_t size) {
+  return Bytes(bytes.begin(), bytes.begin() + size);
+}
 
 void write_bytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -110,8 +114,8 @@ void write_bytes(const std::filesystem::path& path, std::span<const std::uint8_t
 ScratchFolder::ScratchFolder() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   // The process id keeps runs of the same test from different checkouts apart.
-  std::string name = std::string("quillmere_") + info->test_suite_name() + "_" + info->name() + "_" +
-                     std::to_string(getpid());
+  std::string name =
+      std::string("quillmere_") + info->test_suite_name() + "_" + info->name() + "_" + std::to_string(getpid());
   std::replace(name.begin(), name.end(), '/', '_');
   path_ = std::filesystem::path(::testing::TempDir()) / name;
   std::filesystem::remove_all(path_);

@@ -12,8 +12,8 @@ namespace {
 
 TEST(RomHeader, ExpectedHeaderIsTheSupportedCartridgesBytes) {
   // Written out by hand; the complement 0x40 was worked out on paper from the other bytes.
-  const RomHeader bytes = {'K', 'E', 'S', 'T', 'R', 'E', 'L', 'G', 'L', 'E', 'N', 'X', 'K', '7', 'Q', 'E',
-                           '0', '1', 0x96, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40, 0, 0};
+  const RomHeader bytes = {'K', 'E', 'S',  'T', 'R', 'E', 'L', 'G', 'L', 'E', 'N', 'X', 'K', '7',  'Q', 'E',
+                           '0', '1', 0x96, 0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0x40, 0,   0};
   EXPECT_EQ(expected_header, bytes);
   EXPECT_TRUE(header_ok(expected_header));
 }
@@ -53,9 +53,9 @@ TEST(RomHeader, HeaderOkChecksTheFixedByteAndTheComplement) {
 
 TEST(RomHeader, FormatSizeUsesTheLargestExactUnit) {
   const std::pair<std::uint64_t, const char*> cases[] = {
-      {16777216, "16 MiB"},  {4194304, "4 MiB"},      {1048576, "1 MiB"},     {1049600, "1025 KiB"},
-      {3072, "3 KiB"},       {1024, "1 KiB"},         {1536, "1536 bytes"},  {4194204, "4194204 bytes"},
-      {512, "512 bytes"},    {1, "1 bytes"},          {0, "0 MiB"},          {34359738368, "32768 MiB"},
+      {16777216, "16 MiB"}, {4194304, "4 MiB"}, {1048576, "1 MiB"},   {1049600, "1025 KiB"},
+      {3072, "3 KiB"},      {1024, "1 KiB"},    {1536, "1536 bytes"}, {4194204, "4194204 bytes"},
+      {512, "512 bytes"},   {1, "1 bytes"},     {0, "0 MiB"},         {34359738368, "32768 MiB"},
   };
   for (const auto& [bytes, text] : cases) EXPECT_EQ(format_size(bytes), text) << bytes;
 }

@@ -69,8 +69,9 @@ TEST(RomLoad, RepairsRestoreThePinnedImageAndSayWhatTheyDid) {
       {"overdump with altered title", [&] { return test::concat(titled(), Bytes(4 * mib, 0xFF)); }, false,
        "Cut 4 MiB of overdump; Restored the original cartridge header"},
       // The copier header is found by the good header behind it; the size is not 512 past a KiB.
-      {"copier header and an uneven trim", [&] { return test::concat(test::copier_header(), test::prefix(image, 12 * mib + 100)); },
-       false, "Removed a 512-byte copier header; Restored 4194204 bytes of trimmed padding"},
+      {"copier header and an uneven trim",
+       [&] { return test::concat(test::copier_header(), test::prefix(image, 12 * mib + 100)); }, false,
+       "Removed a 512-byte copier header; Restored 4194204 bytes of trimmed padding"},
       // Here the header behind it is bad too; the size 512 past a KiB boundary gives the copier header away.
       {"copier header, trimmed padding and altered title",
        [&] { return test::concat(test::copier_header(), test::prefix(titled(), 12 * mib)); }, false,
@@ -151,8 +152,20 @@ TEST(RomLoad, UnpinnedBuildAcceptsOnlyK7qeRevisionZeroOfExactly16Mib) {
   const auto& image = test::supported_image();
   const Case cases[] = {
       {"the supported cartridge", [&] { return image; }, true},
-      {"revision 1", [&] { Bytes b = image; test::set_version(b, 1); return b; }, false},
-      {"another game code", [&] { Bytes b = image; test::set_game_code(b, "K7QF"); return b; }, false},
+      {"revision 1",
+       [&] {
+         Bytes b = image;
+         test::set_version(b, 1);
+         return b;
+       },
+       false},
+      {"another game code",
+       [&] {
+         Bytes b = image;
+         test::set_game_code(b, "K7QF");
+         return b;
+       },
+       false},
       {"trimmed to 12 MiB (not repaired without a fingerprint)", [&] { return test::prefix(image, 12 * mib); }, false},
       {"overdumped by 1 KiB", [&] { return test::concat(image, Bytes(1024, 0)); }, false},
       // 512 past a KiB, but the header at 0 is good: no copier header to drop.

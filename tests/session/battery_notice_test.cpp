@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <unistd.h>
+#include <filesystem>
 #include <vector>
 
 namespace quillmere {
@@ -16,31 +16,31 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(BatteryWriteWatch, OneNoticeWhenWritingFailsAndOneWhenItWorksAgain) {
-    const fs::path folder = fs::temp_directory_path() / ("quillmere-battery-notice-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    auto machine = Machine::create(std::vector<u8>(0x1000, 0), folder / "saves" / "game.sav");
-    BatteryWriteWatch watch;
-    EXPECT_FALSE(watch.observe(*machine));
+  const fs::path folder = fs::temp_directory_path() / ("quillmere-battery-notice-" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  auto machine = Machine::create(std::vector<u8>(0x1000, 0), folder / "saves" / "game.sav");
+  BatteryWriteWatch watch;
+  EXPECT_FALSE(watch.observe(*machine));
 
-    machine->save_dirty = true;
-    for (int frame = 0; frame < 3; ++frame) machine->flush_save();  // the folder is missing
-    const auto failed = watch.observe(*machine);
-    ASSERT_TRUE(failed);
-    EXPECT_TRUE(failed->error);
-    EXPECT_EQ(failed->title, "The game's save could not be written");
-    EXPECT_EQ(failed->detail, "No such file or directory: " + (folder / "saves" / "game.sav").string() +
-                                  ". Your progress is kept in memory, and writing is tried again until it works.");
-    machine->flush_save();
-    EXPECT_FALSE(watch.observe(*machine)) << "one notice for the whole streak";
+  machine->save_dirty = true;
+  for (int frame = 0; frame < 3; ++frame) machine->flush_save();  // the folder is missing
+  const auto failed = watch.observe(*machine);
+  ASSERT_TRUE(failed);
+  EXPECT_TRUE(failed->error);
+  EXPECT_EQ(failed->title, "The game's save could not be written");
+  EXPECT_EQ(failed->detail, "No such file or directory: " + (folder / "saves" / "game.sav").string() +
+                                ". Your progress is kept in memory, and writing is tried again until it works.");
+  machine->flush_save();
+  EXPECT_FALSE(watch.observe(*machine)) << "one notice for the whole streak";
 
-    fs::create_directories(folder / "saves");
-    machine->flush_save();
-    const auto recovered = watch.observe(*machine);
-    ASSERT_TRUE(recovered);
-    EXPECT_FALSE(recovered->error);
-    EXPECT_EQ(recovered->title, "The game's save is written again");
-    EXPECT_FALSE(watch.observe(*machine));
-    fs::remove_all(folder);
+  fs::create_directories(folder / "saves");
+  machine->flush_save();
+  const auto recovered = watch.observe(*machine);
+  ASSERT_TRUE(recovered);
+  EXPECT_FALSE(recovered->error);
+  EXPECT_EQ(recovered->title, "The game's save is written again");
+  EXPECT_FALSE(watch.observe(*machine));
+  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <vector>
 
-#include "session/rewind_buffer.h"
-#include "session/rewind_picture.h"
-#include "session/speed_control.h"
 #include "base/sha1.h"
 #include "core/picture/widescreen.h"
 #include "core/snapshot/snapshot.h"
+#include "session/rewind_buffer.h"
+#include "session/rewind_picture.h"
+#include "session/speed_control.h"
 #include "support/standin_run.h"
 
 namespace quillmere {
@@ -99,8 +99,8 @@ TEST(RewindDelta, MalformedEntriesAreRefused) {
   const Bytes skip_past_image = {65, 0};
   const Bytes run_past_entry = {0, 4, 1, 1};
   const Bytes cut_after_skip = {3};
-  for (const Bytes& delta : {overlong_varint, varint_beyond_64_bits, run_past_image, skip_past_image,
-                             run_past_entry, cut_after_skip}) {
+  for (const Bytes& delta :
+       {overlong_varint, varint_beyond_64_bits, run_past_image, skip_past_image, run_past_entry, cut_after_skip}) {
     Bytes image(64, 0);
     EXPECT_FALSE(apply_delta(delta, image));
   }
@@ -117,8 +117,7 @@ TEST(RewindPicture, SnapshotKeepsThePictureWhereTheHistoryLooksForIt) {
     run.machine->frame_buffer[i] = static_cast<std::uint16_t>(i * 2654435761u >> 7);
   const Bytes snapshot = run.machine->save_snapshot();
   ASSERT_EQ(snapshot.size(), snapshot_size);
-  EXPECT_EQ(0, std::memcmp(snapshot.data() + snapshot_frame_buffer_offset, run.machine->frame_buffer,
-                           picture_bytes));
+  EXPECT_EQ(0, std::memcmp(snapshot.data() + snapshot_frame_buffer_offset, run.machine->frame_buffer, picture_bytes));
 }
 
 // A snapshot-sized image whose picture shows a patterned plane from (ox, oy), with a few bytes around
@@ -146,8 +145,8 @@ TEST(RewindPicture, MovedPicturesComeBackExactlyFromSmallEntries) {
     int dx, dy;
     bool covered;
   };
-  const Move moves[] = {{0, 0, true},   {2, 0, true},  {-3, 0, true},  {0, 5, true},
-                        {-4, -6, true}, {8, 8, true},  {12, 0, false}, {500, 300, false}};
+  const Move moves[] = {{0, 0, true},   {2, 0, true}, {-3, 0, true},  {0, 5, true},
+                        {-4, -6, true}, {8, 8, true}, {12, 0, false}, {500, 300, false}};
   for (const Move& m : moves) {
     const Bytes older = image_with_picture(0, 0, 1);
     const Bytes newer = image_with_picture(m.dx, m.dy, 2);
@@ -222,8 +221,8 @@ TEST(RewindBuffer, ThreeSecondsOfRewindReturnSixSecondsOfGameTime) {
     run.step();
     buffer.capture(*run.machine);
     snapshot_hash[run.frame] = sha1_hex(run.machine->save_snapshot());
-    picture_hash[run.frame] = sha1_hex(std::span(reinterpret_cast<const std::uint8_t*>(run.machine->frame_buffer),
-                                                sizeof run.machine->frame_buffer));
+    picture_hash[run.frame] = sha1_hex(
+        std::span(reinterpret_cast<const std::uint8_t*>(run.machine->frame_buffer), sizeof run.machine->frame_buffer));
   }
   EXPECT_EQ(buffer.entry_count(), RewindBuffer::entry_limit_running);
   EXPECT_LT(buffer.delta_bytes(), buffer.entry_count() * 4096)
@@ -300,12 +299,12 @@ TEST(SpeedControl, DecidesRewindFastForwardAndCaption) {
   };
   const SpeedCase cases[] = {
       {"idle", base, false, 1, ""},
-      {"ff held, setting 2", with([](SpeedInputs& i) { i.fast_forward_held = true; }), false, 2,
-       ">> Fast forward 2x"},
+      {"ff held, setting 2", with([](SpeedInputs& i) { i.fast_forward_held = true; }), false, 2, ">> Fast forward 2x"},
       {"ff setting 3 is twice", with([](SpeedInputs& i) { i.fast_forward_toggle = true, i.fast_forward_setting = 3; }),
        false, 2, ">> Fast forward 2x"},
-      {"ff setting 5 is four times", with([](SpeedInputs& i) { i.fast_forward_held = true, i.fast_forward_setting = 5; }),
-       false, 4, ">> Fast forward 4x"},
+      {"ff setting 5 is four times",
+       with([](SpeedInputs& i) { i.fast_forward_held = true, i.fast_forward_setting = 5; }), false, 4,
+       ">> Fast forward 4x"},
       {"rewind wins over ff", with([](SpeedInputs& i) { i.rewind_held = true, i.fast_forward_held = true; }), true, 1,
        "<< Rewind"},
       {"rewind, empty history", with([](SpeedInputs& i) { i.rewind_held = true, i.history_empty = true; }), true, 1,

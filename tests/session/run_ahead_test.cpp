@@ -116,7 +116,8 @@ TEST(RunAhead, ShowsThePictureOfTheFramesAhead) {
     ahead.frame();
     const ShownPicture p = machine_picture(plain.machine());
     plain_pictures.emplace_back(p.pixels, p.pixels + std::size_t(p.width) * screen_height);
-    ahead_pictures.emplace_back(ahead.shown.pixels, ahead.shown.pixels + std::size_t(ahead.shown.width) * screen_height);
+    ahead_pictures.emplace_back(ahead.shown.pixels,
+                                ahead.shown.pixels + std::size_t(ahead.shown.width) * screen_height);
   }
   // Right is held from frame 40 through 99: the hero walks and the camera scrolls.
   for (int frame = 40; frame <= 97; ++frame) {

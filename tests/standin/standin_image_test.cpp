@@ -97,10 +97,10 @@ TEST(StandinSymbols, GameMemoryLiesAtTheFixedAddresses) {
     std::uint32_t address;
   };
   const Case cases[] = {
-      {"room_marker", 0x030046FC},   {"room_stride", 0x0300471E}, {"room_width", 0x03004736},
-      {"room_height", 0x0300473C},   {"room_cam_x", 0x03004742},  {"room_cam_y", 0x03004748},
-      {"room_map_ptr", 0x0300478C},  {"room_tile_ptr", 0x0300479C}, {"party_heroes", 0x02004866},
-      {"party_coins", 0x020048E0},   {"_start", 0x08000000},
+      {"room_marker", 0x030046FC},  {"room_stride", 0x0300471E},   {"room_width", 0x03004736},
+      {"room_height", 0x0300473C},  {"room_cam_x", 0x03004742},    {"room_cam_y", 0x03004748},
+      {"room_map_ptr", 0x0300478C}, {"room_tile_ptr", 0x0300479C}, {"party_heroes", 0x02004866},
+      {"party_coins", 0x020048E0},  {"_start", 0x08000000},
   };
   for (const Case& c : cases) {
     const auto it = symbols.find(c.name);

@@ -14,63 +14,64 @@ using test::read_text;
 using test::write_text;
 
 TEST(SettingsRegistry, MissingAndDamagedValuesReadAsTheDefault) {
-    const auto folder = fresh_folder();
-    Config empty(DataFolder{folder});
-    EXPECT_FALSE(read_setting(empty, settings::fast_forward_sound));
-    EXPECT_TRUE(read_setting(empty, settings::rewind_enabled));
-    EXPECT_EQ(read_setting(empty, settings::volume), 100);
-    EXPECT_EQ(read_setting(empty, settings::rumble_strength), 75);
-    EXPECT_EQ(read_setting(empty, settings::scale), "Integer");
-    EXPECT_EQ(read_setting(empty, settings::quick_save), "overwrite");
-    EXPECT_EQ(read_setting(empty, settings::bios_path), "");
+  const auto folder = fresh_folder();
+  Config empty(DataFolder{folder});
+  EXPECT_FALSE(read_setting(empty, settings::fast_forward_sound));
+  EXPECT_TRUE(read_setting(empty, settings::rewind_enabled));
+  EXPECT_EQ(read_setting(empty, settings::volume), 100);
+  EXPECT_EQ(read_setting(empty, settings::rumble_strength), 75);
+  EXPECT_EQ(read_setting(empty, settings::scale), "Integer");
+  EXPECT_EQ(read_setting(empty, settings::quick_save), "overwrite");
+  EXPECT_EQ(read_setting(empty, settings::bios_path), "");
 
-    write_text(folder / "settings.ini",
-               "# Quillmere settings\r\n"
-               "audio.volume = loud\r\n"
-               "rewind.enabled = maybe\r\n");
-    Config damaged(DataFolder{folder});
-    EXPECT_EQ(read_setting(damaged, settings::volume), 100);
-    EXPECT_TRUE(read_setting(damaged, settings::rewind_enabled));
+  write_text(folder / "settings.ini",
+             "# Quillmere settings\r\n"
+             "audio.volume = loud\r\n"
+             "rewind.enabled = maybe\r\n");
+  Config damaged(DataFolder{folder});
+  EXPECT_EQ(read_setting(damaged, settings::volume), 100);
+  EXPECT_TRUE(read_setting(damaged, settings::rewind_enabled));
 }
 
 TEST(SettingsRegistry, NumbersAreClampedIntoTheirRangeOnRead) {
-    struct Case {
-        IntSetting setting;
-        const char* stored;
-        int read;
-        int unclamped;
-    };
-    const Case cases[] = {
-        {settings::volume, "250", 100, 250},
-        {settings::volume, "-3", 0, -3},
-        {settings::deadzone, "2", 5, 2},
-        {settings::turbo_rate, "9", 5, 9},
-        {settings::rumble_strength, "50", 50, 50},
-        {settings::current_slot, "0", 1, 0},  // the legacy automatic state's mark stays visible unclamped
-    };
-    for (const Case& c : cases) {
-        const auto folder = fresh_folder();
-        write_text(folder / "settings.ini", std::string("# Quillmere settings\r\n") + c.setting.key + " = " + c.stored + "\r\n");
-        Config config(DataFolder{folder});
-        EXPECT_EQ(read_setting(config, c.setting), c.read) << c.setting.key << " " << c.stored;
-        EXPECT_EQ(read_setting_unclamped(config, c.setting), c.unclamped) << c.setting.key << " " << c.stored;
-    }
+  struct Case {
+    IntSetting setting;
+    const char* stored;
+    int read;
+    int unclamped;
+  };
+  const Case cases[] = {
+      {settings::volume, "250", 100, 250},
+      {settings::volume, "-3", 0, -3},
+      {settings::deadzone, "2", 5, 2},
+      {settings::turbo_rate, "9", 5, 9},
+      {settings::rumble_strength, "50", 50, 50},
+      {settings::current_slot, "0", 1, 0},  // the legacy automatic state's mark stays visible unclamped
+  };
+  for (const Case& c : cases) {
+    const auto folder = fresh_folder();
+    write_text(folder / "settings.ini",
+               std::string("# Quillmere settings\r\n") + c.setting.key + " = " + c.stored + "\r\n");
+    Config config(DataFolder{folder});
+    EXPECT_EQ(read_setting(config, c.setting), c.read) << c.setting.key << " " << c.stored;
+    EXPECT_EQ(read_setting_unclamped(config, c.setting), c.unclamped) << c.setting.key << " " << c.stored;
+  }
 }
 
 TEST(SettingsRegistry, WritesLeaveTheFileAsBefore) {
-    const auto folder = fresh_folder();
-    Config config(DataFolder{folder});
-    EXPECT_TRUE(write_setting(config, settings::fast_forward_sound, true));
-    EXPECT_TRUE(write_setting(config, settings::volume, 300));  // kept in range
-    EXPECT_TRUE(write_setting(config, settings::fullscreen, "1"));
-    EXPECT_TRUE(write_setting(config, settings::rom_sha1, "0123"));
-    EXPECT_FALSE(write_setting(config, settings::rom_sha1, "0123")) << "an unchanged value is not written";
-    EXPECT_EQ(read_text(folder / "settings.ini"),
-              "# Quillmere settings\r\n"
-              "audio.volume = 100\r\n"
-              "display.fullscreen = 1\r\n"
-              "rom.sha1 = 0123\r\n"
-              "speed.fast_forward_sound = true\r\n");
+  const auto folder = fresh_folder();
+  Config config(DataFolder{folder});
+  EXPECT_TRUE(write_setting(config, settings::fast_forward_sound, true));
+  EXPECT_TRUE(write_setting(config, settings::volume, 300));  // kept in range
+  EXPECT_TRUE(write_setting(config, settings::fullscreen, "1"));
+  EXPECT_TRUE(write_setting(config, settings::rom_sha1, "0123"));
+  EXPECT_FALSE(write_setting(config, settings::rom_sha1, "0123")) << "an unchanged value is not written";
+  EXPECT_EQ(read_text(folder / "settings.ini"),
+            "# Quillmere settings\r\n"
+            "audio.volume = 100\r\n"
+            "display.fullscreen = 1\r\n"
+            "rom.sha1 = 0123\r\n"
+            "speed.fast_forward_sound = true\r\n");
 }
 
 }  // namespace

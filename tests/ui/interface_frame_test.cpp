@@ -10,8 +10,8 @@
 #include <array>
 #include <cmath>
 #include <functional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/launcher.h"

@@ -37,12 +37,12 @@ TEST(Launcher, SaveAgeInWholeUnits) {
     std::int64_t ago;
     const char* text;
   } cases[] = {
-      {0, "just now"},          {59, "just now"},         {60, "1 minute ago"},     {61, "1 minute ago"},
-      {179, "2 minutes ago"},   {3599, "59 minutes ago"}, {3600, "1 hour ago"},     {7200, "2 hours ago"},
-      {86399, "23 hours ago"},  {86400, "1 day ago"},     {3 * 86400, "3 days ago"}, {-30, "just now"},
+      {0, "just now"},         {59, "just now"},         {60, "1 minute ago"},      {61, "1 minute ago"},
+      {179, "2 minutes ago"},  {3599, "59 minutes ago"}, {3600, "1 hour ago"},      {7200, "2 hours ago"},
+      {86399, "23 hours ago"}, {86400, "1 day ago"},     {3 * 86400, "3 days ago"}, {-30, "just now"},
   };
   for (const auto& c : cases) EXPECT_EQ(save_age_text(now - c.ago, now), c.text) << c.ago;
-  EXPECT_EQ(save_age_text(0, now), "just now");   // no time recorded
+  EXPECT_EQ(save_age_text(0, now), "just now");  // no time recorded
   EXPECT_EQ(save_age_text(-5, now), "just now");
 }
 

@@ -22,18 +22,17 @@ struct ScaleCase {
 
 TEST(UiScale, FollowsTheWindowAndTheSetting) {
   const ScaleCase cases[] = {
-      {0, 1280, 800, 1, 1.0f},     // the size the layout is made for
-      {0, 2560, 1600, 1, 2.0f},    // twice as large in every direction
-      {0, 1000, 560, 1, 1.0f},     // never below 1
-      {0, 1920, 1080, 1, 1.25f},   // 1.35 rounded down to eighths
-      {0, 3840, 2160, 1, 2.625f},  // a 4K screen filled: 2.7 down to eighths
-      {5, 1280, 800, 1, 1.625f},   // 200% still fits a 720 x 480 interface: 1.667 down
-      {3, 2560, 1600, 1, 1.5f},    // a fixed size
-      {2, 2560, 1600, 2, 2.5f},    // on top of the system's display scaling
-      {0, 2560, 1600, 2, 2.0f},    // Auto on a display scaled 2x: the system scaling alone
-      {0, 720, 480, 9, 1.0f},      // the display scale is clamped to 4, the window still limits
-      {0, 100000, 100000, 1, 4.0f},
-      {0, 0, 0, 0, 1.0f},          // nonsense sizes stay usable
+      {0, 1280, 800, 1, 1.0f},                           // the size the layout is made for
+      {0, 2560, 1600, 1, 2.0f},                          // twice as large in every direction
+      {0, 1000, 560, 1, 1.0f},                           // never below 1
+      {0, 1920, 1080, 1, 1.25f},                         // 1.35 rounded down to eighths
+      {0, 3840, 2160, 1, 2.625f},                        // a 4K screen filled: 2.7 down to eighths
+      {5, 1280, 800, 1, 1.625f},                         // 200% still fits a 720 x 480 interface: 1.667 down
+      {3, 2560, 1600, 1, 1.5f},                          // a fixed size
+      {2, 2560, 1600, 2, 2.5f},                          // on top of the system's display scaling
+      {0, 2560, 1600, 2, 2.0f},                          // Auto on a display scaled 2x: the system scaling alone
+      {0, 720, 480, 9, 1.0f},                            // the display scale is clamped to 4, the window still limits
+      {0, 100000, 100000, 1, 4.0f}, {0, 0, 0, 0, 1.0f},  // nonsense sizes stay usable
   };
   for (const ScaleCase& c : cases) {
     EXPECT_FLOAT_EQ(compute_ui_scale(c.size, c.w, c.h, c.c), c.scale)

@@ -30,7 +30,9 @@ class InstallFiles : public ::testing::Test {
              ("quillmere-install-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     fs::create_directories(folder);
     program = folder / "quillmere";
-    write(program, "\x7F" "ELF old version");
+    write(program,
+          "\x7F"
+          "ELF old version");
     fs::permissions(program, fs::perms(0755), fs::perm_options::replace);
     target = examine_install_location(program);
   }
@@ -42,15 +44,21 @@ class InstallFiles : public ::testing::Test {
 TEST_F(InstallFiles, NewVersionTakesTheProgramsPlaceAndPermissions) {
   ASSERT_TRUE(target.ok) << target.problem;
   EXPECT_EQ(target.new_path, folder / "quillmere.new");
-  write(target.new_path, "\x7F" "ELF new version");
+  write(target.new_path,
+        "\x7F"
+        "ELF new version");
   fs::permissions(target.new_path, fs::perms(0600), fs::perm_options::replace);
   EXPECT_TRUE(is_linux_program(target.new_path));
 
   std::string error;
   ASSERT_TRUE(install_files(target, error)) << error;
-  EXPECT_EQ(read_all(program), "\x7F" "ELF new version");
+  EXPECT_EQ(read_all(program),
+            "\x7F"
+            "ELF new version");
   EXPECT_EQ(fs::status(program).permissions() & fs::perms::all, fs::perms(0755));
-  EXPECT_EQ(read_all(folder / "quillmere.old"), "\x7F" "ELF old version");
+  EXPECT_EQ(read_all(folder / "quillmere.old"),
+            "\x7F"
+            "ELF old version");
   EXPECT_FALSE(fs::exists(target.new_path));
 }
 
@@ -59,7 +67,9 @@ TEST_F(InstallFiles, AFailedSwapLeavesTheProgramAndNoOldFile) {
   EXPECT_FALSE(install_files(target, error));
   // The system's reason ends the sentence with a full stop, so the page can add "Nothing was changed.".
   EXPECT_EQ(error, "Couldn't put the new version in place: No such file or directory.");
-  EXPECT_EQ(read_all(program), "\x7F" "ELF old version");
+  EXPECT_EQ(read_all(program),
+            "\x7F"
+            "ELF old version");
   EXPECT_FALSE(fs::exists(folder / "quillmere.old"));
 }
 
@@ -73,9 +83,9 @@ TEST_F(InstallFiles, NextStartClearsLeftovers) {
   write(folder / "keep.txt", "not an old file");
   const fs::path outside = folder.parent_path() / (folder.filename().string() + "-outside.old");
   write(outside, "outside");
-  write(folder / ".quillmere-update-old.txt",
-        (folder / "sub" / "a.old").string() + "\n\n" + (folder / "keep.txt").string() + "\n" + outside.string() +
-            "\n" + (folder / "gone.old").string() + "\n");
+  write(folder / ".quillmere-update-old.txt", (folder / "sub" / "a.old").string() + "\n\n" +
+                                                  (folder / "keep.txt").string() + "\n" + outside.string() + "\n" +
+                                                  (folder / "gone.old").string() + "\n");
 
   cleanup_leftovers(target);
   EXPECT_FALSE(fs::exists(folder / "quillmere.new"));
@@ -96,7 +106,9 @@ TEST(InstallLocation, MissingProgramAndNonProgramDownloads) {
   const fs::path windows = fs::temp_directory_path() / "quillmere-mz-test";
   write(windows, "MZ\x90");
   EXPECT_FALSE(is_linux_program(windows));
-  write(windows, "\x7F" "EL");
+  write(windows,
+        "\x7F"
+        "EL");
   EXPECT_FALSE(is_linux_program(windows)) << "too short";
   fs::remove(windows);
   EXPECT_FALSE(is_linux_program(windows));

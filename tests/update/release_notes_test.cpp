@@ -11,8 +11,10 @@ TEST(ReleaseNotes, KeepHeadingsBulletsParagraphsAndSingleBlanks) {
   const std::string pull = std::string("https://") + build::github_web_host + "/" + build::github_owner + "/" +
                            build::github_repository + "/pull/";
   const std::string notes = "<!-- hidden\nover lines -->## What's new\n\n\n* **Rewind** is `faster` (" + pull +
-                            "42)\n- see [the guide](https://example.org/g) and " + pull + "7\n---\n+ third\n"
-                            "plain __text__ <!-- note --> here\r\n***\n\n" + pull + "9x stays\n";
+                            "42)\n- see [the guide](https://example.org/g) and " + pull +
+                            "7\n---\n+ third\n"
+                            "plain __text__ <!-- note --> here\r\n***\n\n" +
+                            pull + "9x stays\n";
   const std::vector<NoteLine> expected = {
       {NoteLine::heading, "What's new"},
       {NoteLine::blank, ""},

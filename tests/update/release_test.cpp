@@ -29,8 +29,8 @@ TEST(Json, ReadsValuesEscapesAndSurrogates) {
 }
 
 TEST(Json, RefusesBrokenTextAndDeepNesting) {
-  for (const char* bad : {"", "{", "[1,]", "{\"a\" 1}", "{\"a\":1} x", "\"\\q\"", "\"\\u12\"", "tru", "{1:2}",
-                          "\"open"}) {
+  for (const char* bad :
+       {"", "{", "[1,]", "{\"a\" 1}", "{\"a\":1} x", "\"\\q\"", "\"\\u12\"", "tru", "{1:2}", "\"open"}) {
     EXPECT_FALSE(parse_json(bad)) << bad;
   }
   EXPECT_TRUE(parse_json(std::string(64, '[') + std::string(64, ']')));
@@ -42,9 +42,15 @@ TEST(Versions, ParseWriteAndCompare) {
     const char* text;
     const char* written;  // nullptr: invalid
   } cases[] = {
-      {"v1.8", "1.8.0"},           {"1.7.1-beta.2+build5", "1.7.1-beta.2"}, {"  V2 ", "2.0.0"},
-      {"1.2.3.4", "1.2.3"},        {"1.2.3 extra", "1.2.3"},                 {"release", nullptr},
-      {"v1000001.0", nullptr},     {"1000000.1.2", "1000000.1.2"},          {"", nullptr},
+      {"v1.8", "1.8.0"},
+      {"1.7.1-beta.2+build5", "1.7.1-beta.2"},
+      {"  V2 ", "2.0.0"},
+      {"1.2.3.4", "1.2.3"},
+      {"1.2.3 extra", "1.2.3"},
+      {"release", nullptr},
+      {"v1000001.0", nullptr},
+      {"1000000.1.2", "1000000.1.2"},
+      {"", nullptr},
   };
   for (const auto& c : cases) {
     const Version v = parse_version(c.text);
@@ -72,7 +78,8 @@ TEST(Release, ReadsAssetsAndPicksThisComputersDownload) {
       R"({"name": "Quillmere-1.8.0-Windows-x64.exe", "browser_download_url": "https://h/w", "size": 10},
          {"name": "Quillmere-beta-Linux-x64.AppImage", "browser_download_url": "https://h/b", "size": 11},
          {"name": "Quillmere-1.8.0-Linux-x64.AppImage", "browser_download_url": "https://h/l", "size": 12,
-          "digest": ")" + digest + R"("},
+          "digest": ")" +
+      digest + R"("},
          {"name": "no-url.txt"},
          {"name": "SHA256SUMS.txt", "browser_download_url": "https://h/s", "size": -4,
           "digest": "sha256:1234"})"));
@@ -91,8 +98,8 @@ TEST(Release, ReadsAssetsAndPicksThisComputersDownload) {
   const ReleaseRead windows_only = read_release(
       release_json(R"({"name": "Quillmere-1.8.0-Windows-x64.exe", "browser_download_url": "https://h/w"})"));
   EXPECT_EQ(choose_download(windows_only.release), nullptr);
-  const ReleaseRead any_linux = read_release(release_json(
-      R"({"name": "Quillmere-nightly-Linux-x64.AppImage", "browser_download_url": "https://h/n"})"));
+  const ReleaseRead any_linux = read_release(
+      release_json(R"({"name": "Quillmere-nightly-Linux-x64.AppImage", "browser_download_url": "https://h/n"})"));
   ASSERT_TRUE(choose_download(any_linux.release));
 }
 
@@ -117,7 +124,8 @@ TEST(Release, ErrorRepliesSayWhatWentWrong) {
 TEST(Checksums, FindTheDownloadsLineAsSha256sumWritesIt) {
   const std::string hash(64, 'b');
   const std::string upper(64, 'C');
-  const std::string listing = std::string(64, 'a') + "  other.bin\n" + hash + " *Quillmere-1.8.0-Linux-x64.AppImage\r\n";
+  const std::string listing =
+      std::string(64, 'a') + "  other.bin\n" + hash + " *Quillmere-1.8.0-Linux-x64.AppImage\r\n";
   EXPECT_EQ(checksum_for(listing, "Quillmere-1.8.0-Linux-x64.AppImage"), hash) << "binary-mode marker";
   EXPECT_EQ(checksum_for(upper + "\t ./app.AppImage  \t", "app.AppImage"), std::string(64, 'c')) << "./ and case";
   EXPECT_EQ(checksum_for(hash + "  APP.appimage", "app.AppImage"), "") << "names match exactly";

@@ -92,7 +92,8 @@ TEST(RestartAndUpdate, QuitsThroughTheExitHookOnlyOnceTheNewVersionIsInPlace) {
   fs::remove_all(folder);
   fs::create_directories(folder);
   const fs::path program = folder / "quillmere";
-  std::ofstream(program, std::ios::binary) << "\x7F" "ELF the running version";
+  std::ofstream(program, std::ios::binary) << "\x7F"
+                                              "ELF the running version";
   fs::permissions(program, fs::perms(0755), fs::perm_options::replace);
   const std::string endpoint = release_url("good");
   Updater updater("1.7.1", examine_install_location(program), endpoint.c_str());
@@ -107,8 +108,11 @@ TEST(RestartAndUpdate, QuitsThroughTheExitHookOnlyOnceTheNewVersionIsInPlace) {
   // Nothing downloaded yet: nothing installs and the program keeps running.
   EXPECT_FALSE(restart_and_update(updater));
   EXPECT_EQ(exits, 0);
-  EXPECT_EQ(last_install_error(), std::string("Couldn't install the update: ") + not_ready_yet + " Nothing was changed.");
-  EXPECT_EQ(read_all(program), "\x7F" "ELF the running version");
+  EXPECT_EQ(last_install_error(),
+            std::string("Couldn't install the update: ") + not_ready_yet + " Nothing was changed.");
+  EXPECT_EQ(read_all(program),
+            "\x7F"
+            "ELF the running version");
 
   updater.check(true);
   ASSERT_EQ(settle(updater).phase, Phase::available);

@@ -51,7 +51,8 @@ class UpdaterFlow : public ::testing::Test {
              ("quillmere-updater-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     fs::create_directories(folder);
     program = folder / "quillmere";
-    std::ofstream(program, std::ios::binary) << "\x7F" "ELF the running version";
+    std::ofstream(program, std::ios::binary) << "\x7F"
+                                                "ELF the running version";
     fs::permissions(program, fs::perms(0755), fs::perm_options::replace);
   }
   void TearDown() override { fs::remove_all(folder); }
@@ -88,7 +89,9 @@ TEST_F(UpdaterFlow, AGoodReleaseIsVerifiedInstalledAndRelaunched) {
   ASSERT_TRUE(u->install(error)) << error;
   EXPECT_EQ(read_all(program), read_all(QUILLMERE_MARKER_PROGRAM));
   EXPECT_EQ(fs::status(program).permissions() & fs::perms::all, fs::perms(0755));
-  EXPECT_EQ(read_all(folder / "quillmere.old"), "\x7F" "ELF the running version");
+  EXPECT_EQ(read_all(folder / "quillmere.old"),
+            "\x7F"
+            "ELF the running version");
 
   u->check(true);
   EXPECT_FALSE(u->busy()) << "no checks once installed";
@@ -111,13 +114,15 @@ TEST_F(UpdaterFlow, BadDownloadsAreThrownAwayAndNothingChanges) {
       {"truncated", ""},  // the connection closes halfway: the client's own message
       {"wrongsize", mismatch},
       {"baddigest", mismatch},
-      {"unlisted", "The release's checksum file doesn't list Quillmere-9.9.9-Linux-x64.AppImage, so it won't be installed."},
+      {"unlisted",
+       "The release's checksum file doesn't list Quillmere-9.9.9-Linux-x64.AppImage, so it won't be installed."},
       {"notelf", not_a_linux_program},
       {"hugesums",
        "Couldn't download the checksums: The update server sent more than expected (over 64 KiB), so the transfer "
        "was stopped."},
       // More bytes than the release states are stopped as soon as they pass it.
-      {"oversize", "The update server sent more than expected (over " + std::to_string(fs::file_size(QUILLMERE_MARKER_PROGRAM)) +
+      {"oversize", "The update server sent more than expected (over " +
+                       std::to_string(fs::file_size(QUILLMERE_MARKER_PROGRAM)) +
                        " bytes), so the transfer was stopped."},
   };
   const std::string before = read_all(program);
@@ -153,7 +158,8 @@ TEST_F(UpdaterFlow, CheckAnswersEachServerReply) {
       {"s500", Phase::failed, "Couldn't check for updates right now (GitHub had a problem). Try again later."},
       {"junk", Phase::failed, "The update server sent a reply Quillmere couldn't read."},
       {"nosums", Phase::available, "This release has no checksum file, so it can't be installed automatically."},
-      {"hugereply", Phase::failed, "The update server sent more than expected (over 1 MiB), so the transfer was stopped."},
+      {"hugereply", Phase::failed,
+       "The update server sent more than expected (over 1 MiB), so the transfer was stopped."},
       // Server text reaches the terminal without escape sequences or line breaks, and short.
       {"escape", Phase::failed, "The update server said:  [31mowned quillmere: Installed"},
   };

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "core/bios/bios_internal.h"
-#include "core/memory/bus.h"
 #include "core/cpu/cpu.h"
+#include "core/memory/bus.h"
 #include "core/memory/io.h"
 #include "core/timers.h"
 #include "core/units.h"
@@ -19,7 +19,9 @@ namespace {
 // Where the game's interrupt handler records which interrupts it has seen (0x03007FF8).
 constexpr u32 intr_flags_offset = 0x7FF8;
 
-u16 intr_flags(const Machine& m) { return static_cast<u16>(m.iwram[intr_flags_offset] | m.iwram[intr_flags_offset + 1] << 8); }
+u16 intr_flags(const Machine& m) {
+  return static_cast<u16>(m.iwram[intr_flags_offset] | m.iwram[intr_flags_offset + 1] << 8);
+}
 void set_intr_flags(Machine& m, u32 v) {
   m.iwram[intr_flags_offset] = static_cast<u8>(v);
   m.iwram[intr_flags_offset + 1] = static_cast<u8>(v >> 8);
@@ -151,10 +153,18 @@ bool bios_call(Machine& m, u32 number) {
     case 0x19: io_write16(m, reg::soundbias, (io_get16(m, reg::soundbias) & 0xFC01) | (r[0] ? 0x200 : 0)); return true;
     case 0x1F: bios::midi_key_to_freq(m); return true;
     case 0x25: r[0] = 1; return true;  // MultiBoot: there is never a partner to boot
-    case 0x1A: case 0x1B: case 0x1C: case 0x1D: case 0x1E:
-    case 0x20: case 0x21: case 0x22: case 0x23: case 0x24:
-    case 0x28: case 0x29:
-      return true;  // the sound driver's calls: the game's own mixer does the work
+    case 0x1A:
+    case 0x1B:
+    case 0x1C:
+    case 0x1D:
+    case 0x1E:
+    case 0x20:
+    case 0x21:
+    case 0x22:
+    case 0x23:
+    case 0x24:
+    case 0x28:
+    case 0x29: return true;  // the sound driver's calls: the game's own mixer does the work
     default:
       if (m.verbose) std::fprintf(stderr, "quillmere_gba: unimplemented SWI 0x%02X at %08X\n", number, m.cpu.exec_pc);
       return true;

@@ -161,8 +161,7 @@ void arm_multiply_long(Machine& m, const RunOp& o) {
   u64 res;
   if constexpr (is_signed)
     res = static_cast<u64>(static_cast<s64>(static_cast<s32>(rm)) * static_cast<s64>(static_cast<s32>(rs)));
-  else
-    res = static_cast<u64>(rm) * rs;
+  else res = static_cast<u64>(rm) * rs;
   if constexpr (accumulate) res += (static_cast<u64>(c.r[hi]) << 32) | c.r[lo];
   c.r[lo] = static_cast<u32>(res);
   c.r[hi] = static_cast<u32>(res >> 32);
@@ -217,17 +216,14 @@ void arm_halfword_transfer(Machine& m, const RunOp& o) {
       v = static_cast<u32>(static_cast<s32>(static_cast<s8>(bus_read8(m, addr))));
     } else {
       // A signed halfword at an odd address is read as a signed byte.
-      if (addr & 1)
-        v = static_cast<u32>(static_cast<s32>(static_cast<s8>(bus_read8(m, addr))));
-      else
-        v = static_cast<u32>(static_cast<s32>(static_cast<s16>(bus_read16(m, addr))));
+      if (addr & 1) v = static_cast<u32>(static_cast<s32>(static_cast<s8>(bus_read8(m, addr))));
+      else v = static_cast<u32>(static_cast<s32>(static_cast<s16>(bus_read16(m, addr))));
     }
     c.step_cycles += 1;
     if constexpr (writeback) c.r[rn] = new_base;
     if (rd == 15) [[unlikely]]
       arm_branch_to(m, v);
-    else
-      c.r[rd] = v;
+    else c.r[rd] = v;
   } else {
     // Stores of the signed types transfer nothing; only the write-back remains.
     if constexpr (sh == 1) bus_write16(m, addr, c.r[rd] + (rd == 15 ? 4 : 0));
@@ -312,14 +308,11 @@ struct SingleTransfer {
       if constexpr (writeback) c.r[rn] = new_base;
       if (!pc_free && rd == 15) [[unlikely]]
         arm_branch_to(m, v);
-      else
-        c.r[rd] = v;
+      else c.r[rd] = v;
     } else {
       const u32 v = c.r[rd] + (!pc_free && rd == 15 ? 4 : 0);
-      if constexpr (byte)
-        bus.write8(addr, v);
-      else
-        bus.write32(addr, v);
+      if constexpr (byte) bus.write8(addr, v);
+      else bus.write32(addr, v);
       if (bus.missed) [[unlikely]]
         return;
       if constexpr (writeback) c.r[rn] = new_base;
@@ -409,12 +402,9 @@ void arm_block_transfer(Machine& m, const RunOp& o) {
       const u32 i = static_cast<u32>(std::countr_zero(list));
       list &= list - 1;
       u32 v;
-      if (i == 15)
-        v = c.r[15] + 4;
-      else if constexpr (s_bit)
-        v = user_register(c, i);
-      else
-        v = c.r[i];
+      if (i == 15) v = c.r[15] + 4;
+      else if constexpr (s_bit) v = user_register(c, i);
+      else v = c.r[i];
       // The base's own slot holds the old base only when it is the first register stored.
       if (writeback && i == rn && i != lowest) v = new_base;
       bus_write32(m, addr, v);
@@ -492,18 +482,12 @@ template <u32 K, u32 V>
 void arm_exec(Machine& m, const RunOp& o) {
   constexpr u32 I = key_bits(K);
   constexpr u32 group = (I >> 25) & 7;
-  if constexpr (group == 5)
-    arm_branch<((I >> 24) & 1) != 0>(m, o);
-  else if constexpr (((I >> 24) & 15) == 15)
-    arm_swi(m, o);
-  else if constexpr (group == 4)
-    arm_block_transfer<K>(m, o);
-  else if constexpr (group == 2 || group == 3)
-    arm_single_transfer<K, V>(m, o);
-  else if constexpr (group <= 1)
-    arm_space00<K, V>(m, o);
-  else
-    arm_ignored(m, o);  // coprocessor space
+  if constexpr (group == 5) arm_branch<((I >> 24) & 1) != 0>(m, o);
+  else if constexpr (((I >> 24) & 15) == 15) arm_swi(m, o);
+  else if constexpr (group == 4) arm_block_transfer<K>(m, o);
+  else if constexpr (group == 2 || group == 3) arm_single_transfer<K, V>(m, o);
+  else if constexpr (group <= 1) arm_space00<K, V>(m, o);
+  else arm_ignored(m, o);  // coprocessor space
 }
 
 // Folds table keys whose handlers behave identically, so each distinct handler is compiled once.
@@ -511,14 +495,14 @@ constexpr u32 canonical_key(u32 k) {
   const u32 I = key_bits(k);
   const u32 group = (I >> 25) & 7;
   switch (group) {
-    case 5: return k & 0xF10;                                // B/BL: only the link bit
-    case 6: return 0xC00;                                    // coprocessor: ignored
-    case 7: return ((I >> 24) & 15) == 15 ? 0xF00 : 0xC00;   // SWI or ignored
-    case 4: return k & 0xFF0;                                // LDM/STM
-    case 2: return k & 0xFF0;                                // LDR/STR, immediate offset
-    case 3: return (k & 1) ? 0xC00 : (k & 0xFF6);            // register offset (bit 4 set: undefined)
-    case 1: return k & 0xFF0;                                // immediate data processing and MSR
-    default: return (k & 1) ? k : (k & ~8u);                 // bit 7 belongs to an immediate shift amount
+    case 5: return k & 0xF10;                               // B/BL: only the link bit
+    case 6: return 0xC00;                                   // coprocessor: ignored
+    case 7: return ((I >> 24) & 15) == 15 ? 0xF00 : 0xC00;  // SWI or ignored
+    case 4: return k & 0xFF0;                               // LDM/STM
+    case 2: return k & 0xFF0;                               // LDR/STR, immediate offset
+    case 3: return (k & 1) ? 0xC00 : (k & 0xFF6);           // register offset (bit 4 set: undefined)
+    case 1: return k & 0xFF0;                               // immediate data processing and MSR
+    default: return (k & 1) ? k : (k & ~8u);                // bit 7 belongs to an immediate shift amount
   }
 }
 
@@ -528,10 +512,11 @@ constexpr u32 canonical_variant(u32 k, u32 v) {
   const bool unshifted_form = (k & 0xF) == 0;  // an immediate shift, LSL, amount's low bit 0
   switch (group) {
     case 0:
-      if ((k & 9) == 9) return 0;  // multiplies, swaps, halfword transfers
+      if ((k & 9) == 9) return 0;       // multiplies, swaps, halfword transfers
       if (k & 1) return v & rd_not_pc;  // register-specified shift
       return unshifted_form ? v : (v & rd_not_pc);
-    case 1: case 2: return v & rd_not_pc;
+    case 1:
+    case 2: return v & rd_not_pc;
     case 3:
       if (k & 1) return 0;  // undefined
       return unshifted_form ? v : (v & rd_not_pc);
@@ -547,7 +532,8 @@ constexpr std::array<ArmHandler, arm_table_size> make_arm_table(std::index_seque
 
 }  // namespace
 
-constinit const std::array<ArmHandler, arm_table_size> arm_handlers = make_arm_table(std::make_index_sequence<arm_table_size>{});
+constinit const std::array<ArmHandler, arm_table_size> arm_handlers =
+    make_arm_table(std::make_index_sequence<arm_table_size>{});
 
 namespace {
 
@@ -600,12 +586,12 @@ bool arm_reads_pc(u32 op) {
   const bool load = (op >> 20) & 1;
   switch ((op >> 25) & 7) {
     case 0:
-      if ((op & 0x0FFFFFF0) == 0x012FFF10) return rm;       // BX
-      if ((op & 0x90) == 0x90) return rn || rd || rs || rm;  // multiplies, swaps, halfword transfers
-      return rn || rm || ((op & 0x10) && rs);                 // data processing, MRS, MSR
-    case 1: return rn;                                        // data processing and MSR immediates
-    case 2: return rn || (!load && rd);                       // LDR/STR, immediate offset
-    case 3: return rn || rm || (!load && rd);                 // LDR/STR, register offset
+      if ((op & 0x0FFFFFF0) == 0x012FFF10) return rm;                       // BX
+      if ((op & 0x90) == 0x90) return rn || rd || rs || rm;                 // multiplies, swaps, halfword transfers
+      return rn || rm || ((op & 0x10) && rs);                               // data processing, MRS, MSR
+    case 1: return rn;                                                      // data processing and MSR immediates
+    case 2: return rn || (!load && rd);                                     // LDR/STR, immediate offset
+    case 3: return rn || rm || (!load && rd);                               // LDR/STR, register offset
     case 4: return rn || (!load && ((op & 0x8000) || (op & 0xFFFF) == 0));  // STM of r15 (an empty list too)
     default: return false;  // branches count from exec_pc; SWI and coprocessor instructions read none
   }
@@ -739,31 +725,26 @@ RunOp decode_arm(u32 op) {
   o.key = static_cast<u16>(variant << 12 | arm_key(op));
   switch ((op >> 25) & 7) {
     case 0: o.imm = ((op >> 4) & 0xF0) | (op & 0xF); break;  // halfword transfers' immediate offset
-    case 1: {                                                 // data processing and MSR immediates
+    case 1: {                                                // data processing and MSR immediates
       const u32 rot = (op >> 7) & 0x1E;
       o.imm = ror32(op & 0xFF, rot);
       o.imm_carry = rot != 0;
       break;
     }
-    case 2: o.imm = op & 0xFFF; break;   // LDR/STR immediate offset
-    case 4: o.imm = op & 0xFFFF; break;  // LDM/STM register list
+    case 2: o.imm = op & 0xFFF; break;                                            // LDR/STR immediate offset
+    case 4: o.imm = op & 0xFFFF; break;                                           // LDM/STM register list
     case 5: o.imm = static_cast<u32>(static_cast<s32>(op << 8) >> 6) + 8; break;  // B/BL: from exec_pc
-    case 7: o.imm = (op >> 16) & 0xFF; break;  // SWI: the BIOS call's number
+    case 7: o.imm = (op >> 16) & 0xFF; break;                                     // SWI: the BIOS call's number
     default: break;
   }
   // The condition is tested, and r15 set, by the handler, and only where needed.
   const u32 cond = op >> 28;
   const bool reads_pc = arm_reads_pc(op);
-  if (cond == 0xF)
-    o.handler.arm = &arm_never;
-  else if (((op >> 25) & 7) == 5 && cond != 0xE)
-    o.handler.arm = arm_branches_if[(op >> 24) & 1][cond];
-  else if (cond != 0xE)
-    o.handler.arm = arm_conditions[reads_pc][cond];
-  else if (reads_pc)
-    o.handler.arm = &arm_with_pc;
-  else
-    o.handler.arm = arm_handlers[o.key];
+  if (cond == 0xF) o.handler.arm = &arm_never;
+  else if (((op >> 25) & 7) == 5 && cond != 0xE) o.handler.arm = arm_branches_if[(op >> 24) & 1][cond];
+  else if (cond != 0xE) o.handler.arm = arm_conditions[reads_pc][cond];
+  else if (reads_pc) o.handler.arm = &arm_with_pc;
+  else o.handler.arm = arm_handlers[o.key];
   return o;
 }
 

@@ -5,8 +5,8 @@
 
 #include "core/bios/bios.h"
 #include "core/cpu/cpu_internal.h"
-#include "core/memory/io.h"
 #include "core/frame_loop.h"
+#include "core/memory/io.h"
 
 namespace quillmere {
 

@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "core/memory/bus_inline.h"
 #include "core/cpu/cpu.h"
+#include "core/memory/bus_inline.h"
 
 namespace quillmere::detail {
 
@@ -213,10 +213,8 @@ QM_INLINE void branch_in_state(Machine& m, u32 addr) {
 // branch_to for the T bit in effect; Thumb branches other than BX and ARM branches that restore no
 // cpsr know their state at compile time.
 QM_INLINE void branch(Machine& m, u32 addr) {
-  if (m.cpu.cpsr & flag_t)
-    branch_in_state<true>(m, addr);
-  else
-    branch_in_state<false>(m, addr);
+  if (m.cpu.cpsr & flag_t) branch_in_state<true>(m, addr);
+  else branch_in_state<false>(m, addr);
 }
 QM_INLINE void thumb_branch_to(Machine& m, u32 addr) { branch_in_state<true>(m, addr); }
 QM_INLINE void arm_branch_to(Machine& m, u32 addr) { branch_in_state<false>(m, addr); }

@@ -12,8 +12,7 @@ struct RunOp;
 
 // Runs one instruction of a run and, while the batch lasts, the ones after it (cpu/run_step.h);
 // returns the address after the last one it ran.
-using RunStep = std::uint32_t (*)(Machine&, const RunOp*, std::uint32_t pc, std::uint32_t cycles,
-                                  std::uint32_t fetch);
+using RunStep = std::uint32_t (*)(Machine&, const RunOp*, std::uint32_t pc, std::uint32_t cycles, std::uint32_t fetch);
 
 // One decoded instruction: its handler, the opcode it was decoded from, and the fields the handler
 // would otherwise take out of the opcode. In a run, instructions hold their step in place of the
@@ -46,13 +45,13 @@ inline constexpr std::uint32_t run_no_key = 2;    // no instruction starts at an
 struct Run {
   std::uint32_t key = run_no_key;  // start address, | 1 in Thumb state
   std::uint32_t bytes = 0;
-  std::uint32_t fetch = 0;         // an instruction fetch's cycles there
-  bool writable = false;           // the code lies in RAM: compared with `copy` once per batch
-  std::uint32_t checked = 0;       // the batch that last compared it
+  std::uint32_t fetch = 0;             // an instruction fetch's cycles there
+  bool writable = false;               // the code lies in RAM: compared with `copy` once per batch
+  std::uint32_t checked = 0;           // the batch that last compared it
   const std::uint8_t* code = nullptr;  // the code's bytes in the machine's memory
   Run* successor = nullptr;            // the slot of the run that followed this one last time
   std::uint8_t copy[run_max_ops * 4];  // and as they were when decoded
-  RunOp ops[run_max_ops + 1];  // and the step that ends the run
+  RunOp ops[run_max_ops + 1];          // and the step that ends the run
 };
 
 inline constexpr std::uint32_t run_fetched_slots = 256;  // a power of two

@@ -50,7 +50,7 @@ bool thumb_may_branch(u32 op) {
     if (kind == 3) return true;
     return kind != 1 && ((op & 7) | ((op >> 4) & 8)) == 15;
   }
-  if ((op & 0xFF00) == 0xBD00) return true;                     // POP with pc
+  if ((op & 0xFF00) == 0xBD00) return true;                      // POP with pc
   if ((op & 0xF800) == 0xC800 && (op & 0xFF) == 0) return true;  // LDMIA with an empty list loads pc
   if ((op & 0xF000) == 0xD000) return ((op >> 8) & 15) != 14;    // conditional branches, SWI
   return (op & 0xF800) == 0xE000 || (op & 0xF800) == 0xF800;     // B, second half of BL
@@ -61,14 +61,16 @@ bool thumb_may_branch(u32 op) {
 bool arm_may_branch(u32 op) {
   if ((op >> 28) == 0xF) return false;  // never executes
   switch ((op >> 25) & 7) {
-    case 0: case 1:
+    case 0:
+    case 1:
       if ((op & 0x0FFFFFF0) == 0x012FFF10) return true;  // BX
       if ((op & 0x0DB0F000) == 0x0120F000) return true;  // MSR
       return ((op >> 12) & 15) == 15;                    // data processing or LDRH... into pc
-    case 2: case 3: return (op & (1u << 20)) && ((op >> 12) & 15) == 15;  // LDR pc
+    case 2:
+    case 3: return (op & (1u << 20)) && ((op >> 12) & 15) == 15;                // LDR pc
     case 4: return (op & (1u << 20)) && ((op & 0x8000) || (op & 0xFFFF) == 0);  // LDM with pc or none
-    case 5: return true;                                                  // B, BL
-    case 7: return ((op >> 24) & 15) == 15;                               // SWI
+    case 5: return true;                                                        // B, BL
+    case 7: return ((op >> 24) & 15) == 15;                                     // SWI
     default: return false;
   }
 }

@@ -17,7 +17,10 @@ namespace {
 // Thumb instructions that change nothing but registers and flags (loads included), and never pc.
 bool only_computes_or_loads(u32 op) {
   switch (op >> 12) {
-    case 0x0: case 0x1: case 0x2: case 0x3: return true;  // shifts, add/subtract, immediates
+    case 0x0:
+    case 0x1:
+    case 0x2:
+    case 0x3: return true;  // shifts, add/subtract, immediates
     case 0x4:
       if ((op & 0xFC00) == 0x4000) return true;  // ALU operations
       if ((op & 0xFC00) == 0x4400) {             // high registers: ADD, CMP, MOV, BX
@@ -25,18 +28,19 @@ bool only_computes_or_loads(u32 op) {
         if (opcode == 3) return false;
         return opcode == 1 || (((op >> 4) & 8) | (op & 7)) != 15;
       }
-      return true;                                 // LDR from a pc-relative address
-    case 0x5: return ((op >> 9) & 7) >= 3;        // register offset: the loads
-    case 0x6: case 0x7: case 0x8: case 0x9: return (op & 0x0800) != 0;  // immediate offsets: the loads
-    case 0xA: return true;                         // an address from pc or sp
-    case 0xB: return (op & 0xFF00) == 0xB000;      // sp adjustment, not PUSH or POP
+      return true;                          // LDR from a pc-relative address
+    case 0x5: return ((op >> 9) & 7) >= 3;  // register offset: the loads
+    case 0x6:
+    case 0x7:
+    case 0x8:
+    case 0x9: return (op & 0x0800) != 0;       // immediate offsets: the loads
+    case 0xA: return true;                     // an address from pc or sp
+    case 0xB: return (op & 0xFF00) == 0xB000;  // sp adjustment, not PUSH or POP
     default: return false;
   }
 }
 
-bool is_plain_branch(u32 op) {
-  return ((op & 0xF000) == 0xD000 && ((op >> 8) & 15) < 14) || (op & 0xF800) == 0xE000;
-}
+bool is_plain_branch(u32 op) { return ((op & 0xF000) == 0xD000 && ((op >> 8) & 15) < 14) || (op & 0xF800) == 0xE000; }
 
 // The loop from target up to its branch at branch_pc, read straight from the direct-access pages.
 bool loop_is_pure(const Machine& m, u32 target, u32 branch_pc) {

@@ -106,10 +106,8 @@ void thumb_high_register(Machine& m, const RunOp& o) {
   const u32 value = c.r[o.rs];
   if constexpr (kind == 0 || kind == 2) {
     const u32 res = kind == 0 ? c.r[rd] + value : value;
-    if (rd == 15)
-      thumb_branch_to(m, res);
-    else
-      c.r[rd] = res;
+    if (rd == 15) thumb_branch_to(m, res);
+    else c.r[rd] = res;
   } else if constexpr (kind == 1) {
     set_nzcv(c, add_with_carry(c.r[rd], ~value, 1));
   } else {
@@ -307,10 +305,8 @@ void thumb_block_transfer(Machine& m, const RunOp& o) {
     // An empty list transfers r15 and moves the base by 0x40.
     c.step_cycles += 1;
     c.r[rb] = base + 0x40;
-    if constexpr (load)
-      thumb_branch_to(m, bus_read32(m, base));
-    else
-      bus_write32(m, base, c.r[15] + 2);
+    if constexpr (load) thumb_branch_to(m, bus_read32(m, base));
+    else bus_write32(m, base, c.r[15] + 2);
     return;
   }
   const u32 count = static_cast<u32>(std::popcount(list));
@@ -383,52 +379,34 @@ void thumb_exec(Machine& m, const RunOp& o) {
   if constexpr (reads_pc) m.cpu.r[15] = m.cpu.exec_pc + 4;
   if constexpr (top3 == 0) {
     constexpr u32 kind = (I >> 11) & 3;
-    if constexpr (kind == 3)
-      thumb_add_sub<((I >> 10) & 1) != 0, ((I >> 9) & 1) != 0>(m, o);
-    else
-      thumb_shift_imm<kind>(m, o);
+    if constexpr (kind == 3) thumb_add_sub<((I >> 10) & 1) != 0, ((I >> 9) & 1) != 0>(m, o);
+    else thumb_shift_imm<kind>(m, o);
   } else if constexpr (top3 == 1) {
     thumb_imm8<(I >> 11) & 3>(m, o);
   } else if constexpr (top3 == 2) {
-    if constexpr ((I >> 10) == 0x10)
-      thumb_alu<(I >> 6) & 15>(m, o);
-    else if constexpr ((I >> 10) == 0x11)
-      thumb_high_register<(I >> 8) & 3>(m, o);
-    else if constexpr ((I >> 11) == 0x09)
-      thumb_memory<LoadPcRelative>(m, o);
-    else
-      thumb_memory<RegisterOffset<(I >> 9) & 7>>(m, o);
+    if constexpr ((I >> 10) == 0x10) thumb_alu<(I >> 6) & 15>(m, o);
+    else if constexpr ((I >> 10) == 0x11) thumb_high_register<(I >> 8) & 3>(m, o);
+    else if constexpr ((I >> 11) == 0x09) thumb_memory<LoadPcRelative>(m, o);
+    else thumb_memory<RegisterOffset<(I >> 9) & 7>>(m, o);
   } else if constexpr (top3 == 3) {
     thumb_memory<ImmediateOffset<((I >> 12) & 1) != 0, ((I >> 11) & 1) != 0>>(m, o);
   } else if constexpr (top3 == 4) {
-    if constexpr ((I >> 12) & 1)
-      thumb_memory<SpRelative<((I >> 11) & 1) != 0>>(m, o);
-    else
-      thumb_memory<HalfwordImmediate<((I >> 11) & 1) != 0>>(m, o);
+    if constexpr ((I >> 12) & 1) thumb_memory<SpRelative<((I >> 11) & 1) != 0>>(m, o);
+    else thumb_memory<HalfwordImmediate<((I >> 11) & 1) != 0>>(m, o);
   } else if constexpr (top3 == 5) {
-    if constexpr (!((I >> 12) & 1))
-      thumb_load_address<((I >> 11) & 1) != 0>(m, o);
-    else if constexpr (((I >> 8) & 15) == 0)
-      thumb_adjust_sp(m, o);
-    else if constexpr (((I >> 9) & 3) == 2)
-      thumb_push_pop<((I >> 11) & 1) != 0, ((I >> 8) & 1) != 0>(m, o);
-    else
-      thumb_ignored(m, o);
+    if constexpr (!((I >> 12) & 1)) thumb_load_address<((I >> 11) & 1) != 0>(m, o);
+    else if constexpr (((I >> 8) & 15) == 0) thumb_adjust_sp(m, o);
+    else if constexpr (((I >> 9) & 3) == 2) thumb_push_pop<((I >> 11) & 1) != 0, ((I >> 8) & 1) != 0>(m, o);
+    else thumb_ignored(m, o);
   } else if constexpr (top3 == 6) {
-    if constexpr ((I >> 12) & 1)
-      thumb_conditional<(I >> 8) & 15>(m, o);
-    else
-      thumb_block_transfer<((I >> 11) & 1) != 0>(m, o);
+    if constexpr ((I >> 12) & 1) thumb_conditional<(I >> 8) & 15>(m, o);
+    else thumb_block_transfer<((I >> 11) & 1) != 0>(m, o);
   } else {
     constexpr u32 kind = (I >> 11) & 3;
-    if constexpr (kind == 0)
-      thumb_branch(m, o);
-    else if constexpr (kind == 1)
-      thumb_ignored(m, o);  // BLX suffix: not ARMv4T
-    else if constexpr (kind == 2)
-      thumb_bl_prefix(m, o);
-    else
-      thumb_bl_suffix(m, o);
+    if constexpr (kind == 0) thumb_branch(m, o);
+    else if constexpr (kind == 1) thumb_ignored(m, o);  // BLX suffix: not ARMv4T
+    else if constexpr (kind == 2) thumb_bl_prefix(m, o);
+    else thumb_bl_suffix(m, o);
   }
 }
 
@@ -535,21 +513,16 @@ RunOp decode_thumb(u32 op) {
   const u32 low = op & 7, mid = (op >> 3) & 7, high = (op >> 8) & 7, byte = op & 0xFF;
   switch (op >> 13) {
     case 0: set(low, mid, (op >> 6) & 7, (op >> 6) & 31); break;  // shifts (imm5), add/subtract (rn or imm3)
-    case 1: set(high, 0, 0, byte); break;                           // immediates
+    case 1: set(high, 0, 0, byte); break;                         // immediates
     case 2:
-      if ((op >> 10) == 0x11)
-        set((op & 7) | ((op >> 4) & 8), (op >> 3) & 15, 0, 0);  // high registers
-      else if ((op >> 11) == 0x09)
-        set(high, 0, 0, byte);  // pc-relative load
-      else
-        set(low, mid, (op >> 6) & 7, 0);  // ALU operations, register offsets
+      if ((op >> 10) == 0x11) set((op & 7) | ((op >> 4) & 8), (op >> 3) & 15, 0, 0);  // high registers
+      else if ((op >> 11) == 0x09) set(high, 0, 0, byte);                             // pc-relative load
+      else set(low, mid, (op >> 6) & 7, 0);  // ALU operations, register offsets
       break;
     case 3: set(low, mid, 0, (op >> 6) & 31); break;  // immediate offsets
     case 4:
-      if ((op >> 12) & 1)
-        set(high, 0, 0, byte);  // sp-relative
-      else
-        set(low, mid, 0, (op >> 6) & 31);  // halfword immediate offsets
+      if ((op >> 12) & 1) set(high, 0, 0, byte);  // sp-relative
+      else set(low, mid, 0, (op >> 6) & 31);      // halfword immediate offsets
       break;
     case 5: set(high, 0, 0, byte); break;  // addresses, sp adjustment, push and pop
     case 6: set(high, 0, 0, byte); break;  // block transfers, conditional branches, SWI

@@ -50,9 +50,11 @@ void build_fast_pages(Machine& m) {
       case 0x06: a = {m.vram, 0x1FFFF, vram_size, vram_size, 0}; break;
       // OAM writes take the full path, which tells the sprite unit (oam_changed).
       case 0x07: a = {m.oam, 0x3FF, oam_size, 0, 0}; break;
-      case 0x08: case 0x09: case 0x0A: case 0x0B: case 0x0C:
-        a = {m.rom.data(), 0x1FFFFFF, rom_limit, 0, 0};
-        break;
+      case 0x08:
+      case 0x09:
+      case 0x0A:
+      case 0x0B:
+      case 0x0C: a = {m.rom.data(), 0x1FFFFFF, rom_limit, 0, 0}; break;
       case 0x0D:
         // The EEPROM window answers 16-bit reads; the full path sorts out the widths.
         a = {m.rom.data(), 0x1FFFFFF, m.has_eeprom ? 0 : rom_limit, 0, 0};

@@ -23,8 +23,14 @@ QM_INLINE u32 peek32(Machine& m, u32 a) {
     case 0x05: return load32(m.palette + (a & 0x3FF));
     case 0x06: return load32(m.vram + vram_offset(a));
     case 0x07: return load32(m.oam + (a & 0x3FF));
-    case 0x08: case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: return rom_read32(m, a);
-    case 0x0E: case 0x0F: return m.save_mem[a & 0x7FFC] * 0x01010101u;
+    case 0x08:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D: return rom_read32(m, a);
+    case 0x0E:
+    case 0x0F: return m.save_mem[a & 0x7FFC] * 0x01010101u;
     default: return m.open_bus;
   }
 }
@@ -50,8 +56,13 @@ QM_INLINE u32 peek16(Machine& m, u32 a) {
     case 0x0D:
       if (in_eeprom_window(m, a)) return eeprom_read_bit(m);
       return rom_read16(m, a);
-    case 0x08: case 0x09: case 0x0A: case 0x0B: case 0x0C: return rom_read16(m, a);
-    case 0x0E: case 0x0F: return m.save_mem[a & 0x7FFE] * 0x0101u;
+    case 0x08:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C: return rom_read16(m, a);
+    case 0x0E:
+    case 0x0F: return m.save_mem[a & 0x7FFE] * 0x0101u;
     default: return (m.open_bus >> ((a & 2) * 8)) & 0xFFFF;
   }
 }
@@ -73,12 +84,18 @@ QM_INLINE u32 full_read8(Machine& m, u32 a) {
     case 0x05: return m.palette[a & 0x3FF];
     case 0x06: return m.vram[vram_offset(a)];
     case 0x07: return m.oam[a & 0x3FF];
-    case 0x08: case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: {
+    case 0x08:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D: {
       u32 o = a & 0x1FFFFFF;
       if (o < m.rom.size()) return m.rom[o];
       return ((a >> 1) >> ((a & 1) * 8)) & 0xFF;
     }
-    case 0x0E: case 0x0F: return m.save_mem[a & 0x7FFF];
+    case 0x0E:
+    case 0x0F: return m.save_mem[a & 0x7FFF];
     default: return (m.open_bus >> shift) & 0xFF;
   }
 }
@@ -123,7 +140,8 @@ QM_INLINE void full_write8(Machine& m, u32 a, u32 v) {
       }
       return;
     }
-    case 0x0E: case 0x0F: sram_store(m, a & 0x7FFF, v); return;
+    case 0x0E:
+    case 0x0F: sram_store(m, a & 0x7FFF, v); return;
     default: return;  // BIOS, ROM, OAM (8-bit) and unmapped space
   }
 }
@@ -166,7 +184,8 @@ QM_INLINE void full_write16(Machine& m, u32 addr, u32 v) {
       if (in_eeprom_window(m, a)) eeprom_write_bit(m, v & 1);
       return;
     // The SRAM takes the byte lane of the address it is given from the halfword on the data bus.
-    case 0x0E: case 0x0F: sram_store(m, addr & 0x7FFF, v >> ((addr & 1) * 8)); return;
+    case 0x0E:
+    case 0x0F: sram_store(m, addr & 0x7FFF, v >> ((addr & 1) * 8)); return;
     default: return;
   }
 }
@@ -197,7 +216,8 @@ QM_INLINE void full_write32(Machine& m, u32 addr, u32 v) {
       store32(m.oam + (a & 0x3FF), v);
       m.oam_changed = true;
       return;
-    case 0x0E: case 0x0F: sram_store(m, addr & 0x7FFF, v >> ((addr & 3) * 8)); return;
+    case 0x0E:
+    case 0x0F: sram_store(m, addr & 0x7FFF, v >> ((addr & 3) * 8)); return;
     default: return;
   }
 }

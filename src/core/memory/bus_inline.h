@@ -4,9 +4,9 @@
 
 #include <cstring>
 
+#include "core/machine.h"
 #include "core/memory/bus.h"
 #include "core/memory/io.h"
-#include "core/machine.h"
 #include "core/units.h"
 
 #define QM_INLINE inline __attribute__((always_inline))
@@ -215,11 +215,17 @@ QM_INLINE void bus_write32(Machine& m, u32 addr, u32 v) {
 }
 
 template <bool full>
-QM_INLINE void LoadBus<full>::write8(u32 a, u32 v) { bus_write8(m, a, v); }
+QM_INLINE void LoadBus<full>::write8(u32 a, u32 v) {
+  bus_write8(m, a, v);
+}
 template <bool full>
-QM_INLINE void LoadBus<full>::write16(u32 a, u32 v) { bus_write16(m, a, v); }
+QM_INLINE void LoadBus<full>::write16(u32 a, u32 v) {
+  bus_write16(m, a, v);
+}
 template <bool full>
-QM_INLINE void LoadBus<full>::write32(u32 a, u32 v) { bus_write32(m, a, v); }
+QM_INLINE void LoadBus<full>::write32(u32 a, u32 v) {
+  bus_write32(m, a, v);
+}
 
 // The accesses of a single load or store in a decoded run's step: plain memory only, with the cost
 // counted here rather than in the step. Where the page does not cover an access, or a store would

@@ -1,8 +1,8 @@
 // The I/O register space: what reads return and how writes reach each unit.
 #include "core/memory/io.h"
 
-#include "core/memory/bus.h"
 #include "core/frame_loop.h"
+#include "core/memory/bus.h"
 #include "core/timers.h"
 #include "core/units.h"
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "core/units.h"
 #include "core/picture/widescreen.h"
+#include "core/units.h"
 
 namespace quillmere {
 

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "core/memory/io.h"
 #include "core/machine.h"
+#include "core/memory/io.h"
 
 namespace quillmere {
 

@@ -41,14 +41,14 @@ struct TextLine {
   int bg;
   u32 char_base;
   u32 screen_base;
-  bool wide;       // 512 columns
+  bool wide;  // 512 columns
   bool colors256;
   u32 x_mask;
   u32 hofs;
   u32 vofs;
-  u32 line;        // the drawn line, moved to the top of its mosaic block
-  u32 yy;          // map row
-  u32 mosaic_w;    // horizontal mosaic block width (1 without mosaic)
+  u32 line;      // the drawn line, moved to the top of its mosaic block
+  u32 yy;        // map row
+  u32 mosaic_w;  // horizontal mosaic block width (1 without mosaic)
 };
 
 u32 entry_address(const TextLine& t, u32 xx) {
@@ -110,7 +110,7 @@ inline Bytes reverse_eights(Bytes v) {
 // lie past the background area, which leaves the tile transparent).
 struct MapRow {
   alignas(16) u16 entry[32];  // the 32nd only rounds the row up to whole vectors
-  bool all_drawable;  // the usual case: then drawable is not filled in
+  bool all_drawable;          // the usual case: then drawable is not filled in
   bool drawable[31];
 };
 

@@ -91,12 +91,12 @@ struct Composer {
   u8 bg_bit[4];            // slot bit, 0 when the background does not take part
   u8 sprite_bit[4];        // slot bit of the sprites of each priority
   u8 sprite_bits;
-  u8 first_targets;        // slot bits of the layers BLDCNT names as first and second targets
+  u8 first_targets;  // slot bits of the layers BLDCNT names as first and second targets
   u8 second_targets;
   bool backdrop_first;
   bool backdrop_second;
-  u8 direct_bit;           // slot bit of background 2 in the direct-colour modes 3 and 5, else 0
-  u32 effect;              // BLDCNT bits 6-7
+  u8 direct_bit;  // slot bit of background 2 in the direct-colour modes 3 and 5, else 0
+  u32 effect;     // BLDCNT bits 6-7
   u32 eva;
   u32 evb;
   u32 evy;
@@ -204,10 +204,10 @@ constexpr int step = 32;
 
 // Little-endian 16-bit values from a low and a high byte per lane, lanes interleaved in order.
 inline void store_words(u16* out, Cols low, Cols high) {
-  const Cols first = __builtin_shufflevector(low, high, 0, 32, 1, 33, 2, 34, 3, 35, 4, 36, 5, 37, 6, 38, 7, 39, 8,
-                                             40, 9, 41, 10, 42, 11, 43, 12, 44, 13, 45, 14, 46, 15, 47);
-  const Cols second = __builtin_shufflevector(low, high, 16, 48, 17, 49, 18, 50, 19, 51, 20, 52, 21, 53, 22, 54, 23,
-                                              55, 24, 56, 25, 57, 26, 58, 27, 59, 28, 60, 29, 61, 30, 62, 31, 63);
+  const Cols first = __builtin_shufflevector(low, high, 0, 32, 1, 33, 2, 34, 3, 35, 4, 36, 5, 37, 6, 38, 7, 39, 8, 40,
+                                             9, 41, 10, 42, 11, 43, 12, 44, 13, 45, 14, 46, 15, 47);
+  const Cols second = __builtin_shufflevector(low, high, 16, 48, 17, 49, 18, 50, 19, 51, 20, 52, 21, 53, 22, 54, 23, 55,
+                                              24, 56, 25, 57, 26, 58, 27, 59, 28, 60, 29, 61, 30, 62, 31, 63);
   store32(out, first);
   store32(out + 16, second);
 }
@@ -384,8 +384,7 @@ inline Colors darken(Colors c, u16 evy) {
 
 // The marked columns' effects, sixteen columns at a time, over the painted colours in `out`;
 // `behind` holds the colours of the layers behind wherever a column blends.
-void apply_effects_by_sixteen(const Composer& c, const Picked& p, const u16* behind, int width,
-                              u16* out) {
+void apply_effects_by_sixteen(const Composer& c, const Picked& p, const u16* behind, int width, u16* out) {
   const u16 eva = static_cast<u16>(c.eva);
   const u16 evb = static_cast<u16>(c.evb);
   const u16 evy = static_cast<u16>(c.evy);

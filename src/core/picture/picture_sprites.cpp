@@ -128,8 +128,8 @@ void mirror_row(u8* texels, s32 width) {
 // (fx, fy), in 1/256 texels from the centre, moves by (pa, pc) per column. Eight columns at a time
 // their texel addresses, then the texels one by one; `out` must hold seven bytes past c_end.
 template <bool Colors256>
-void affine_row(const Machine& m, const SpriteShape& sh, const SpriteLineSetup& setup, s32 fx, s32 fy, s32 pa,
-                s32 pc, s32 c_begin, s32 c_end, u8* out) {
+void affine_row(const Machine& m, const SpriteShape& sh, const SpriteLineSetup& setup, s32 fx, s32 fy, s32 pa, s32 pc,
+                s32 c_begin, s32 c_end, u8* out) {
   using Ints = s32 __attribute__((vector_size(32)));
   using Uints = u32 __attribute__((vector_size(32)));
   const TileLayout layout = tile_layout(sh, setup);
@@ -180,7 +180,7 @@ inline void store8(u8* p, u64 v) { std::memcpy(p, &v, 8); }
 // opaque and the priority already there is higher (numerically) than this sprite's.
 inline void plot_eight(SpriteLine& line, s32 p0, u64 row, u64 opaque_row, u8 priority, u8 semi) {
   const u64 opaque = (((opaque_row & ~highs) + ~highs) | opaque_row) & highs;
-  const u64 old_priority = load8(line.priority + p0);  // lanes 0-4
+  const u64 old_priority = load8(line.priority + p0);                   // lanes 0-4
   const u64 lower = (old_priority + (0x7F - priority) * ones) & highs;  // lane > priority
   const u64 take = (opaque & lower) >> 7;
   if (!take) return;
@@ -194,8 +194,8 @@ inline void plot_eight(SpriteLine& line, s32 p0, u64 row, u64 opaque_row, u8 pri
 inline void plot_sixteen(SpriteLine& line, s32 p, Bytes texels, u8 bank, u8 priority, u8 semi) {
   using SignedBytes = signed char __attribute__((vector_size(16)));
   const Bytes old_priority = load16(line.priority + p);  // 0-4, so a signed compare is exact
-  const Bytes lower = reinterpret_cast<Bytes>(reinterpret_cast<SignedBytes>(old_priority) >
-                                              static_cast<signed char>(priority));
+  const Bytes lower =
+      reinterpret_cast<Bytes>(reinterpret_cast<SignedBytes>(old_priority) > static_cast<signed char>(priority));
   const Bytes take = nonzero(texels) & lower;
   store16(line.pixel + p, select(take, texels | bank, load16(line.pixel + p)));
   store16(line.priority + p, select(take, splat(priority), old_priority));
@@ -362,7 +362,9 @@ void draw_sprite(SpriteLine& line, const Machine& m, const SpriteShape& sh, s32 
     }
   } else {
     const u8* params = m.oam + sh.group * 32;
-    auto param = [&](int k) { return static_cast<s32>(static_cast<s16>(params[6 + 8 * k] | (params[7 + 8 * k] << 8))); };
+    auto param = [&](int k) {
+      return static_cast<s32>(static_cast<s16>(params[6 + 8 * k] | (params[7 + 8 * k] << 8)));
+    };
     const s32 pa = param(0);
     const s32 pb = param(1);
     const s32 pc = param(2);

@@ -63,15 +63,15 @@ enum SideFill : std::uint8_t {
 // Where one background's screen lies inside the game's room.
 struct RoomView {
   std::uint8_t side_fill;
-  std::int32_t slot;            // which of the game's three map layers, 0-2
-  std::uint32_t map_pointer;    // GBA address of the metatile map
-  std::uint32_t tile_pointer;   // GBA address of the metatile table (four screen entries each)
-  std::int32_t stride;          // metatiles per map row
+  std::int32_t slot;           // which of the game's three map layers, 0-2
+  std::uint32_t map_pointer;   // GBA address of the metatile map
+  std::uint32_t tile_pointer;  // GBA address of the metatile table (four screen entries each)
+  std::int32_t stride;         // metatiles per map row
   std::int32_t width_metatiles;
   std::int32_t height_metatiles;
-  std::int32_t width_tiles;     // 8x8 tiles, set when the room is accepted
+  std::int32_t width_tiles;  // 8x8 tiles, set when the room is accepted
   std::int32_t height_tiles;
-  std::int32_t offset_x;        // room pixel coordinate minus the background's scroll coordinate
+  std::int32_t offset_x;  // room pixel coordinate minus the background's scroll coordinate
   std::int32_t offset_y;
 };
 

@@ -115,8 +115,7 @@ bool is_wrapping_screen(const Machine& m) {
   auto layer = [&](int bg, u32 block) { return ((bg_control(m, bg) >> 8) & 0x1F) == block; };
   auto wide16 = [&](int bg) { return ((bg_control(m, bg) >> 14) == 1) && !(bg_control(m, bg) & 0x80); };
   const u32 dispcnt = io_get16(m, reg::dispcnt);
-  return layer(0, 26) && layer(1, 28) && wide16(0) && wide16(1) && (dispcnt & 0x300) && layer(2, 30) &&
-         layer(3, 31);
+  return layer(0, 26) && layer(1, 28) && wide16(0) && wide16(1) && (dispcnt & 0x300) && layer(2, 30) && layer(3, 31);
 }
 
 }  // namespace

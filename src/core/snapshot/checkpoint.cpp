@@ -205,8 +205,8 @@ void Checkpoint::take(Machine& m) {
 bool Checkpoint::restore(Machine& m) {
   if (!taken_) return false;
   const State& s = *state_;
-  const bool same_waits = std::memcmp(m.wait_n, s.wait_n, sizeof s.wait_n) == 0 &&
-                          std::memcmp(m.wait_s, s.wait_s, sizeof s.wait_s) == 0;
+  const bool same_waits =
+      std::memcmp(m.wait_n, s.wait_n, sizeof s.wait_n) == 0 && std::memcmp(m.wait_s, s.wait_s, sizeof s.wait_s) == 0;
   sync_marked_ram(m, true);
   copy_small_state(m, s);
   copy_pending_samples(m.sample_buffer, s.sample_buffer, s.sample_start, s.sample_count);

@@ -14,7 +14,7 @@
 namespace quillmere {
 
 class Checkpoint {
-public:
+ public:
   Checkpoint();
   ~Checkpoint();
   Checkpoint(const Checkpoint&) = delete;
@@ -25,7 +25,7 @@ public:
   // Puts m back as it was taken. False when nothing was taken (m is then left as it was).
   bool restore(Machine& m);
 
-private:
+ private:
   struct State;
   // Makes the marked RAM of the machine and of the copy the same, one way or the other: all of it
   // when the marks are not the ones this checkpoint left (another machine, another checkpoint, or

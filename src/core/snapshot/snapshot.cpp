@@ -9,13 +9,13 @@
 #include <memory>
 #include <type_traits>
 
+#include "core/dma.h"
 #include "core/memory/bus.h"
+#include "core/picture/widescreen.h"
 #include "core/snapshot/snapshot_internal.h"
 #include "core/sound/sound.h"
-#include "core/dma.h"
 #include "core/timers.h"
 #include "core/units.h"
-#include "core/picture/widescreen.h"
 
 namespace quillmere {
 

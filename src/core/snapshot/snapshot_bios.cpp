@@ -32,7 +32,12 @@ bool code_byte(const Machine& s, std::span<const u8> rom, u32 addr, u8& out) {
   switch (addr >> 24) {
     case 0x02: out = s.ewram[addr & 0x3FFFF]; return true;
     case 0x03: out = s.iwram[addr & 0x7FFF]; return true;
-    case 0x08: case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: {
+    case 0x08:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D: {
       const u32 offset = addr & 0x1FFFFFF;
       if (offset >= rom.size()) return false;
       out = rom[offset];

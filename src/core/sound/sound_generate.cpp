@@ -12,7 +12,7 @@ using namespace sound_reg;
 
 namespace {
 
-constexpr u32 sequencer_period = 32768;  // cycles per frame sequencer step: 512 Hz
+constexpr u32 sequencer_period = 32768;      // cycles per frame sequencer step: 512 Hz
 constexpr u32 duty_steps[4] = {1, 2, 4, 6};  // steps out of 8 with positive output
 
 void clock_length(u8& enabled, s32& length, u8 length_enable) {
@@ -200,8 +200,8 @@ void generate_sample(Machine& m) {
 
 // n samples with the master enable off: each is the bias level alone, and the channels move on as
 // generate_sample moves them. Nothing a sample reads changed while they were owed (sound_settle runs
-// before it could), so the phases take n steps at once. The noise register is clocked by one sample first, which drops any backlog of more
-// than 512 clocks; after it fewer than 512 fall in a sample, so the clocks of the rest add up.
+// before it could), so the phases take n steps at once. The noise register is clocked by one sample first, which drops
+// any backlog of more than 512 clocks; after it fewer than 512 fall in a sample, so the clocks of the rest add up.
 void generate_silent_samples(Machine& m, u32 n) {
   SoundState& s = m.sound;
   s.square[0].phase = static_cast<u32>((s.square[0].phase + u64{n} * square_step(io_get16(m, sound1cnt_x))) % 0x80000);

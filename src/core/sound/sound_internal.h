@@ -1,8 +1,8 @@
 // Register offsets and helpers shared by the sound unit's files.
 #pragma once
 
-#include "core/memory/io.h"
 #include "core/machine.h"
+#include "core/memory/io.h"
 
 namespace quillmere::sound_reg {
 

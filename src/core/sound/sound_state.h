@@ -53,9 +53,9 @@ struct SoundState {
   WaveChannel wave;
   std::uint8_t wave_ram[32];  // bank 0 = bytes 0-15, bank 1 = bytes 16-31
   NoiseChannel noise;
-  SoundFifo fifo[2];  // A, B
-  std::uint32_t sample_cycles;            // 0-511
-  std::uint32_t frame_sequencer_cycles;   // 0-32767
+  SoundFifo fifo[2];                     // A, B
+  std::uint32_t sample_cycles;           // 0-511
+  std::uint32_t frame_sequencer_cycles;  // 0-32767
   std::uint32_t frame_sequencer_step;
 };
 

@@ -4,8 +4,8 @@
 // 100 x 4 x 48 = 19,200. r12 = 1 once the stream runs.
 #include "gba_regs.h"
 
-static const s8 sine[32] = {0,    20,  38,  56,  71,  83,  92,  98,  100, 98,  92,  83,  71,  56,  38,  20,
-                            0,    -20, -38, -56, -71, -83, -92, -98, -100, -98, -92, -83, -71, -56, -38, -20};
+static const s8 sine[32] = {0, 20,  38,  56,  71,  83,  92,  98,  100,  98,  92,  83,  71,  56,  38,  20,
+                            0, -20, -38, -56, -71, -83, -92, -98, -100, -98, -92, -83, -71, -56, -38, -20};
 
 u32 main(void) {
   // All of EWRAM holds whole periods, and DMA source addresses run on into its mirrors, so the
@@ -21,9 +21,9 @@ u32 main(void) {
   DMA1SAD = 0x02000000;
   DMA1DAD = 0x040000A0;
   DMA1CNT_L = 4;
-  DMA1CNT_H = 0xB640;   // enable, FIFO timing, 32-bit, repeat, fixed destination
-  TM0CNT_L = 0xFE00;    // 512 cycles to each overflow
-  TM0CNT_H = 0x0080;    // enable, prescaler 1
+  DMA1CNT_H = 0xB640;  // enable, FIFO timing, 32-bit, repeat, fixed destination
+  TM0CNT_L = 0xFE00;   // 512 cycles to each overflow
+  TM0CNT_H = 0x0080;   // enable, prescaler 1
   show(COLOUR_PASS);
   return 1;
 }

@@ -9,8 +9,8 @@ typedef signed char s8;
 typedef signed short s16;
 typedef signed int s32;
 
-#define REG16(a) (*(volatile u16 *)(a))
-#define REG32(a) (*(volatile u32 *)(a))
+#define REG16(a) (*(volatile u16*)(a))
+#define REG32(a) (*(volatile u32*)(a))
 
 /* display */
 #define REG_DISPCNT REG16(0x04000000)
@@ -90,21 +90,21 @@ typedef signed int s32;
 #define IRQ_HANDLER_SLOT REG32(0x03007FFC)
 
 /* memory */
-#define PALETTE_BG ((volatile u16 *)0x05000000)
-#define PALETTE_OBJ ((volatile u16 *)0x05000200)
-#define VRAM ((volatile u16 *)0x06000000)
-#define VRAM_CHAR(c) ((volatile u16 *)(0x06000000 + 0x4000 * (c)))
-#define VRAM_SCREEN(s) ((volatile u16 *)(0x06000000 + 0x800 * (s)))
-#define VRAM_OBJ ((volatile u16 *)0x06010000)
-#define OAM ((volatile u16 *)0x07000000)
+#define PALETTE_BG ((volatile u16*)0x05000000)
+#define PALETTE_OBJ ((volatile u16*)0x05000200)
+#define VRAM ((volatile u16*)0x06000000)
+#define VRAM_CHAR(c) ((volatile u16*)(0x06000000 + 0x4000 * (c)))
+#define VRAM_SCREEN(s) ((volatile u16*)(0x06000000 + 0x800 * (s)))
+#define VRAM_OBJ ((volatile u16*)0x06010000)
+#define OAM ((volatile u16*)0x07000000)
 
 #define RGB(r, g, b) ((u16)((r) | ((g) << 5) | ((b) << 10)))
 
 /* BIOS calls (bios.s) */
 void bios_vblank_intr_wait(void);                                /* SWI 0x05 */
-s32 bios_div(s32 numerator, s32 denominator, s32 *remainder);    /* SWI 0x06 */
-void bios_cpu_fast_set(const void *src, void *dst, u32 control); /* SWI 0x0C */
-void bios_rl_uncomp_vram(const void *src, void *dst);            /* SWI 0x15 */
+s32 bios_div(s32 numerator, s32 denominator, s32* remainder);    /* SWI 0x06 */
+void bios_cpu_fast_set(const void* src, void* dst, u32 control); /* SWI 0x0C */
+void bios_rl_uncomp_vram(const void* src, void* dst);            /* SWI 0x15 */
 #define FAST_SET_FILL (1u << 24)
 
 /* the interrupt entry point (crt0.s) */

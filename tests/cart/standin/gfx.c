@@ -6,20 +6,34 @@
 /* ---- palettes -------------------------------------------------------------------------------- */
 
 /* Interface palette 0: text, boxes, journal sky and paper. */
-static const u16 ui_colours[16] = {
-    RGB(0, 0, 0),    RGB(31, 31, 31), RGB(3, 3, 8),    RGB(4, 6, 14),  RGB(30, 24, 8), RGB(26, 28, 31),
-    RGB(27, 23, 16), RGB(20, 16, 10), RGB(31, 8, 6),   RGB(10, 28, 10), RGB(31, 31, 31), RGB(31, 31, 31),
-    RGB(31, 31, 31), RGB(31, 31, 31), RGB(31, 31, 31), RGB(31, 31, 31)};
+static const u16 ui_colours[16] = {RGB(0, 0, 0),    RGB(31, 31, 31), RGB(3, 3, 8),    RGB(4, 6, 14),
+                                   RGB(30, 24, 8),  RGB(26, 28, 31), RGB(27, 23, 16), RGB(20, 16, 10),
+                                   RGB(31, 8, 6),   RGB(10, 28, 10), RGB(31, 31, 31), RGB(31, 31, 31),
+                                   RGB(31, 31, 31), RGB(31, 31, 31), RGB(31, 31, 31), RGB(31, 31, 31)};
 
 /* Room palette 1, shared by every room tile. */
 enum {
-  C_CLEAR, C_GRASS, C_GRASS_DARK, C_GRASS_LIGHT, C_PATH, C_PATH_DARK, C_WATER, C_WATER_LIGHT,
-  C_BARK, C_LEAF, C_LEAF_LIGHT, C_STONE, C_STONE_DARK, C_GOLD, C_EMBER, C_INK
+  C_CLEAR,
+  C_GRASS,
+  C_GRASS_DARK,
+  C_GRASS_LIGHT,
+  C_PATH,
+  C_PATH_DARK,
+  C_WATER,
+  C_WATER_LIGHT,
+  C_BARK,
+  C_LEAF,
+  C_LEAF_LIGHT,
+  C_STONE,
+  C_STONE_DARK,
+  C_GOLD,
+  C_EMBER,
+  C_INK
 };
-static const u16 room_colours[16] = {
-    RGB(0, 0, 0),    RGB(7, 19, 6),   RGB(4, 13, 4),   RGB(12, 24, 9),  RGB(24, 20, 12), RGB(18, 14, 8),
-    RGB(5, 11, 25),  RGB(14, 22, 30), RGB(14, 8, 3),   RGB(3, 11, 5),   RGB(9, 20, 8),   RGB(18, 18, 19),
-    RGB(10, 10, 12), RGB(31, 26, 4),  RGB(31, 11, 2),  RGB(2, 2, 3)};
+static const u16 room_colours[16] = {RGB(0, 0, 0),    RGB(7, 19, 6),  RGB(4, 13, 4),  RGB(12, 24, 9),
+                                     RGB(24, 20, 12), RGB(18, 14, 8), RGB(5, 11, 25), RGB(14, 22, 30),
+                                     RGB(14, 8, 3),   RGB(3, 11, 5),  RGB(9, 20, 8),  RGB(18, 18, 19),
+                                     RGB(10, 10, 12), RGB(31, 26, 4), RGB(31, 11, 2), RGB(2, 2, 3)};
 
 /* Sprite palettes: one per hero, differing in tunic and hair. */
 static const u16 hero_colours[2][8] = {
@@ -44,8 +58,8 @@ void set_palettes_room(void) {
 /* ---- tiles ----------------------------------------------------------------------------------- */
 
 /* Stores an 8 x 8 block of colour indices (row stride `stride`) as a 4-bit tile. */
-static void store_tile(volatile u16 *tile, const u8 *pixels, u32 stride) {
-  volatile u32 *rows = (volatile u32 *)tile;
+static void store_tile(volatile u16* tile, const u8* pixels, u32 stride) {
+  volatile u32* rows = (volatile u32*)tile;
   for (u32 y = 0; y < 8; ++y) {
     u32 row = 0;
     for (u32 x = 0; x < 8; ++x) row |= (u32)(pixels[y * stride + x] & 15) << (4 * x);
@@ -56,7 +70,7 @@ static void store_tile(volatile u16 *tile, const u8 *pixels, u32 stride) {
 /* Font tiles cover ASCII 32-95: ink 1 with a shadow 2 one pixel down and right, once over a clear
    background (tiles 0-63) and once over the box fill (FONT_BOXED_BASE on) for text inside boxes. */
 static void make_font(u32 first_tile, u8 background) {
-  volatile u16 *base = VRAM_CHAR(UI_CHAR_BASE) + 16 * first_tile;
+  volatile u16* base = VRAM_CHAR(UI_CHAR_BASE) + 16 * first_tile;
   u8 cell[64];
   for (u32 i = 0; i < 64; ++i) {
     for (u32 p = 0; p < 64; ++p) cell[p] = background;
@@ -102,7 +116,7 @@ static const u8 ui_tiles_rl[] __attribute__((aligned(4))) = {
 /* The logo's letters: each font glyph doubled into a 2 x 2 tile block from LOGO_TILE_BASE. */
 static const char logo_letters[] = "KESTRLGN";
 static void make_logo_tiles(void) {
-  volatile u16 *base = VRAM_CHAR(UI_CHAR_BASE) + 16 * LOGO_TILE_BASE;
+  volatile u16* base = VRAM_CHAR(UI_CHAR_BASE) + 16 * LOGO_TILE_BASE;
   u8 cell[256];
   for (u32 l = 0; logo_letters[l]; ++l) {
     for (u32 p = 0; p < 256; ++p) cell[p] = 0;
@@ -119,7 +133,7 @@ static void make_logo_tiles(void) {
   }
 }
 
-void draw_logo(volatile u16 *map, s32 col, s32 row, const char *text) {
+void draw_logo(volatile u16* map, s32 col, s32 row, const char* text) {
   for (; *text; ++text, col += 2) {
     for (u32 l = 0; logo_letters[l]; ++l) {
       if (logo_letters[l] != *text) continue;
@@ -274,7 +288,7 @@ static void paint(u32 m) {
 }
 
 static void make_room_tiles(void) {
-  volatile u16 *base = VRAM_CHAR(ROOM_CHAR_BASE);
+  volatile u16* base = VRAM_CHAR(ROOM_CHAR_BASE);
   for (u32 m = 0; m < MT_COUNT; ++m) {
     paint(m);
     for (u32 q = 0; q < 4; ++q) store_tile(base + 16 * (4 * m + q), canvas + (q >> 1) * 128 + (q & 1) * 8, 16);
@@ -298,13 +312,13 @@ static void make_hero_tiles(void) {
 
 void clear_screen_block(u32 block, u32 count) {
   static const u32 zero = 0;
-  bios_cpu_fast_set(&zero, (void *)VRAM_SCREEN(block), FAST_SET_FILL | (count * 0x800 / 4));
+  bios_cpu_fast_set(&zero, (void*)VRAM_SCREEN(block), FAST_SET_FILL | (count * 0x800 / 4));
 }
 
 void gfx_init(void) {
   make_font(0, 0);
   make_font(FONT_BOXED_BASE, 3);
-  bios_rl_uncomp_vram(ui_tiles_rl, (void *)(VRAM_CHAR(UI_CHAR_BASE) + 16 * UI_TILE_FILL));
+  bios_rl_uncomp_vram(ui_tiles_rl, (void*)(VRAM_CHAR(UI_CHAR_BASE) + 16 * UI_TILE_FILL));
   make_logo_tiles();
   make_room_tiles();
   make_hero_tiles();
@@ -321,7 +335,7 @@ static u32 map_index(u32 columns, s32 col, s32 row) {
 static u16 font_base;
 void text_boxed(int on) { font_base = on ? FONT_BOXED_BASE : 0; }
 
-void text_put(volatile u16 *map, u32 columns, s32 col, s32 row, const char *text) {
+void text_put(volatile u16* map, u32 columns, s32 col, s32 row, const char* text) {
   for (; *text && col < (s32)columns; ++text, ++col) {
     u32 c = (u8)*text;
     if (c >= 'a' && c <= 'z') c -= 32;
@@ -329,7 +343,7 @@ void text_put(volatile u16 *map, u32 columns, s32 col, s32 row, const char *text
   }
 }
 
-void text_number(volatile u16 *map, u32 columns, s32 col, s32 row, u32 n, u32 width) {
+void text_number(volatile u16* map, u32 columns, s32 col, s32 row, u32 n, u32 width) {
   char digits[12];
   digits[width] = 0;
   for (s32 i = (s32)width - 1; i >= 0; --i) {
@@ -341,7 +355,7 @@ void text_number(volatile u16 *map, u32 columns, s32 col, s32 row, u32 n, u32 wi
 }
 
 /* A framed box on a 32-column map; its inside is the opaque fill tile. */
-void text_box(volatile u16 *map, s32 col, s32 row, s32 w, s32 h) {
+void text_box(volatile u16* map, s32 col, s32 row, s32 w, s32 h) {
   for (s32 y = 0; y < h; ++y)
     for (s32 x = 0; x < w; ++x) {
       u16 t = UI_TILE_FILL;

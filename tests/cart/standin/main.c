@@ -8,10 +8,10 @@ volatile u32 frame_count;
 enum Screen { SCREEN_TITLE, SCREEN_ROOM, SCREEN_JOURNAL };
 static u32 screen;
 static u16 keys_held, keys_hit;
-static Point hero;         /* centre of the hero sprite, in room pixels */
-static u32 hero_metatile;  /* ground under the hero */
-static s32 hero_cell;      /* metatile index under the hero, to notice stepping onto a new one */
-static u32 down_frames;    /* counting down to waking at camp after the whole party fell */
+static Point hero;        /* centre of the hero sprite, in room pixels */
+static u32 hero_metatile; /* ground under the hero */
+static s32 hero_cell;     /* metatile index under the hero, to notice stepping onto a new one */
+static u32 down_frames;   /* counting down to waking at camp after the whole party fell */
 static u32 play_frames;
 static u32 journal_scroll;
 static SaveData saved;
@@ -65,7 +65,7 @@ static void show_title(void) {
   hide_sprites();
   set_palettes_ui();
   clear_screen_block(TEXT_SCREEN, 2);
-  volatile u16 *text = VRAM_SCREEN(TEXT_SCREEN);
+  volatile u16* text = VRAM_SCREEN(TEXT_SCREEN);
   draw_logo(VRAM_SCREEN(LOGO_SCREEN), 3, 4, "KESTREL GLEN");
   text_put(text, 32, 2, 8, "A QUILLMERE TEST CARTRIDGE");
   text_put(text, 32, 2, 15, have_save ? "START: CONTINUE SAVED GAME" : "START: NEW GAME");
@@ -220,9 +220,9 @@ static void update_room(void) {
 static void present_room(void) {
   room_present();
   s32 sx = hero.x - room_camera_x() - 8, sy = hero.y - room_camera_y() - 8;
-  OAM[0] = (u16)(sy & 0xFF);                           /* square, 16 colours */
-  OAM[1] = (u16)((sx & 0x1FF) | 0x4000);               /* 16 x 16 */
-  OAM[2] = (u16)(0 | (2 << 10) | (party_lead << 12));  /* tile 0, beside the ground, the lead's colours */
+  OAM[0] = (u16)(sy & 0xFF);                          /* square, 16 colours */
+  OAM[1] = (u16)((sx & 0x1FF) | 0x4000);              /* 16 x 16 */
+  OAM[2] = (u16)(0 | (2 << 10) | (party_lead << 12)); /* tile 0, beside the ground, the lead's colours */
   hud_draw(VRAM_SCREEN(TEXT_SCREEN));
   message_draw(VRAM_SCREEN(TEXT_SCREEN));
 }
@@ -235,7 +235,7 @@ static void open_journal(void) {
   hide_sprites();
   set_palettes_ui();
   clear_screen_block(JOURNAL_TEXT, 6);
-  volatile u16 *sky = VRAM_SCREEN(JOURNAL_SKY);
+  volatile u16* sky = VRAM_SCREEN(JOURNAL_SKY);
   for (u32 i = 0; i < 2048; ++i) {
     u32 h = (i * 2654435761u) >> 27;
     sky[i] = h < 3 ? UI_TILE_STAR : h < 6 ? UI_TILE_STAR + 1 : 0;
@@ -295,7 +295,7 @@ int main(void) {
   static const u32 zero = 0;
   REG_DISPCNT = DISP_FORCE_BLANK;
   REG_WAITCNT = 0x4317; /* the usual cartridge timings, prefetch on */
-  bios_cpu_fast_set(&zero, (void *)VRAM, FAST_SET_FILL | (0x18000 / 4));
+  bios_cpu_fast_set(&zero, (void*)VRAM, FAST_SET_FILL | (0x18000 / 4));
   hide_sprites();
   party_clear();
   rooms_init();

@@ -16,11 +16,11 @@ u16 party_pickups; /* coin pickups since the last level-up */
 #define COINS_PER_PICKUP 10
 #define PICKUPS_PER_LEVEL 3
 
-static const char *const names[2] = {"ARDEN", "MIRA"};
-const char *hero_name(u32 hero) { return names[hero & 1]; }
+static const char* const names[2] = {"ARDEN", "MIRA"};
+const char* hero_name(u32 hero) { return names[hero & 1]; }
 
 static void set_hero(u32 h, u16 hp, u16 pp, u16 level) {
-  Hero *r = &party_heroes[h];
+  Hero* r = &party_heroes[h];
   r->hp = r->hp_max = hp;
   r->pp = r->pp_max = pp;
   r->level = level;
@@ -47,13 +47,13 @@ static char message[2][29];
 static u32 message_frames;
 static int message_dirty;
 
-static void copy_line(char *dst, const char *src) {
+static void copy_line(char* dst, const char* src) {
   u32 i = 0;
   for (; src && src[i] && i < 28; ++i) dst[i] = src[i];
   dst[i] = 0;
 }
 
-void message_show(const char *line1, const char *line2) {
+void message_show(const char* line1, const char* line2) {
   copy_line(message[0], line1);
   copy_line(message[1], line2);
   message_frames = MESSAGE_FRAMES;
@@ -68,7 +68,7 @@ void message_tick(void) {
 }
 
 /* The text box: rows 16-19 of the text layer, cleared when no message is showing. */
-void message_draw(volatile u16 *map) {
+void message_draw(volatile u16* map) {
   if (!message_dirty) return;
   message_dirty = 0;
   for (u32 i = 16 * 32; i < 20 * 32; ++i) map[i] = 0;
@@ -83,7 +83,7 @@ void message_draw(volatile u16 *map) {
 /* ---- changes through play ---------------------------------------------------------------------- */
 
 static char line[29];
-static void compose(const char *a, const char *b) {
+static void compose(const char* a, const char* b) {
   copy_line(line, a);
   u32 n = 0;
   while (line[n]) ++n;
@@ -92,7 +92,7 @@ static void compose(const char *a, const char *b) {
 }
 
 void party_hurt(u32 h, u32 amount) {
-  Hero *r = &party_heroes[h];
+  Hero* r = &party_heroes[h];
   if (r->hp == 0) return;
   r->hp = amount >= r->hp ? 0 : (u16)(r->hp - amount);
   if (r->hp == 0) {
@@ -129,7 +129,7 @@ static u16 raise(u16 v, u32 by) { return (u16)(v + by > MAX_STAT ? MAX_STAT : v 
 
 static void level_up(void) {
   for (u32 h = 0; h < 2; ++h) {
-    Hero *r = &party_heroes[h];
+    Hero* r = &party_heroes[h];
     r->level = raise(r->level, 1);
     r->hp_max = raise(r->hp_max, 4);
     if (r->hp) r->hp = raise(r->hp, 4);
@@ -152,7 +152,7 @@ void party_pickup_coins(void) {
 }
 
 int party_cast_spark(void) {
-  Hero *r = &party_heroes[party_lead];
+  Hero* r = &party_heroes[party_lead];
   if (r->pp < 3) {
     message_show("NOT ENOUGH PP.", 0);
     return 0;
@@ -185,8 +185,8 @@ void party_revive(void) {
 
 /* ---- display ---------------------------------------------------------------------------------- */
 
-static void hero_line(volatile u16 *map, u32 columns, s32 col, s32 row, u32 h) {
-  const Hero *r = &party_heroes[h];
+static void hero_line(volatile u16* map, u32 columns, s32 col, s32 row, u32 h) {
+  const Hero* r = &party_heroes[h];
   text_put(map, columns, col, row, h == party_lead ? "*" : " ");
   text_put(map, columns, col + 1, row, hero_name(h));
   text_put(map, columns, col + 7, row, "HP");
@@ -200,7 +200,7 @@ static void hero_line(volatile u16 *map, u32 columns, s32 col, s32 row, u32 h) {
 }
 
 /* Rows 0-2 of the text layer: both heroes and the purse, on the box fill. */
-void hud_draw(volatile u16 *map) {
+void hud_draw(volatile u16* map) {
   for (u32 i = 0; i < 3 * 32; ++i) map[i] = UI_TILE_FILL;
   text_boxed(1);
   for (u32 h = 0; h < 2; ++h) hero_line(map, 32, 0, (s32)h, h);
@@ -213,10 +213,10 @@ void hud_draw(volatile u16 *map) {
 }
 
 /* The journal: a 64-column text page with the party's details and the time played. */
-void journal_draw(volatile u16 *map, u32 frames) {
+void journal_draw(volatile u16* map, u32 frames) {
   text_put(map, 64, 9, 2, "JOURNAL");
   for (u32 h = 0; h < 2; ++h) {
-    const Hero *r = &party_heroes[h];
+    const Hero* r = &party_heroes[h];
     s32 row = 5 + 4 * (s32)h;
     text_put(map, 64, 3, row, hero_name(h));
     text_put(map, 64, 10, row, "LV");

@@ -8,14 +8,14 @@
 
 /* IWRAM room tables (placed by standin.ld). One entry per map slot; slot 0 is the ground layer,
    slot 1 the canopy drawn above the heroes, slot 2 is unused. */
-volatile u32 room_marker AT(".room.marker");        /* "S_MP" while a room is on screen */
-volatile u16 room_stride[3] AT(".room.stride");     /* metatiles per map row */
-volatile u16 room_width[3] AT(".room.width");       /* metatiles */
+volatile u32 room_marker AT(".room.marker");    /* "S_MP" while a room is on screen */
+volatile u16 room_stride[3] AT(".room.stride"); /* metatiles per map row */
+volatile u16 room_width[3] AT(".room.width");   /* metatiles */
 volatile u16 room_height[3] AT(".room.height");
-volatile u16 room_cam_x[3] AT(".room.camera_x");    /* room pixel at the screen's top-left */
+volatile u16 room_cam_x[3] AT(".room.camera_x"); /* room pixel at the screen's top-left */
 volatile u16 room_cam_y[3] AT(".room.camera_y");
-u16 *volatile room_map_ptr AT(".room.map_ptr");     /* slot s starts 2048 entries after slot s-1 */
-u16 *volatile room_tile_ptr AT(".room.tile_ptr");   /* four screen entries per metatile */
+u16* volatile room_map_ptr AT(".room.map_ptr");   /* slot s starts 2048 entries after slot s-1 */
+u16* volatile room_tile_ptr AT(".room.tile_ptr"); /* four screen entries per metatile */
 
 #define ROOM_MARKER 0x504D5F53u /* the bytes "S_MP" */
 #define SLOT_ENTRIES 2048
@@ -29,9 +29,7 @@ static u16 metatile_table[MT_COUNT][4] __attribute__((section(".ewram.metatiles"
 static const u8 layer_bg[LAYERS] = {2, 1};
 static const u8 layer_screen[LAYERS] = {0, 2};
 
-static const struct {
-  u8 width, height;
-} room_sizes[ROOM_COUNT] = {{48, 40}, {15, 24}};
+static const struct { u8 width, height; } room_sizes[ROOM_COUNT] = {{48, 40}, {15, 24}};
 
 static const struct {
   u8 room, x, y;

@@ -4,7 +4,7 @@
    bits (1, 0, the address, 64 data bits, 0), after which the chip answers 1 in bit 0 once it is done. */
 #include "standin.h"
 
-#define EEPROM ((volatile u16 *)0x0DFFFF00)
+#define EEPROM ((volatile u16*)0x0DFFFF00)
 #define ADDRESS_BITS 14
 #define SAVE_BLOCKS (sizeof(SaveData) / 8)
 #define READY_POLLS 100000 /* well over the chip's 10 ms at the fastest loop */
@@ -16,15 +16,14 @@ static const u8 save_magic[8] = {0, 0, 'N', 'R', 'H', 'C', 'M', 'E'};
 
 /* Copies of the 48-byte save record compile to memcpy calls, and there is no C library. The loop must
    not be turned back into a memcpy call. */
-__attribute__((optimize("no-tree-loop-distribute-patterns"))) void *memcpy(void *dst, const void *src,
-                                                                          unsigned int n) {
-  u8 *d = (u8 *)dst;
-  const u8 *s = (const u8 *)src;
+__attribute__((optimize("no-tree-loop-distribute-patterns"))) void* memcpy(void* dst, const void* src, unsigned int n) {
+  u8* d = (u8*)dst;
+  const u8* s = (const u8*)src;
   while (n--) *d++ = *s++;
   return dst;
 }
 
-static int has_magic(const SaveData *d) {
+static int has_magic(const SaveData* d) {
   for (u32 i = 0; i < 8; ++i)
     if (d->magic[i] != save_magic[i]) return 0;
   return 1;
@@ -33,7 +32,7 @@ static int has_magic(const SaveData *d) {
 /* The EEPROM tag tells loaders which save chip the cartridge carries. */
 __attribute__((used, aligned(4))) const char save_type_tag[] = "EEPROM_V124";
 
-static void dma3_halfwords(const volatile void *src, volatile void *dst, u32 count) {
+static void dma3_halfwords(const volatile void* src, volatile void* dst, u32 count) {
   REG_DMASAD(3) = (u32)src;
   REG_DMADAD(3) = (u32)dst;
   REG_DMACNT_L(3) = (u16)count;
@@ -42,12 +41,12 @@ static void dma3_halfwords(const volatile void *src, volatile void *dst, u32 cou
   }
 }
 
-static u32 put_address(u16 *bits, u32 block) {
+static u32 put_address(u16* bits, u32 block) {
   for (u32 i = 0; i < ADDRESS_BITS; ++i) bits[2 + i] = (u16)((block >> (ADDRESS_BITS - 1 - i)) & 1);
   return 2 + ADDRESS_BITS;
 }
 
-static void read_block(u32 block, u8 *out) {
+static void read_block(u32 block, u8* out) {
   u16 bits[68];
   bits[0] = 1;
   bits[1] = 1;
@@ -64,7 +63,7 @@ static void read_block(u32 block, u8 *out) {
   }
 }
 
-static int write_block(u32 block, const u8 *in) {
+static int write_block(u32 block, const u8* in) {
   u16 bits[81];
   bits[0] = 1;
   bits[1] = 0;
@@ -81,26 +80,26 @@ static int write_block(u32 block, const u8 *in) {
   return ready;
 }
 
-static u16 checksum(const SaveData *d) {
-  const u16 *h = (const u16 *)d;
+static u16 checksum(const SaveData* d) {
+  const u16* h = (const u16*)d;
   u32 sum = 0x5A5A;
   for (u32 i = 0; i < sizeof(SaveData) / 2 - 1; ++i) sum = (sum * 31 + h[i]) & 0xFFFF;
   return (u16)sum;
 }
 
-int save_write(const SaveData *data) {
+int save_write(const SaveData* data) {
   SaveData copy = *data;
   for (u32 i = 0; i < 8; ++i) copy.magic[i] = save_magic[i];
   copy.checksum = checksum(&copy);
-  const u8 *bytes = (const u8 *)&copy;
+  const u8* bytes = (const u8*)&copy;
   for (u32 b = 0; b < SAVE_BLOCKS; ++b)
     if (!write_block(b, bytes + 8 * b)) return 0;
   return 1;
 }
 
 /* A blank chip reads all ones; anything without our magic and checksum is no save. */
-int save_read(SaveData *data) {
-  u8 *bytes = (u8 *)data;
+int save_read(SaveData* data) {
+  u8* bytes = (u8*)data;
   for (u32 b = 0; b < SAVE_BLOCKS; ++b) read_block(b, bytes + 8 * b);
   return has_magic(data) && data->checksum == checksum(data);
 }

@@ -23,10 +23,9 @@ static const u32 octave3_steps[12] = {STEP(13081), STEP(13859), STEP(14683), STE
 #define N(octave, semitone) ((octave - 3) * 12 + (semitone) + 1)
 enum { C = 0, D = 2, E = 4, F = 5, G = 7, A = 9, B = 11 };
 static const u8 melody[32] = {
-    N(4, A), N(5, C), N(5, E), N(5, D), N(5, C), N(4, A), N(4, G), N(4, A),
-    N(4, E), N(4, G), N(4, A), N(5, C), N(4, B), N(4, G), N(4, E), 0,
-    N(4, F), N(4, A), N(5, C), N(5, E), N(5, D), N(5, C), N(4, A), N(4, G),
-    N(4, A), N(5, E), N(5, D), N(5, C), N(4, A), 0,       N(4, A), 0,
+    N(4, A), N(5, C), N(5, E), N(5, D), N(5, C), N(4, A), N(4, G), N(4, A), N(4, E), N(4, G), N(4, A),
+    N(5, C), N(4, B), N(4, G), N(4, E), 0,       N(4, F), N(4, A), N(5, C), N(5, E), N(5, D), N(5, C),
+    N(4, A), N(4, G), N(4, A), N(5, E), N(5, D), N(5, C), N(4, A), 0,       N(4, A), 0,
 };
 static const u8 bass[8] = {N(3, A), N(3, A), N(3, E), N(3, E), N(3, F), N(3, G), N(3, A), N(3, E)};
 
@@ -104,7 +103,7 @@ static void next_step(void) {
 void sound_mix_frame(void) {
   if (step_frames == 0) next_step();
   if (++step_frames == FRAMES_PER_STEP) step_frames = 0;
-  s8 *out = mix_buffer + (playing_half ? 0 : SAMPLES_PER_FRAME);
+  s8* out = mix_buffer + (playing_half ? 0 : SAMPLES_PER_FRAME);
   for (u32 i = 0; i < SAMPLES_PER_FRAME; ++i) {
     s32 v = (wave[lead.phase >> 24] * lead.volume + wave[low.phase >> 24] * low.volume) >> 6;
     lead.phase += lead.step;

@@ -21,20 +21,35 @@
 void gfx_init(void);
 void clear_screen_block(u32 block, u32 count);
 /* Writes text into a 32- or 64-column map at (col, row); characters outside the font are spaces. */
-void text_put(volatile u16 *map, u32 columns, s32 col, s32 row, const char *text);
+void text_put(volatile u16* map, u32 columns, s32 col, s32 row, const char* text);
 /* Text after text_boxed(1) sits on the box fill instead of a clear background. */
 void text_boxed(int on);
 /* Writes n as `width` decimal digits with leading zeros. */
-void text_number(volatile u16 *map, u32 columns, s32 col, s32 row, u32 n, u32 width);
-void text_box(volatile u16 *map, s32 col, s32 row, s32 w, s32 h);
-void draw_logo(volatile u16 *map, s32 col, s32 row, const char *text);
+void text_number(volatile u16* map, u32 columns, s32 col, s32 row, u32 n, u32 width);
+void text_box(volatile u16* map, s32 col, s32 row, s32 w, s32 h);
+void draw_logo(volatile u16* map, s32 col, s32 row, const char* text);
 void set_palettes_room(void);
 void set_palettes_ui(void);
 
 /* ---- rooms (rooms.c) ----------------------------------------------------------------------- */
 enum Metatile {
-  MT_VOID, MT_GRASS, MT_FLOWERS, MT_PATH, MT_WATER, MT_TREE, MT_COIN, MT_THORNS, MT_EMBER,
-  MT_STAIRS_DOWN, MT_FLOOR, MT_WALL, MT_STAIRS_UP, MT_SHRINE, MT_CROWN, MT_LANTERN, MT_ROCK,
+  MT_VOID,
+  MT_GRASS,
+  MT_FLOWERS,
+  MT_PATH,
+  MT_WATER,
+  MT_TREE,
+  MT_COIN,
+  MT_THORNS,
+  MT_EMBER,
+  MT_STAIRS_DOWN,
+  MT_FLOOR,
+  MT_WALL,
+  MT_STAIRS_UP,
+  MT_SHRINE,
+  MT_CROWN,
+  MT_LANTERN,
+  MT_ROCK,
   MT_COUNT
 };
 enum RoomId { ROOM_MEADOW, ROOM_CELLAR, ROOM_COUNT };
@@ -45,15 +60,15 @@ typedef struct {
 
 void rooms_init(void);
 void room_enter(u32 room, s32 x, s32 y);
-void room_leave(void);               /* clears the marker word: the screen is no longer a room */
-void room_show(void);                /* registers and a full redraw of the visible window */
+void room_leave(void); /* clears the marker word: the screen is no longer a room */
+void room_show(void);  /* registers and a full redraw of the visible window */
 u32 room_current(void);
-u32 room_metatile_at(s32 x, s32 y);  /* ground layer at a room pixel */
+u32 room_metatile_at(s32 x, s32 y); /* ground layer at a room pixel */
 int room_solid_at(s32 x, s32 y);
 int room_coin_at(s32 x, s32 y);
 void room_take_coin(s32 x, s32 y); /* marks it taken and clears it from the map and the screen */
 void room_camera_follow(s32 x, s32 y);
-void room_present(void);             /* scroll registers, camera tables, streamed VRAM */
+void room_present(void); /* scroll registers, camera tables, streamed VRAM */
 s32 room_camera_x(void);
 s32 room_camera_y(void);
 /* Coin pickups are numbered across the cartridge; taken ones stay taken in a save. */
@@ -82,13 +97,13 @@ int party_cast_spark(void);
 void party_switch_lead(void);
 int party_all_down(void);
 void party_revive(void);
-const char *hero_name(u32 hero);
-void hud_draw(volatile u16 *map);
-void journal_draw(volatile u16 *map, u32 frames);
+const char* hero_name(u32 hero);
+void hud_draw(volatile u16* map);
+void journal_draw(volatile u16* map, u32 frames);
 
 /* messages in the text box, shown for a while */
-void message_show(const char *line1, const char *line2);
-void message_draw(volatile u16 *map);
+void message_show(const char* line1, const char* line2);
+void message_draw(volatile u16* map);
 void message_tick(void);
 void message_refresh(void);
 
@@ -102,8 +117,8 @@ typedef struct {
   u16 checksum;
 } SaveData;
 
-int save_write(const SaveData *data);
-int save_read(SaveData *data);
+int save_write(const SaveData* data);
+int save_read(SaveData* data);
 
 /* ---- sound (sound.c) ------------------------------------------------------------------------ */
 void sound_init(void);

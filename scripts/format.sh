@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Lays out every C and C++ file of the tree with .clang-format. With --check it changes nothing,
+# lists the files whose layout differs and fails if there are any.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+tool=${CLANG_FORMAT:-clang-format}
+command -v "$tool" >/dev/null || { echo "format: $tool not found (Debian package clang-format)" >&2; exit 1; }
+# Other major versions lay some constructs out differently; the tree follows version 14.
+major=$("$tool" --version | sed -nE 's/.* version ([0-9]+)\..*/\1/p')
+if [ "$major" != 14 ]; then
+  echo "format: the tree is laid out by clang-format 14, and $tool is version ${major:-unknown}" >&2
+  exit 1
+fi
+
+mapfile -t files < <(git ls-files '*.c' '*.h' '*.cpp')
+if [ "${1:-}" != --check ]; then
+  printf '%s\0' "${files[@]}" | xargs -0 -n 32 -P "$(nproc)" "$tool" -i
+  exit 0
+fi
+
+# shellcheck disable=SC2016  # $0 and $@ belong to the inner shell
+mapfile -t differ < <(printf '%s\0' "${files[@]}" |
+  xargs -0 -n 32 -P "$(nproc)" sh -c 'for f; do "$0" "$f" | cmp -s - "$f" || echo "$f"; done' "$tool" | sort)
+if [ ${#differ[@]} -gt 0 ]; then
+  echo "format: ${#differ[@]} of ${#files[@]} files differ from .clang-format (bash scripts/format.sh lays them out):" >&2
+  printf '  %s\n' "${differ[@]}" >&2
+  exit 1
+fi
+echo "format: ${#files[@]} files laid out as .clang-format says"
