@@ -4,7 +4,10 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
-tool=${CLANG_FORMAT:-clang-format}
+# Debian names each version's binary too; the plain name is whichever version is the default.
+default=clang-format
+if command -v clang-format-14 >/dev/null; then default=clang-format-14; fi
+tool=${CLANG_FORMAT:-$default}
 command -v "$tool" >/dev/null || { echo "format: $tool not found (Debian package clang-format)" >&2; exit 1; }
 # Other major versions lay some constructs out differently; the tree follows version 14.
 major=$("$tool" --version | sed -nE 's/.* version ([0-9]+)\..*/\1/p')
