@@ -86,9 +86,10 @@ run_fuzz() {
   [ "$1" = achievements_fuzz ] && asan+=:fast_unwind_on_malloc=0
   mkdir -p "$corpus/$1" "$build/findings"
   if ASAN_OPTIONS=$asan TMPDIR=$build/test-tmp "$build/tests/fuzz/$1" -seed=1 -max_total_time="$seconds" -timeout=20 \
-       -print_final_stats=1 -artifact_prefix="$build/findings/$1-" "$corpus/$1" "$top/tests/fuzz/inputs/$1" >"$log" 2>&1
+       -print_final_stats=1 -artifact_prefix="$build/findings/$1-" "$corpus/$1" "$build/tests/fuzz/inputs/$1" >"$log" 2>&1
   then say "fuzzed $1 for $seconds s: $(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$') inputs"
-  else tail -n 80 "$log"; say "FAILED $1: the input is in $build/findings (keep it in tests/fuzz/inputs/$1)"
+  else tail -n 80 "$log"; say "FAILED $1: the input is in $build/findings (keep it as text:" \
+         "scripts/fuzz_inputs.py encode FILE > tests/fuzz/inputs/$1/NAME.txt)"
        return 1
   fi
 }

@@ -1,6 +1,6 @@
 // Runs a fuzz target on saved inputs without libFuzzer: every file named on the command line, and
-// every file in a folder named there. The seeds and the cases fuzzing once found are kept in
-// tests/fuzz/inputs/<target>; the test suite replays them in every build.
+// every file in a folder named there. The seeds and the cases fuzzing once found are kept as text in
+// tests/fuzz/inputs/<target>; the build writes out their bytes, and the test suite replays them.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
