@@ -22,7 +22,7 @@ if [ "${1:-}" != --check ]; then
   exit 0
 fi
 
-# shellcheck disable=SC2016  # $0 and $@ belong to the inner shell
+# shellcheck disable=SC2016  # the inner shell expands $0 and $f
 mapfile -t differ < <(printf '%s\0' "${files[@]}" |
   xargs -0 -n 32 -P "$(nproc)" sh -c 'for f; do "$0" "$f" | cmp -s - "$f" || echo "$f"; done' "$tool" | sort)
 if [ ${#differ[@]} -gt 0 ]; then

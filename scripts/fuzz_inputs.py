@@ -17,6 +17,7 @@ import re
 import sys
 
 SIMPLE = {ord("\\"): "\\\\", 0x0A: "\\n", 0x0D: "\\r", 0x09: "\\t"}
+UNESCAPE = {text[1:].encode(): byte for byte, text in SIMPLE.items()}  # b"n" -> 0x0A
 TOKEN = re.compile(rb"\\\{([0-9]+)\}|\\x([0-9A-Fa-f]{2})|\\(.)|(.)", re.S)
 WIDTH = 100  # text columns before a line is broken
 RUN = 8  # runs at least this long are written \{N} and the byte
@@ -43,7 +44,7 @@ def decode(text: bytes) -> bytes:
         if hex_byte is not None:
             value = int(hex_byte, 16)
         elif escaped is not None:
-            value = {b"\\": 0x5C, b"n": 0x0A, b"r": 0x0D, b"t": 0x09}.get(escaped)
+            value = UNESCAPE.get(escaped)
             if value is None:
                 raise BadInput(f"unknown escape \\{escaped.decode(errors='replace')} at byte {pos}")
         elif plain == b"\\":
@@ -117,12 +118,7 @@ def decode_folder(source: str, output: str) -> None:
         if name not in wanted:
             os.remove(os.path.join(output, name))
     for name, data in wanted.items():
-        target = os.path.join(output, name)
-        if os.path.exists(target):
-            with open(target, "rb") as f:
-                if f.read() == data:
-                    continue
-        with open(target, "wb") as f:
+        with open(os.path.join(output, name), "wb") as f:
             f.write(data)
 
 
