@@ -75,7 +75,7 @@ void BM_RewindCapture(benchmark::State& state) {
   Game g = start(state.range(0) != 0);
   if (!g.machine) return state.SkipWithError("stand-in cartridge missing");
   quillmere::RewindBuffer buffer;
-  buffer.follow(g.machine.get());
+  buffer.follow(1);
   // Ten seconds of play first: in a game the history is full, and each capture also drops the oldest
   // entry.
   for (int i = 0; i < 600; ++i) {
@@ -101,7 +101,7 @@ void BM_RewindRestoreStep(benchmark::State& state) {
   Game g = start(state.range(0) != 0);
   if (!g.machine) return state.SkipWithError("stand-in cartridge missing");
   quillmere::RewindBuffer buffer;
-  buffer.follow(g.machine.get());
+  buffer.follow(1);
   StretchTimer timer;
   for (auto _ : state) {
     if (!buffer.has_history()) {
@@ -124,7 +124,7 @@ void BM_RewindTenSecondsMemory(benchmark::State& state) {
     Game g = start(state.range(0) != 0);
     if (!g.machine) return state.SkipWithError("stand-in cartridge missing");
     quillmere::RewindBuffer buffer;
-    buffer.follow(g.machine.get());
+    buffer.follow(1);
     for (int i = 0; i < 600; ++i) {
       g.step();
       buffer.capture(*g.machine);

@@ -4,10 +4,10 @@
 
 namespace quillmere {
 
-std::optional<BatteryNotice> BatteryWriteWatch::observe(const Machine& machine) {
-  // A new machine starts with nothing to report about the previous one.
-  if (&machine != machine_) {
-    machine_ = &machine;
+std::optional<BatteryNotice> BatteryWriteWatch::observe(GameId game, const Machine& machine) {
+  // A new game starts with nothing to report about the previous one.
+  if (game != game_) {
+    game_ = game;
     failing_ = false;
   }
   if (machine.save_write_failing == failing_) return std::nullopt;

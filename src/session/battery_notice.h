@@ -2,6 +2,8 @@
 // reason, once per streak of failures) and one when it works again.
 #pragma once
 
+#include "session/game_id.h"
+
 #include <optional>
 #include <string>
 
@@ -17,11 +19,11 @@ struct BatteryNotice {
 
 class BatteryWriteWatch {
  public:
-  // Called after each emulated frame; a notice only when the machine's write state changed.
-  std::optional<BatteryNotice> observe(const Machine& machine);
+  // Called after each emulated frame of `game`; a notice only when its machine's write state changed.
+  std::optional<BatteryNotice> observe(GameId game, const Machine& machine);
 
  private:
-  const Machine* machine_ = nullptr;
+  GameId game_ = no_game;
   bool failing_ = false;
 };
 

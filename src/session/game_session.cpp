@@ -93,6 +93,7 @@ bool GameSession::start() {
 
 void GameSession::adopt_game(std::unique_ptr<Machine> machine) {
   game_ = std::move(machine);
+  game_id_ = ++games_started_;
   game_frames_ = 0;
   input_script_.reset();
   if (!setup_.input_script.empty()) input_script_.emplace(parse_input_script(setup_.input_script));
@@ -161,14 +162,17 @@ ShownPicture GameSession::run_frame(std::uint16_t keys, bool shown, int wide_mar
   after_real_frame();
   take_samples(*game_, samples_);
   if (!setup_.play_features) return machine_picture(*game_);
-  if (!hardcore_active() && read_setting(config_, settings::rewind_enabled)) rewind_.capture(*game_);
+  if (!hardcore_active() && read_setting(config_, settings::rewind_enabled)) {
+    rewind_.follow(game_id_);
+    rewind_.capture(*game_);
+  }
   return run_ahead_of(shown);
 }
 
 void GameSession::after_real_frame() {
   // The battery file is written here, between frames, a second after the game saved.
   if (game_->battery_write_due()) game_->flush_save();
-  if (const auto notice = battery_watch_.observe(*game_)) {
+  if (const auto notice = battery_watch_.observe(game_id_, *game_)) {
     host_.notify({notice->title,
                   notice->detail,
                   notice->error ? NoticeKind::error : NoticeKind::success,
@@ -277,7 +281,7 @@ ShownPicture GameSession::rewind_step(int wide_margin) {
 }
 
 SpeedDecision GameSession::update_speed(const SpeedKeys& keys, bool playing) {
-  rewind_.follow(game_.get());
+  rewind_.follow(game_id());
   SpeedInputs in;
   in.playing = playing && game_;
   in.rewind_held = keys.rewind_held;

@@ -75,6 +75,11 @@ class GameSession final : public SessionActions {
   bool has_game() const override { return game_ != nullptr; }
   bool paused() const { return paused_; }
   const Machine* game() const { return game_.get(); }
+  // The running game's number: every machine the session makes the game gets a new one, never
+  // repeated (no_game without a game).
+  GameId game_id() const { return game_ ? game_id_ : no_game; }
+  // Whether the rewind history holds a step back.
+  bool has_rewind_history() const { return rewind_.has_history(); }
   // The game's machine runs a verified BIOS dump rather than the built-in one.
   bool real_bios() const { return real_bios_; }
   // Leaving for the launcher: the automatic state (when the game ran long enough), the battery
@@ -177,6 +182,8 @@ class GameSession final : public SessionActions {
   std::filesystem::path rom_path_;
 
   std::unique_ptr<Machine> game_;
+  GameId game_id_ = no_game;
+  GameId games_started_ = no_game;
   std::unique_ptr<Machine> attract_;
   bool paused_ = false;
   bool real_bios_ = false;

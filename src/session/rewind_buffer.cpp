@@ -144,10 +144,10 @@ bool apply_delta(std::span<const std::uint8_t> delta, std::span<std::uint8_t> im
   return true;
 }
 
-void RewindBuffer::follow(const Machine* machine) {
-  if (machine == owner_) return;
+void RewindBuffer::follow(GameId game) {
+  if (game == owner_) return;
   clear();
-  owner_ = machine;
+  owner_ = game;
   capture_counter_ = 0;
 }
 

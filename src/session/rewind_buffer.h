@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "session/game_id.h"
 #include "session/rewind_picture.h"
 
 namespace quillmere {
@@ -32,9 +33,9 @@ class RewindBuffer {
   static constexpr std::size_t entry_limit_initial = 900;
   static constexpr std::size_t byte_limit_initial = 256u << 20;
 
-  // Follows the game machine: a different machine than the history belongs to (a new game, a
-  // restart) clears the history and restarts the capture rhythm.
-  void follow(const Machine* machine);
+  // Follows the game: another game than the history belongs to (a new game, a restart, an imported
+  // battery save) clears the history and restarts the capture rhythm.
+  void follow(GameId game);
   // Once per emulated frame: every second call snapshots the machine and pushes it.
   void capture(const Machine& machine);
   // Makes `snapshot` the newest, keeping the delta back to the previous one when sizes match.
@@ -79,7 +80,7 @@ class RewindBuffer {
   std::size_t total_ = 0;
   std::size_t entry_limit_ = entry_limit_initial;
   std::size_t byte_limit_ = byte_limit_initial;
-  const Machine* owner_ = nullptr;
+  GameId owner_ = no_game;
   int capture_counter_ = 0;
 };
 

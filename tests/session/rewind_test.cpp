@@ -215,7 +215,7 @@ TEST(RewindBuffer, ThreeSecondsOfRewindReturnSixSecondsOfGameTime) {
   const char* walk = "30:8,32:0,40:10,400:80,600:20,900:40,1200:10,1500:80";
   test::StandinRun run(walk);
   RewindBuffer buffer;
-  buffer.follow(run.machine.get());
+  buffer.follow(1);
   std::vector<std::string> snapshot_hash(1801), picture_hash(1802);
   while (run.frame < 1800) {
     run.step();
@@ -264,19 +264,20 @@ TEST(RewindBuffer, RestoredFrameGetsItsWidescreenPictureBack) {
   EXPECT_EQ(sha1_hex(run.machine->save_snapshot()), sha1_hex(snapshot)) << "the emulated state is untouched";
 }
 
-TEST(RewindBuffer, HistoryBelongsToOneMachine) {
+// The history follows the game's number, not its machine: here the second game even runs on the same
+// machine record, as a restarted game does when its machine lands where the old one was freed.
+TEST(RewindBuffer, HistoryBelongsToOneGame) {
   test::StandinRun a("");
-  test::StandinRun b("");
   RewindBuffer buffer;
-  buffer.follow(a.machine.get());
+  buffer.follow(1);
   for (int i = 0; i < 6; ++i) {
     a.step();
     buffer.capture(*a.machine);
   }
   EXPECT_EQ(buffer.entry_count(), 2u) << "a snapshot every second frame, the first without a delta";
-  buffer.follow(a.machine.get());
+  buffer.follow(1);
   EXPECT_TRUE(buffer.has_history());
-  buffer.follow(b.machine.get());
+  buffer.follow(2);
   EXPECT_FALSE(buffer.has_history());
 }
 

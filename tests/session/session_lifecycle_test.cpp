@@ -1,0 +1,133 @@
+// The game session across starts, restarts and imports on the stand-in game: what belongs to one
+// game (its rewind history, its battery notice) never carries over into the next.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <set>
+#include <utility>
+
+#include "core/machine.h"
+#include "rom/rom_check.h"
+#include "session/game_session.h"
+#include "storage/config.h"
+#include "storage/data_folder.h"
+#include "temp_folder.h"
+
+// Forced address reuse, for this whole test program: the block of a freed machine is handed to the next
+// machine made, as the system's allocator often does by itself (and as it did when the fault showed).
+namespace {
+
+std::mutex parked_mutex;
+void* parked_machine = nullptr;
+
+bool machine_sized(std::size_t size) { return size == sizeof(quillmere::Machine); }
+
+}  // namespace
+
+void* operator new(std::size_t size, std::align_val_t align) {
+  if (machine_sized(size)) {
+    std::lock_guard lock(parked_mutex);
+    if (void* block = std::exchange(parked_machine, nullptr)) return block;
+  }
+  const std::size_t alignment = static_cast<std::size_t>(align);
+  if (void* block = std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment)) return block;
+  throw std::bad_alloc();
+}
+
+void operator delete(void* block, std::align_val_t) noexcept { std::free(block); }
+
+void operator delete(void* block, std::size_t size, std::align_val_t) noexcept {
+  if (block && machine_sized(size)) {
+    std::lock_guard lock(parked_mutex);
+    if (!parked_machine) {
+      parked_machine = block;
+      return;
+    }
+  }
+  std::free(block);
+}
+
+namespace quillmere {
+namespace {
+
+// The window's side: a restart or an import that wants the game shown starts it, as the window does.
+struct StartingHost final : SessionHost {
+  void notify(const SessionNotice&) override {}
+  void report(const std::string&, const std::string&) override {}
+  void rumble(std::uint16_t, std::uint16_t, std::uint32_t) override {}
+  void game_moved() override {}
+  void show_game() override { session->start(); }
+  GameSession* session = nullptr;
+};
+
+struct Session {
+  explicit Session(const std::filesystem::path& folder) : config(DataFolder{folder}) {
+    session = std::make_unique<GameSession>(config, SessionSetup{}, host);
+    host.session = session.get();
+    const RomVerdict verdict = check_rom(QUILLMERE_CART_DIR "/standin.gba");
+    EXPECT_TRUE(verdict.ok) << verdict.message;
+    session->choose_rom(verdict);
+  }
+  // Passes of the window's loop while the game is played.
+  void play(int frames) {
+    for (int i = 0; i < frames; ++i) {
+      session->update_speed({}, true);
+      session->run_frame(0, true, 0);
+    }
+  }
+  // The first pass after the game came back: the player holds rewind.
+  bool rewind_goes_back() {
+    SpeedKeys keys;
+    keys.rewind_held = true;
+    session->update_speed(keys, true);
+    return session->has_rewind_history() || session->rewind_step(0).pixels != nullptr;
+  }
+
+  Config config;
+  StartingHost host;
+  std::unique_ptr<GameSession> session;
+};
+
+TEST(GameLifecycle, RestartsNeverKeepThePreviousGamesRewindHistory) {
+  Session s(test::fresh_folder());
+  ASSERT_TRUE(s.session->start());
+  std::set<GameId> ids;
+  for (int cycle = 0; cycle < 5; ++cycle) {
+    SCOPED_TRACE(cycle);
+    ids.insert(s.session->game_id());
+    const Machine* before = s.session->game();
+    s.play(30);
+    ASSERT_TRUE(s.session->has_rewind_history());
+    // Quit to launcher, then Restart.
+    s.session->pause_for_launcher();
+    s.session->end_game();
+    ASSERT_TRUE(s.session->start());
+    ASSERT_EQ(s.session->game(), before) << "the new machine took the old one's place";
+    EXPECT_FALSE(s.rewind_goes_back()) << "rewind would go back into the game before the restart";
+  }
+  ids.insert(s.session->game_id());
+  EXPECT_EQ(ids.size(), 6u) << "every game has its own number";
+}
+
+TEST(GameLifecycle, AnImportedBatterySaveStartsAGameWithoutHistory) {
+  Session s(test::fresh_folder());
+  ASSERT_TRUE(s.session->start());
+  for (int import = 0; import < 5; ++import) {
+    SCOPED_TRACE(import);
+    s.play(30);
+    ASSERT_TRUE(s.session->has_rewind_history());
+    const GameId before = s.session->game_id();
+    const Machine* machine_before = s.session->game();
+    s.session->restart_from_battery_file();  // the Saves page after it wrote the imported file
+    ASSERT_EQ(s.session->game(), machine_before) << "the new machine took the old one's place";
+    EXPECT_NE(s.session->game_id(), before);
+    EXPECT_FALSE(s.rewind_goes_back()) << "rewind would bring back the machine from before the import";
+  }
+}
+
+}  // namespace
+}  // namespace quillmere
