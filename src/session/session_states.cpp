@@ -193,8 +193,15 @@ void GameSession::auto_save_state() {
   if (!game_ || paused_ || emulated_frames_ < auto_save_min_frames) return;
   StateSlots* state_slots = slots();
   if (!state_slots) return;
-  std::string message;
-  if (!state_slots->save_slot(current_slot_, *game_, &message))
+  // It never replaces a state the player saved.
+  SlotContents contents{};
+  for (int slot = 1; slot <= state_slot_count; ++slot) {
+    const SlotInfo& info = state_slots->slot_info(slot);
+    contents[std::size_t(slot)] = {state_slots->slot_has_file(slot), info.exists && info.automatic, info.saved_at};
+  }
+  const int slot = automatic_state_slot(current_slot_, contents);
+  std::string message = "every slot holds a state saved by the player, and none was replaced";
+  if (slot < 0 || !state_slots->save_automatic_slot(slot, *game_, &message))
     std::fprintf(stderr, "quillmere: auto save failed: %s\n", message.c_str());
 }
 

@@ -12,6 +12,22 @@ int choose_new_slot(int current, const SlotFiles& has_file) {
   return -1;
 }
 
+int automatic_state_slot(int current, const SlotContents& slots) {
+  const auto replaceable = [&](int slot) {
+    const SlotContent& content = slots[std::size_t(slot)];
+    return !content.has_file || content.automatic;
+  };
+  if (current >= 1 && current <= state_slot_count && replaceable(current)) return current;
+  int oldest_automatic = -1;
+  for (int slot = 1; slot <= state_slot_count; ++slot) {
+    const SlotContent& content = slots[std::size_t(slot)];
+    if (!content.has_file) return slot;
+    if (content.automatic && (oldest_automatic < 0 || content.saved_at < slots[std::size_t(oldest_automatic)].saved_at))
+      oldest_automatic = slot;
+  }
+  return oldest_automatic;
+}
+
 int wrap_slot(int current, int delta) {
   const int moved = (current - 1 + delta) % state_slot_count;
   return (moved < 0 ? moved + state_slot_count : moved) + 1;

@@ -1,6 +1,7 @@
 // The save-state slots' small decisions as pure functions: which slot "save to a new slot" takes,
-// slot selection with its notice, the thumbnail as a notice's picture, what start-up says about a
-// slot that cannot be used, and where the current slot goes when a legacy automatic state moved in.
+// where the automatic state goes, slot selection with its notice, the thumbnail as a notice's
+// picture, what start-up says about a slot that cannot be used, and where the current slot goes when
+// a legacy automatic state moved in.
 #pragma once
 
 #include "storage/state_slots.h"
@@ -19,6 +20,19 @@ using SlotFiles = std::array<bool, state_slot_count + 1>;
 // The first slot without a file, looking from the one after `current` and wrapping around, so the
 // current slot itself is tried last; -1 when all ten have a file.
 int choose_new_slot(int current, const SlotFiles& has_file);
+
+// What a slot holds, for the automatic save when the game is left.
+struct SlotContent {
+  bool has_file = false;
+  bool automatic = false;      // an automatic state (a slot with a file but no mark is the player's)
+  std::uint64_t saved_at = 0;  // of an automatic state
+};
+using SlotContents = std::array<SlotContent, state_slot_count + 1>;
+
+// Where the automatic state goes: the current slot when it is empty or holds an automatic state;
+// otherwise the first empty slot, else the oldest automatic state; -1 when every slot holds a state
+// the player saved, none of which it may replace.
+int automatic_state_slot(int current, const SlotContents& slots);
 
 // Slot selection: `current` moved by `delta`, wrapping from 10 to 1 and from 1 to 10.
 int wrap_slot(int current, int delta);

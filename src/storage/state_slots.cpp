@@ -47,6 +47,13 @@ void keep_backup(const std::filesystem::path& slot_file, const std::filesystem::
   if (old.ok()) write_file_atomic(backup_file, old.bytes);
 }
 
+bool written_later(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code error_a, error_b;
+  const auto time_a = std::filesystem::last_write_time(a, error_a);
+  const auto time_b = std::filesystem::last_write_time(b, error_b);
+  return !error_a && !error_b && time_a > time_b;
+}
+
 int clamp_slot(int slot) { return std::clamp(slot, 1, state_slot_count); }
 
 // A slot file is at most a whole state; a longer one is cut there, like the format's ignored tail.
@@ -82,6 +89,8 @@ bool StateSlots::slot_has_file(int slot) const { return file_exists(slot_path(sl
 int StateSlots::migrate_auto_state() {
   const auto auto_path = [this](const char* extension) { return dir_ / (std::string("auto") + extension); };
   if (!file_exists(auto_path(".qmst"))) return 0;
+  // The slots move; no mark may be left beside a state it was not written for.
+  for (int slot = 1; slot <= state_slot_count; ++slot) forget_automatic(slot);
   int free_slot = 1;
   while (free_slot <= state_slot_count && slot_has_file(free_slot)) ++free_slot;
   if (free_slot > state_slot_count) {
@@ -127,6 +136,7 @@ void StateSlots::rebuild() {
         info.label = std::move(file.label);
         info.thumbnail = std::move(file.thumbnail);
       }
+      info.automatic = file_exists(slot_path(slot, ".auto"));
     }
     slots_[std::size_t(slot)] = std::move(info);
   }
@@ -142,7 +152,13 @@ int StateSlots::latest_slot() {
   int best = -1;
   for (int slot = 1; slot <= state_slot_count; ++slot) {
     const SlotInfo& info = slot_info(slot);
-    if (info.usable() && (best < 0 || info.saved_at > slot_info(best).saved_at)) best = slot;
+    if (!info.usable()) continue;
+    // Saved in the same second (a state, then the automatic one when the game was left): the file
+    // written last.
+    const SlotInfo* latest = best < 0 ? nullptr : &slot_info(best);
+    if (!latest || info.saved_at > latest->saved_at ||
+        (info.saved_at == latest->saved_at && written_later(slot_path(slot, ".qmst"), slot_path(best, ".qmst"))))
+      best = slot;
   }
   return best;
 }
@@ -157,6 +173,7 @@ bool StateSlots::save_slot(int slot, const Machine& machine, std::string* messag
   const std::vector<std::uint8_t> file =
       build_state_file(rom_sha1_, std::uint64_t(std::time(nullptr)), view.frame_count(), kept_label, picture, snapshot);
   const std::filesystem::path path = slot_path(slot, ".qmst");
+  forget_automatic(slot);
   keep_backup(path, slot_path(slot, ".bak"));
   if (!write_file_atomic(path, file)) {
     slots_valid_ = false;
@@ -165,6 +182,21 @@ bool StateSlots::save_slot(int slot, const Machine& machine, std::string* messag
   write_png(slot_path(slot, ".png"), picture);
   slots_valid_ = false;
   return true;
+}
+
+bool StateSlots::save_automatic_slot(int slot, const Machine& machine, std::string* message) {
+  slot = clamp_slot(slot);
+  if (!save_slot(slot, machine, message)) return false;
+  // Marked only once the state is whole: a crash in between leaves it counted as the player's, kept.
+  if (!write_file_atomic(slot_path(slot, ".auto"), std::span<const std::uint8_t>()))
+    return set_message(message, "Could not write " + slot_path(slot, ".auto").string());
+  return true;
+}
+
+void StateSlots::forget_automatic(int slot) {
+  std::error_code error;
+  std::filesystem::remove(slot_path(slot, ".auto"), error);
+  slots_valid_ = false;
 }
 
 void StateSlots::backup_battery_if_changed() {
@@ -220,6 +252,7 @@ bool StateSlots::rename_slot(int slot, const std::string& label, std::string* me
 
 bool StateSlots::delete_slot(int slot, std::string* message) {
   slot = clamp_slot(slot);
+  forget_automatic(slot);
   for (const char* extension : slot_extensions) {
     const std::filesystem::path path = slot_path(slot, extension);
     if (!file_exists(path)) continue;
@@ -252,6 +285,7 @@ bool StateSlots::import_slot(int slot, const std::filesystem::path& source, std:
   if (!parse_state_file(read.bytes, true, file, message)) return false;
   if (file.rom_sha1 != rom_sha1_) return set_message(message, different_rom);
   const std::filesystem::path path = slot_path(slot, ".qmst");
+  forget_automatic(slot);
   keep_backup(path, slot_path(slot, ".bak"));
   const std::span<const std::uint8_t> state(read.bytes.data(), file.end_offset);
   if (!write_file_atomic(path, state)) return set_message(message, "Could not write " + path.string());

@@ -1,5 +1,7 @@
 // The ten save-state slots of one ROM: "slot-N.qmst" files with a PNG thumbnail and a backup of the
 // previous content beside them, in states/<ROM SHA-1>. Also the one-level undo of the last load.
+// An empty "slot-N.auto" beside a slot says that its state is the automatic one written when the
+// game was left, which a later automatic save may replace; every other state is the player's own.
 #pragma once
 
 #include "storage/state_file.h"
@@ -25,6 +27,7 @@ struct SlotInfo {
   std::uint64_t play_frames = 0;
   std::string label;
   std::vector<std::uint16_t> thumbnail;  // 240 x 160 when usable
+  bool automatic = false;                // written by the automatic save when the game was left
 
   bool usable() const { return exists && error.empty(); }
 };
@@ -35,9 +38,13 @@ class StateSlots {
   StateSlots(const std::filesystem::path& states_dir, std::string rom_sha1, std::filesystem::path battery_path);
 
   const SlotInfo& slot_info(int slot);
-  int latest_slot();  // -1 when no slot is usable
+  // The newest usable slot (of two saved in the same second, the file written last); -1 when none is
+  // usable.
+  int latest_slot();
 
   bool save_slot(int slot, const Machine& machine, std::string* message, const std::string& label = {});
+  // The automatic state: saved like save_slot with an empty label, and marked as automatic.
+  bool save_automatic_slot(int slot, const Machine& machine, std::string* message);
   bool load_slot(int slot, Machine& machine, std::string* message);
   bool undo_load(Machine& machine, std::string* message);
   bool rename_slot(int slot, const std::string& label, std::string* message);
@@ -53,6 +60,8 @@ class StateSlots {
 
  private:
   int migrate_auto_state();
+  // A slot's state becomes the player's: its automatic mark goes before anything else is written.
+  void forget_automatic(int slot);
   void rebuild();
   void backup_battery_if_changed();
 

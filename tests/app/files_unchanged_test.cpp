@@ -40,8 +40,8 @@ SavedState saved_state(const std::filesystem::path& path) {
 class FilesUnchanged : public ProgramTest {};
 
 TEST_F(FilesUnchanged, FreshStartInTheWindow) {
-  // The state script saves slot 1 at frame 180; leaving at frame 240 writes the automatic state over
-  // it, so the scripted one is the backup.
+  // The state script saves slot 1 at frame 180; leaving at frame 240 writes the automatic state, which
+  // never replaces a state saved on purpose, to the first empty slot.
   const ProcessResult r = run_quillmere(
       {"--pref-dir", "prefs", standin, "--frames", "240", "--mute", "--input", play, "--state-script", "180:s1"}, work);
   ASSERT_EQ(r.status, 0) << r.err;
@@ -50,13 +50,15 @@ TEST_F(FilesUnchanged, FreshStartInTheWindow) {
   EXPECT_FALSE(std::filesystem::exists(prefs / "settings.ini"));
   EXPECT_EQ(file_sha1(prefs / "saves" / (standin_sha1 + ".sav")), battery_sha1);
   const std::filesystem::path states = prefs / "states" / standin_sha1;
-  const SavedState scripted = saved_state(states / "slot-1.bak");
+  EXPECT_FALSE(std::filesystem::exists(states / "slot-1.bak"));
+  const SavedState scripted = saved_state(states / "slot-1.qmst");
   EXPECT_EQ(scripted.play_frames, 180u);
   EXPECT_EQ(scripted.blobs_sha1, "a6eeb070b781fdb0aecf95e1e8ae735b5f2deb94");
-  const SavedState automatic = saved_state(states / "slot-1.qmst");
+  const SavedState automatic = saved_state(states / "slot-2.qmst");
   EXPECT_EQ(automatic.play_frames, 240u);
   EXPECT_EQ(automatic.blobs_sha1, "436c8fb3dbdbef401e637c4d5a4cff6ea04ddcbc");
-  EXPECT_EQ(file_sha1(states / "slot-1.png"), "ec44a43978f4ff3478153dcf157f7f7574251fcb");
+  EXPECT_EQ(file_sha1(states / "slot-2.png"), "ec44a43978f4ff3478153dcf157f7f7574251fcb");
+  EXPECT_EQ(read_text(states / "slot-2.auto"), "") << "the mark beside the automatic state is empty";
 }
 
 TEST_F(FilesUnchanged, BatteryOfAHeadlessRun) {

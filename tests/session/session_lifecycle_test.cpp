@@ -1,5 +1,6 @@
 // The game session across starts, restarts and imports on the stand-in game: what belongs to one
-// game (its rewind history, its battery notice) never carries over into the next.
+// game (its rewind history) never carries over into the next, and the automatic state written when
+// the game is left never takes the place of a state the player saved.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,9 +9,12 @@
 #include <mutex>
 #include <new>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "core/machine.h"
+#include "core/machine_view.h"
 #include "rom/rom_check.h"
 #include "session/game_session.h"
 #include "storage/config.h"
@@ -127,6 +131,81 @@ TEST(GameLifecycle, AnImportedBatterySaveStartsAGameWithoutHistory) {
     EXPECT_NE(s.session->game_id(), before);
     EXPECT_FALSE(s.rewind_goes_back()) << "rewind would bring back the machine from before the import";
   }
+}
+
+std::string slot_file(Session& s, int slot, const char* extension) {
+  return test::read_text(s.session->slots()->slot_path(slot, extension));
+}
+
+// Page Up to slot 4, Quit to launcher, Restart, quit again: slot 4 still holds the player's state,
+// the automatic ones went to empty slots, and Continue resumes from the one written last.
+TEST(AutomaticState, NeverReplacesTheStateThePlayerSaved) {
+  Session s(test::fresh_folder());
+  ASSERT_TRUE(s.session->start());
+  s.session->set_current_slot(4);
+  s.play(90);
+  ASSERT_TRUE(s.session->quick_save());
+  const std::string players = slot_file(s, 4, ".qmst");
+  ASSERT_FALSE(players.empty());
+
+  s.play(30);
+  s.session->pause_for_launcher();  // Quit to launcher
+  EXPECT_EQ(slot_file(s, 4, ".qmst"), players);
+  EXPECT_FALSE(std::filesystem::exists(s.session->slots()->slot_path(4, ".bak"))) << "slot 4 was never replaced";
+  ASSERT_TRUE(s.session->slots()->slot_info(1).automatic) << "the automatic state took the first empty slot";
+  EXPECT_FALSE(s.session->slots()->slot_info(4).automatic);
+
+  s.session->end_game();  // Restart
+  ASSERT_TRUE(s.session->start());
+  s.play(90);
+  s.session->pause_for_launcher();
+  EXPECT_EQ(slot_file(s, 4, ".qmst"), players) << "the player's state survives a second quit";
+  EXPECT_EQ(s.session->current_slot(), 4) << "Page Up still saves to the player's slot";
+  ASSERT_TRUE(s.session->slots()->slot_info(2).automatic);
+
+  // Continue: the latest state is the automatic one from the last quit, 90 frames into the new game.
+  const int latest = s.session->slots()->latest_slot();
+  EXPECT_EQ(latest, 2);
+  s.session->end_game();
+  ASSERT_TRUE(s.session->load_quietly(latest).ok);
+  EXPECT_EQ(MachineView(*s.session->game()).frame_count(), s.session->slots()->slot_info(2).play_frames);
+
+  // The player's save over the automatic state makes it theirs.
+  s.session->set_current_slot(2);
+  ASSERT_TRUE(s.session->quick_save());
+  EXPECT_FALSE(s.session->slots()->slot_info(2).automatic);
+}
+
+TEST(AutomaticState, TheCurrentSlotWhenItIsEmptyOrAutomatic) {
+  Session s(test::fresh_folder());
+  ASSERT_TRUE(s.session->start());
+  s.session->set_current_slot(6);
+  s.play(70);
+  s.session->pause_for_launcher();
+  ASSERT_TRUE(s.session->slots()->slot_info(6).automatic);
+  const std::string first = slot_file(s, 6, ".qmst");
+  ASSERT_TRUE(s.session->start());  // Resume
+  s.play(70);
+  s.session->auto_save_state();
+  EXPECT_NE(slot_file(s, 6, ".qmst"), first) << "the automatic state replaces the automatic one";
+  EXPECT_EQ(slot_file(s, 6, ".bak"), first);
+  for (int slot = 1; slot <= state_slot_count; ++slot)
+    if (slot != 6) EXPECT_FALSE(s.session->slots()->slot_has_file(slot)) << slot;
+}
+
+TEST(AutomaticState, SkippedWithAWordWhenEverySlotIsThePlayers) {
+  Session s(test::fresh_folder());
+  ASSERT_TRUE(s.session->start());
+  s.play(70);
+  for (int slot = 1; slot <= state_slot_count; ++slot) ASSERT_TRUE(s.session->save_to_slot(slot));
+  std::vector<std::string> players;
+  for (int slot = 1; slot <= state_slot_count; ++slot) players.push_back(slot_file(s, slot, ".qmst"));
+  s.play(10);
+  testing::internal::CaptureStderr();
+  s.session->pause_for_launcher();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "quillmere: auto save failed: every slot holds a state saved by the player, and none was replaced\n");
+  for (int slot = 1; slot <= state_slot_count; ++slot) EXPECT_EQ(slot_file(s, slot, ".qmst"), players[slot - 1]);
 }
 
 }  // namespace

@@ -31,6 +31,39 @@ TEST(NewSlot, LooksAfterTheCurrentSlotFirstAndTriesItLast) {
   for (const Case& c : cases) EXPECT_EQ(choose_new_slot(c.current, c.files), c.chosen) << c.current;
 }
 
+// "h": a state the player saved, "a<time>": an automatic state saved then, "-": empty; slots 1 to 10.
+SlotContents contents(std::initializer_list<const char*> slots) {
+  SlotContents out{};
+  int slot = 1;
+  for (const char* text : slots) {
+    SlotContent& content = out[std::size_t(slot++)];
+    content.has_file = text[0] != '-';
+    content.automatic = text[0] == 'a';
+    if (content.automatic) content.saved_at = std::stoull(text + 1);
+  }
+  return out;
+}
+
+TEST(AutomaticStateSlot, NeverReplacesAStateThePlayerSaved) {
+  struct Case {
+    const char* name;
+    int current;
+    SlotContents slots;
+    int chosen;
+  };
+  const Case cases[] = {
+      {"the current slot is empty", 4, contents({"h", "-", "-", "-", "-", "-", "-", "-", "-", "-"}), 4},
+      {"the current slot holds the automatic state", 4, contents({"-", "-", "-", "a5", "-", "-", "-", "-", "-", "-"}),
+       4},
+      {"the player's slot: the first empty one", 4, contents({"h", "a1", "-", "h", "-", "-", "-", "-", "-", "-"}), 3},
+      {"empty before an older automatic state", 1, contents({"h", "h", "h", "h", "h", "h", "h", "h", "a1", "-"}), 10},
+      {"no empty slot: the oldest automatic state", 1, contents({"h", "a9", "h", "a3", "h", "a7", "h", "h", "h", "h"}),
+       4},
+      {"only the player's states: none", 1, contents({"h", "h", "h", "h", "h", "h", "h", "h", "h", "h"}), -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(automatic_state_slot(c.current, c.slots), c.chosen) << c.name;
+}
+
 TEST(SlotSelection, WrapsBothWays) {
   EXPECT_EQ(wrap_slot(10, +1), 1);
   EXPECT_EQ(wrap_slot(1, -1), 10);
