@@ -338,22 +338,17 @@ std::string format_turbo_buttons(std::uint16_t mask) {
 }
 
 std::uint16_t parse_turbo_buttons(std::string_view text) {
-  if (trim(text).empty()) return 0;
   std::uint16_t mask = 0;
-  bool any_name = false;
   std::size_t start = 0;
   while (start <= text.size()) {
     const auto comma = std::min(text.find(',', start), text.size());
     const std::string name = lower(trim(text.substr(start, comma - start)));
     for (int bit = 0; bit < gba_button_count; ++bit) {
-      if (name == lower(button_names[bit])) {
-        mask = static_cast<std::uint16_t>(mask | (1u << bit));
-        any_name = true;
-      }
+      if (name == lower(button_names[bit])) mask = static_cast<std::uint16_t>(mask | (1u << bit));
     }
     start = comma + 1;
   }
-  return any_name ? mask : turbo_buttons_default;
+  return mask;
 }
 
 namespace {

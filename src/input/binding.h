@@ -113,8 +113,8 @@ std::vector<InputElement> parse_button_list(std::string_view text);
 std::string format_hotkey_list(const std::vector<Chord>& list);
 std::vector<Chord> parse_hotkey_list(std::string_view text);
 
-// "A, B" from a mask and back. Parsing matches names without regard to case; an empty text is
-// no button, a text naming no button at all gives the default (A and B).
+// "A, B" from a mask and back. Parsing matches names without regard to case; a text that names no
+// button ("", "none") is no button.
 std::string format_turbo_buttons(std::uint16_t mask);
 std::uint16_t parse_turbo_buttons(std::string_view text);
 

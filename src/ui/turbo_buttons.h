@@ -18,8 +18,8 @@ struct TurboButton {
 // The buttons the Controls page offers for turbo: A, B, L and R.
 std::span<const TurboButton> turbo_buttons_offered();
 
-// The set the page shows: the stored one (empty text: none), or A and B when the key is missing or
-// its text names no button.
+// The set the page shows: the stored one (a text naming no button: none), or A and B when the key
+// is missing.
 std::uint16_t turbo_buttons_shown(const Config& config);
 
 }  // namespace quillmere

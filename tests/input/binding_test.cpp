@@ -114,7 +114,8 @@ TEST(BindingGrammar, TurboButtons) {
   EXPECT_EQ(parse_turbo_buttons("a ,  r"), 0x101);
   EXPECT_EQ(parse_turbo_buttons(""), 0);
   EXPECT_EQ(parse_turbo_buttons("L, nonsense"), 0x200);
-  EXPECT_EQ(parse_turbo_buttons("nonsense"), turbo_buttons_default);
+  EXPECT_EQ(parse_turbo_buttons("nonsense"), 0);
+  EXPECT_EQ(parse_turbo_buttons("none"), 0);
   EXPECT_EQ(parse_turbo_buttons(format_turbo_buttons(0x3ff)), 0x3ff);
 }
 
@@ -183,6 +184,7 @@ TEST(BindingSettings, StoredValuesOverTheDefaults) {
       {"input.turbo.rate", "0", [](const BindingSet& s) { return s.turbo_rate == 1; }},
       {"input.turbo.rate", "fast", [](const BindingSet& s) { return s.turbo_rate == 5; }},
       {"input.turbo.buttons", "", [](const BindingSet& s) { return s.turbo_buttons == 0; }},
+      {"input.turbo.buttons", "none", [](const BindingSet& s) { return s.turbo_buttons == 0; }},
   };
   for (const auto& c : cases) {
     test::MemorySettings settings;

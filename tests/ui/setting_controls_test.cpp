@@ -141,7 +141,9 @@ TEST(TurboButtons, ShownSetAndDefaults) {
   Config config(DataFolder{folder});
   EXPECT_EQ(turbo_buttons_shown(config), 0x3);  // missing: A and B
   config.set("input.turbo.buttons", "nothing useful");
-  EXPECT_EQ(turbo_buttons_shown(config), 0x3);
+  EXPECT_EQ(turbo_buttons_shown(config), 0);
+  config.set("input.turbo.buttons", "none");
+  EXPECT_EQ(turbo_buttons_shown(config), 0);
   config.set("input.turbo.buttons", "");
   EXPECT_EQ(turbo_buttons_shown(config), 0);  // the player turned every one off
   config.set("input.turbo.buttons", "L, R");
