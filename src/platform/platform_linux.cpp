@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 
 #include "platform/appimage.h"
+#include "platform/xdg_folders.h"
 
 #include <SDL3/SDL.h>
 
@@ -38,12 +39,14 @@ std::filesystem::path executable_dir() {
 }
 
 std::filesystem::path user_data_dir(const char* organisation, const char* application) {
-  // SDL creates both levels below $XDG_DATA_HOME (or ~/.local/share) and needs no SDL_Init.
-  char* folder = SDL_GetPrefPath(organisation, application);
-  if (folder == nullptr) return {};
-  std::filesystem::path result(folder);
-  SDL_free(folder);
-  return result;
+  // The same XDG rule as the Trash and the shortcuts: a relative or empty $XDG_DATA_HOME is ignored
+  // (SDL's preference path would take it, and put the data below the working folder).
+  const std::filesystem::path base = xdg::data_home();
+  if (base.empty()) return {};
+  const std::filesystem::path folder = base / organisation / application;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  return std::filesystem::is_directory(folder, error) ? folder : std::filesystem::path();
 }
 
 bool show_error_box(const std::string& title, const std::string& text) {
