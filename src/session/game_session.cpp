@@ -83,8 +83,9 @@ bool GameSession::start() {
     adopt_game(std::move(machine));
   }
   // The slots exist while a game is played, so a legacy state has moved in and the current slot is
-  // settled before a hotkey uses it.
-  slots();
+  // settled before a hotkey uses it. A run without play (headless) leaves the data folder as it is:
+  // it reads the settings and writes the battery file, nothing else.
+  if (setup_.play_features) slots();
   attract_.reset();
   paused_ = false;
   stop_rumble();

@@ -37,10 +37,11 @@ struct SessionSetup {
   bool use_bios_setting = true;       // the window honours "bios.path"; headless runs take --bios alone
   bool boot_bios = true;              // a real BIOS shows its intro before the game (the window)
   bool verbose = false;
-  bool play_features = true;  // rumble, cheats, rewind, run-ahead, scripts of states (not headless)
-  int run_ahead = -1;         // --run-ahead: frames for this run; -1: the "display.run_ahead" setting
-  std::string input_script;   // --input-script, counted from each game's first frame
-  std::string state_script;   // --state-script
+  // Rumble, cheats, rewind, run-ahead, the state script and the save-state slots (not headless).
+  bool play_features = true;
+  int run_ahead = -1;        // --run-ahead: frames for this run; -1: the "display.run_ahead" setting
+  std::string input_script;  // --input-script, counted from each game's first frame
+  std::string state_script;  // --state-script
 };
 
 // The held inputs that steer fast forward and rewind in a pass.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 #include <regex>
 
 namespace quillmere::test {
@@ -122,6 +123,38 @@ TEST_F(Headless, RefusedRuns) {
   EXPECT_EQ(none.err,
             "quillmere: No ROM found. Pass the path to your own Lanternvale: Ember Chronicle dump, or "
             "put the .gba file in a 'rom' folder next to the game.\n");
+}
+
+// Every file and folder below `root` with its contents ("" for a folder).
+std::map<std::string, std::string> folder_contents(const std::filesystem::path& root) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    contents[entry.path().lexically_relative(root).string()] = entry.is_directory() ? "" : read_text(entry.path());
+  return contents;
+}
+
+// A smoke test or a benchmark reads the settings and writes the battery file; it neither moves a
+// legacy automatic state into the slots nor rewrites the settings.
+TEST_F(Headless, LeavesTheDataFolderAsItWasButForTheBatteryFile) {
+  const ProcessResult first = run({"--frames", "1"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string sha1 = first.out.substr(first.out.find("SHA-1: ") + 7, 40);
+  const auto prefs = work / "prefs";
+  const auto states = prefs / "states" / sha1;
+  std::filesystem::create_directories(states);
+  write_text(states / "auto.qmst", "an automatic state of an earlier version");
+  write_text(states / "slot-1.qmst", "a slot");
+  write_text(prefs / "settings.ini", "states.current_slot = 0\r\ninput.turbo = on\r\n");
+  const std::string battery = "saves/" + sha1 + ".sav";
+  std::map<std::string, std::string> before = folder_contents(prefs);
+
+  // New game, pick up a coin, Select saves: the battery file changes.
+  ASSERT_EQ(run({"--frames", "160", "--input", "30:8,32:0,40:10,100:0,110:4,112:0"}).status, 0);
+  std::map<std::string, std::string> after = folder_contents(prefs);
+  EXPECT_NE(after[battery], before[battery]) << "the game saved";
+  before.erase(battery);
+  after.erase(battery);
+  EXPECT_EQ(after, before);
 }
 
 TEST_F(Headless, AnUnwritableFrameDumpIsReportedButTheRunSucceeds) {
