@@ -69,10 +69,14 @@ int App::run() {
   // The first screen: a ROM named on the command line starts at once; otherwise launch decides.
   restore_saved_rom();
   if (!options_.rom_path.empty()) {
+    // A dump played from the command line becomes the launcher's ROM, so that the launcher and a
+    // shortcut made now start it, unless the player already chose another one that works.
+    const bool launcher_rom_works = session_->rom_chosen();
     const RomVerdict verdict = check_rom(options_.rom_path);
     if (verdict.ok) {
-      session_->choose_rom(verdict);
       rom_message_.clear();
+      if (!launcher_rom_works && !options_.test_pattern) remember_rom(verdict);
+      session_->choose_rom(verdict);
     } else {
       rom_message_ = verdict.message;
       std::fprintf(stderr, "quillmere: %s\n", verdict.message.c_str());

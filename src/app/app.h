@@ -94,6 +94,9 @@ class App final : private SessionHost, private MenuHost {
   // Checks the file and, when it is the supported dump, makes it the chosen ROM (the launcher's
   // ROM dialog and --select-rom); returns whether it was taken.
   bool apply_rom_choice(const std::filesystem::path& path);
+  // Stores an accepted dump as the launcher's ROM ("rom.path", "rom.sha1"); false (and
+  // rom_message_ says why) when its path cannot be stored.
+  bool remember_rom(const RomVerdict& verdict);
   // Opens the system's file dialog for a ROM; the answer arrives in the next pass of the loop.
   void open_rom_dialog() override;
   void set_timed_notice(std::string text, double seconds) override;

@@ -6,6 +6,7 @@
 #include "rom/rom_check.h"
 #include "session/slot_rules.h"
 #include "storage/settings_registry.h"
+#include "ui/file_dialogs.h"
 #include "ui/toasts.h"
 
 #include <cstdio>
@@ -94,16 +95,28 @@ bool App::apply_rom_choice(const std::filesystem::path& path) {
   rom_message_.clear();
   // The game being left is saved among the old ROM's slots, which then make way for the new ROM's.
   if (!options_.test_pattern) session_->auto_save_state();
-  write_setting(config_, settings::rom_path, std::string(absolute.begin(), absolute.end()));
-  write_setting(config_, settings::rom_sha1, verdict.image.sha1);
+  remember_rom(verdict);
   session_->choose_rom(verdict);
   rom_chosen();
   return true;
 }
 
+bool App::remember_rom(const RomVerdict& verdict) {
+  const std::u8string absolute = verdict.path.u8string();
+  const std::string text(absolute.begin(), absolute.end());
+  if (path_has_line_break(text)) {
+    rom_message_ = path_with_line_break;
+    return false;
+  }
+  // One write for both, as --prepare stores them.
+  config_.apply({{settings::rom_path.key, text}, {settings::rom_sha1.key, verdict.image.sha1}});
+  return true;
+}
+
 void App::open_rom_dialog() {
   static const SDL_DialogFileFilter filters[] = {{"Game Boy Advance ROM", "gba"}, {"All files", "*"}};
-  const std::string folder = session_->rom_chosen() ? session_->rom_path().parent_path().string() : std::string();
+  const std::string folder =
+      session_->rom_chosen() ? dialog_folder_location(session_->rom_path().parent_path()) : std::string();
   SDL_ShowOpenFileDialog(rom_dialog_answered, this, window_, filters, 2, folder.empty() ? nullptr : folder.c_str(),
                          false);
 }

@@ -26,9 +26,7 @@ void progress(const char* fraction, const char* text) {
 int run_sdl_mode(const Options& options) {
   SDL_SetAppMetadata("Quillmere", build::version, nullptr);
   const SDL_InitFlags flags = options.headless ? 0 : (SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_GAMEPAD);
-  // Without a display only video fails; the window then reports it ("could not create window").
-  const bool started = SDL_Init(flags) || (!options.headless && SDL_Init(SDL_INIT_AUDIO | SDL_INIT_GAMEPAD));
-  if (!started) {
+  if (!SDL_Init(flags)) {
     std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
     return 1;
   }
@@ -78,6 +76,10 @@ int run_command_line(const std::vector<std::string>& args) {
   const Options options = parse_options(args);
   if (options.show_help) {
     std::fputs(usage_text().c_str(), stdout);
+    return 0;
+  }
+  if (options.show_version) {
+    std::printf("Quillmere %s\n", build::version);
     return 0;
   }
   if (options.show_licenses) {

@@ -39,6 +39,10 @@ Options parse_options(const std::vector<std::string>& args) {
       o.show_help = true;
       return o;
     }
+    if (a == "--version") {
+      o.show_version = true;
+      return o;
+    }
     if (a == "--licenses") {
       o.show_licenses = true;
       return o;
@@ -67,11 +71,11 @@ Options parse_options(const std::vector<std::string>& args) {
     else if (a == "--verbose") o.verbose = true;
     else if (a == "--console") o.console = true;
     else if (a == "--window") {
+      // A lone width ("1280") sets the width and leaves the height to be computed.
       int width = 0, height = 0;
-      if (std::sscanf(next().c_str(), "%dx%d", &width, &height) == 2) {
-        o.window_width = width;
-        o.window_height = height;
-      }
+      const int read = std::sscanf(next().c_str(), "%dx%d", &width, &height);
+      if (read >= 1) o.window_width = width;
+      if (read == 2) o.window_height = height;
     } else if (a == "--mute") o.mute = true;
     else if (a == "--run-ahead") o.run_ahead = std::min(leading_number(next()), 2);
     else if (a == "--silent-audio") o.silent_audio = true;
@@ -136,6 +140,7 @@ const std::string& usage_text() {
       usage_line("--console", "(Windows) open a console window for log output") +
       usage_line("--window WxH", "initial window size, e.g. 1280x800") +
       usage_line("--licenses", "print the license texts (Quillmere, third-party notices, fonts)") +
+      usage_line("--version", "print the version and exit") +
       usage_line("--mute", "no sound (opens no audio device; settings are not changed)") +
       usage_line("--run-ahead <n>", "run 0, 1 or 2 frames ahead to show presses sooner, for this run (the") +
       std::string(21, ' ') + "Display page's Run-ahead setting keeps it; it costs CPU)\n" +

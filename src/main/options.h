@@ -37,8 +37,9 @@ struct Options {
   std::string input_script;
   bool console = false;  // Windows only; standard streams are used as they are elsewhere
 
-  // -h/--help and --licenses end the parse; the caller prints and exits at once.
+  // -h/--help, --version and --licenses end the parse; the caller prints and exits at once.
   bool show_help = false;
+  bool show_version = false;
   bool show_licenses = false;
 };
 

@@ -30,11 +30,15 @@ std::string utf8(const std::filesystem::path& path) {
 
 }  // namespace
 
+std::string dialog_folder_location(const std::filesystem::path& folder) {
+  std::string location = utf8(folder);
+  if (!location.empty() && location.back() != '/') location += '/';
+  return location;
+}
+
 void FileDialogs::open_file(SDL_Window* parent, std::span<const SDL_DialogFileFilter> filters,
                             const std::filesystem::path& start, Chosen chosen) {
-  // A trailing separator opens the folder itself rather than selecting it in its parent.
-  std::string location = utf8(start);
-  if (!location.empty() && location.back() != '/') location += '/';
+  const std::string location = dialog_folder_location(start);
   SDL_ShowOpenFileDialog(answered, new Request{this, std::move(chosen)}, parent, filters.data(),
                          static_cast<int>(filters.size()), location.empty() ? nullptr : location.c_str(), false);
 }

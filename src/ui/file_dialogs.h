@@ -14,6 +14,11 @@
 
 namespace quillmere {
 
+// The start location to hand SDL for a dialog that should open inside `folder`: its UTF-8 text with
+// a trailing "/", without which zenity opens the folder's parent with the folder selected. Empty
+// for an empty path.
+std::string dialog_folder_location(const std::filesystem::path& folder);
+
 class FileDialogs {
  public:
   using Chosen = std::function<void(const std::filesystem::path&)>;

@@ -46,8 +46,10 @@ TEST_F(FilesUnchanged, FreshStartInTheWindow) {
       {"--pref-dir", "prefs", standin, "--frames", "240", "--mute", "--input", play, "--state-script", "180:s1"}, work);
   ASSERT_EQ(r.status, 0) << r.err;
   const std::filesystem::path prefs = work / "prefs";
-  // A fresh start stores no setting: defaults are never written, so nothing has been changed yet.
-  EXPECT_FALSE(std::filesystem::exists(prefs / "settings.ini"));
+  // A fresh start stores no default: the only settings are the dump it played, now the launcher's ROM.
+  const std::string absolute = std::filesystem::absolute(standin).lexically_normal().string();
+  EXPECT_EQ(read_text(prefs / "settings.ini"),
+            "# Quillmere settings\r\nrom.path = " + absolute + "\r\nrom.sha1 = " + standin_sha1 + "\r\n");
   EXPECT_EQ(file_sha1(prefs / "saves" / (standin_sha1 + ".sav")), battery_sha1);
   const std::filesystem::path states = prefs / "states" / standin_sha1;
   EXPECT_FALSE(std::filesystem::exists(states / "slot-1.bak"));

@@ -181,6 +181,41 @@ TEST_F(Window, ControllerLayoutsComeFromTheSettingsFolder) {
   EXPECT_NE(shown.err.find("gamecontrollerdb.txt: 2 controller layout(s) added\n"), std::string::npos) << shown.err;
 }
 
+// A dump played from the command line becomes the launcher's ROM: a shortcut made while playing it
+// (which starts the program with --play and no ROM, in the default data folder) plays the same game.
+TEST_F(Window, TheShortcutPlaysTheDumpGivenOnTheCommandLine) {
+  ASSERT_EQ(run_quillmere({standin, "--frames", "2", "--mute"}, work).status, 0);
+  const ProcessResult made = run_quillmere({"--create-shortcut", "applications"}, work);
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::string entry = read_text(work / "xdg" / "applications" / "Quillmere.desktop");
+  const std::string exec = "Exec=\"" + std::string(QUILLMERE_EXECUTABLE) + "\" --play\n";
+  ASSERT_NE(entry.find(exec), std::string::npos) << entry;
+
+  const ProcessResult played = run_quillmere({"--play", "--frames", "70", "--mute"}, work);
+  ASSERT_EQ(played.status, 0) << played.err;
+  EXPECT_EQ(played.err.find("Couldn't start the game"), std::string::npos) << played.err;
+  const auto data = work / "xdg" / "Quillmere" / "Quillmere";
+  const std::string settings = read_text(data / "settings.ini");
+  const std::string absolute = std::filesystem::absolute(standin).lexically_normal().string();
+  EXPECT_NE(settings.find("rom.path = " + absolute + "\r\n"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("rom.sha1 = "), std::string::npos) << settings;
+  // Seventy frames of play leave the automatic state in slot 1.
+  std::error_code error;
+  std::size_t states = 0;
+  for (const auto& file : std::filesystem::recursive_directory_iterator(data / "states", error))
+    states += file.path().filename() == "slot-1.qmst";
+  EXPECT_EQ(states, 1u) << "the game did not run";
+}
+
+// A launcher's ROM that still works stays the launcher's ROM when another dump is played once.
+TEST_F(Window, APlayedDumpLeavesAWorkingLauncherRomInPlace) {
+  std::filesystem::copy_file(standin, work / "mine.gba");
+  ASSERT_EQ(run({"--prepare", "--game", "mine.gba"}).status, 0);
+  const std::string chosen = read_text(work / "prefs" / "settings.ini");
+  ASSERT_EQ(run({standin, "--frames", "2", "--mute"}).status, 0);
+  EXPECT_EQ(read_text(work / "prefs" / "settings.ini"), chosen);
+}
+
 TEST_F(Window, PlayWithoutARomSaysWhy) {
   const ProcessResult shown = run({"--play", "--frames", "2", "--mute"});
   EXPECT_EQ(shown.status, 0) << shown.err;
@@ -238,7 +273,8 @@ TEST_F(Window, NoDisplayEndsWithAMessage) {
   ASSERT_TRUE(WIFEXITED(raw));
   EXPECT_EQ(WEXITSTATUS(raw), 1);
   const std::string err = read_text(work / "err.txt");
-  EXPECT_NE(err.find("quillmere: could not create window: "), std::string::npos) << err;
+  EXPECT_NE(err.find("SDL_Init failed: "), std::string::npos) << err;
+  EXPECT_EQ(err.find("could not create window"), std::string::npos) << err;
 }
 
 }  // namespace

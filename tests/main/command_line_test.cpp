@@ -1,5 +1,6 @@
 // The executable as the external launcher and users call it: exit statuses and exact output.
 #include "build_config.h"
+#include "build_version.h"
 #include "main/options.h"
 #include "run_quillmere.h"
 #include "temp_folder.h"
@@ -28,6 +29,16 @@ TEST(CommandLine, HelpPrintsTheUsageAndIgnoresTheRest) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, usage_text());
   EXPECT_EQ(run.err, "");
+}
+
+TEST(CommandLine, VersionPrintsTheBuildsVersionAndOpensNoWindow) {
+  const auto work = fresh_folder();
+  // No display either: a window, or a ROM named "--version", would fail here.
+  const ProcessResult run = run_quillmere({"--version", "game.gba"}, work);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "Quillmere " + std::string(build::version) + "\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(usage_text().find("\n  --version          print the version and exit\n"), std::string::npos);
 }
 
 TEST(CommandLine, LicencesPrintTheThreeTextsInFull) {

@@ -30,6 +30,9 @@ TEST(Options, HelpAndLicencesStopTheParse) {
   EXPECT_FALSE(licences.show_help);
   EXPECT_EQ(licences.rom_path, "game.gba");
   EXPECT_TRUE(parse_options({"-h"}).show_help);
+  const Options version = parse_options({"--version", "game.gba"});
+  EXPECT_TRUE(version.show_version);
+  EXPECT_TRUE(version.rom_path.empty());
   EXPECT_FALSE(parse_options({"-help"}).show_help);  // matched exactly
 }
 
@@ -58,13 +61,10 @@ TEST(Options, NumbersAndSizesThatDoNotParse) {
     int frames, width, height;
   };
   const Case cases[] = {
-      {{"--frames", "abc"}, 0, 0, 0},
-      {{"--frames"}, 0, 0, 0},
-      {{"--frames", "-5"}, 0, 0, 0},
-      {{"--frames", "99999999999999"}, 2147483647, 0, 0},
-      {{"--window", "big"}, -1, 0, 0},
-      {{"--window", "800"}, -1, 0, 0},
-      {{"--window", "640x480", "--window", "junk"}, -1, 640, 480},
+      {{"--frames", "abc"}, 0, 0, 0},   {{"--frames"}, 0, 0, 0},
+      {{"--frames", "-5"}, 0, 0, 0},    {{"--frames", "99999999999999"}, 2147483647, 0, 0},
+      {{"--window", "big"}, -1, 0, 0},  {{"--window", "1280"}, -1, 1280, 0},  // a lone width: the height is computed
+      {{"--window", "x800"}, -1, 0, 0}, {{"--window", "640x480", "--window", "junk"}, -1, 640, 480},
   };
   for (const Case& c : cases) {
     const Options o = parse_options(c.args);
@@ -90,17 +90,17 @@ TEST(Options, UsageTextLayout) {
   std::istringstream lines(usage_text());
   std::vector<std::string> all;
   for (std::string line; std::getline(lines, line);) all.push_back(line);
-  ASSERT_EQ(all.size(), 32u);
+  ASSERT_EQ(all.size(), 33u);
   EXPECT_EQ(usage_text().back(), '\n');
   EXPECT_EQ(all[0], "usage: quillmere [rom.gba] [options]");
   EXPECT_EQ(all[1], "  (no ROM)           open the launcher; a ROM path starts that ROM directly");
   EXPECT_EQ(all[3], "  --pref-dir <dir>   use another settings/saves folder");
   EXPECT_EQ(all[5], "  --create-shortcut applications|desktop  create or update the --play shortcut and exit");
-  EXPECT_EQ(all[23], "  --run-ahead <n>    run 0, 1 or 2 frames ahead to show presses sooner, for this run (the");
-  EXPECT_EQ(all[25], "  --prepare --game <rom>  check the ROM and remember it as the launcher's ROM, without a");
-  EXPECT_EQ(all[26], "                     window; prints \"progress <0..1> <text>\" lines (for Portvane)");
-  EXPECT_EQ(all[27], "  --screenshot <bmp> save the window as shown (with display options) on the last --frames frame");
-  EXPECT_EQ(all[31], "F11: fullscreen");
+  EXPECT_EQ(all[24], "  --run-ahead <n>    run 0, 1 or 2 frames ahead to show presses sooner, for this run (the");
+  EXPECT_EQ(all[26], "  --prepare --game <rom>  check the ROM and remember it as the launcher's ROM, without a");
+  EXPECT_EQ(all[27], "                     window; prints \"progress <0..1> <text>\" lines (for Portvane)");
+  EXPECT_EQ(all[28], "  --screenshot <bmp> save the window as shown (with display options) on the last --frames frame");
+  EXPECT_EQ(all[32], "F11: fullscreen");
 }
 
 }  // namespace

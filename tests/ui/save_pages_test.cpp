@@ -208,6 +208,14 @@ TEST(StateTransfer, ImportAndExportThroughTheDialogAnswers) {
   EXPECT_TRUE(results[3].error);
 }
 
+// zenity opens a location without a trailing "/" in its parent, with the folder merely selected.
+TEST(FileDialogs, AFolderIsOpenedInsideItself) {
+  EXPECT_EQ(dialog_folder_location("/home/me/Games"), "/home/me/Games/");
+  EXPECT_EQ(dialog_folder_location("/home/me/Games/"), "/home/me/Games/");
+  EXPECT_EQ(dialog_folder_location(std::filesystem::path(u8"/home/me/Spi\u00e9le")), "/home/me/Spi\xc3\xa9le/");
+  EXPECT_EQ(dialog_folder_location({}), "");
+}
+
 TEST(StatesPageLayout, GridColumnsAndCardWidths) {
   struct Case {
     float width;
