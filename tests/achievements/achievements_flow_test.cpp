@@ -8,8 +8,9 @@
 #include "platform/credential_store.h"
 #include "session/run_ahead.h"
 #include "storage/config.h"
-#include "storage/temp_folder.h"
 #include "support/local_server.h"
+#include "support/standin_rom.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <rc_client.h>
@@ -41,11 +42,6 @@ struct Toast {
   int duration_ms = 0;
   int kind = 0;
 };
-
-std::vector<std::uint8_t> standin_rom() {
-  std::ifstream in(QUILLMERE_CART_DIR "/standin.gba", std::ios::binary);
-  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), {});
-}
 
 class RetroAchievementsFlow : public ::testing::Test {
  protected:
@@ -142,7 +138,7 @@ class RetroAchievementsFlow : public ::testing::Test {
 LocalServer* RetroAchievementsFlow::server = nullptr;
 
 TEST_F(RetroAchievementsFlow, SignInPlayUnlockSubmitAndSignOut) {
-  std::vector<std::uint8_t> rom = standin_rom();
+  std::vector<std::uint8_t> rom = test::standin_rom();
   ASSERT_EQ(rom.size(), 16u << 20);
   config->set_bool("ra.hardcore", true);  // leaderboards count only in hardcore
   start_client();
@@ -334,7 +330,7 @@ TEST_F(RetroAchievementsFlow, HardcoreForbidsStateLoadsAndRestartsAfterAnEarlier
   EXPECT_FALSE(client->can_load_state(message));
   EXPECT_EQ(message, "Loading save states is off in RetroAchievements hardcore mode.");
 
-  std::vector<std::uint8_t> rom = standin_rom();
+  std::vector<std::uint8_t> rom = test::standin_rom();
   client->game_started(nullptr, rom);
   client->state_loaded();  // before the set finished loading
   ASSERT_TRUE(pump([&] { return rc_client_is_game_loaded(client->client()) != 0; }));
@@ -350,7 +346,7 @@ TEST_F(RetroAchievementsFlow, HardcoreForbidsStateLoadsAndRestartsAfterAnEarlier
 // Run-ahead's extra frames are never shown to the client: the same achievements unlock on the same
 // real frames with two frames of run-ahead as without, in hardcore, where run-ahead stays available.
 TEST_F(RetroAchievementsFlow, RunAheadUnlocksTheSameAchievementsOnTheSameFrames) {
-  const std::vector<std::uint8_t> rom = standin_rom();
+  const std::vector<std::uint8_t> rom = test::standin_rom();
   std::vector<std::vector<std::pair<int, std::uint32_t>>> unlocks;  // per run: (frame, achievement)
   for (int run_ahead : {0, 2}) {
     server_get("/_reset");

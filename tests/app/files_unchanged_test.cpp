@@ -3,8 +3,8 @@
 // expected fingerprints were taken from the program before its game logic moved out of App; they
 // change only when the stand-in cartridge or a file format changes on purpose.
 #include "base/sha1.h"
-#include "program_test.h"
 #include "storage/state_file.h"
+#include "support/program_test.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // system to the game session, the menu's key stays out of the game, the state hotkeys save, select
 // and load slots, and the launcher's Continue goes on from the latest state. Time is counted in
 // emulated frames, so a busy machine makes these slower, never wrong.
-#include "virtual_pads.h"
+#include "support/virtual_pads.h"
 
 #include "app/session_hotkeys.h"
 #include "core/machine_view.h"
@@ -11,7 +11,7 @@
 #include "storage/config.h"
 #include "storage/data_folder.h"
 #include "storage/state_slots.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

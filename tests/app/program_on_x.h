@@ -2,7 +2,7 @@
 // events. They skip where Xvfb or xdotool is missing.
 #pragma once
 
-#include "program_test.h"
+#include "support/program_test.h"
 #include "x_session.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 
 #include "core/machine.h"
 #include "support/fake_session_actions.h"
-#include "temp_folder.h"
-#include "test_machine.h"
+#include "support/temp_folder.h"
+#include "support/test_machine.h"
 
 #include <gtest/gtest.h>
 

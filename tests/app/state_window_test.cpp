@@ -2,8 +2,8 @@
 // state script's saves and loads against the headless runner's frames, the automatic state written
 // on leaving the game, and the latest state loaded at start when auto-load is on.
 #include "base/media_files.h"
-#include "program_test.h"
 #include "storage/state_file.h"
+#include "support/program_test.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The windowed program run as a user runs it, on SDL's offscreen video driver: what it shows compared
 // with the headless runner's frames, the test pattern, the battery file at every way of quitting, the
 // ROM choice from the command line and a run without any display.
-#include "program_test.h"
+#include "support/program_test.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "base/media_files.h"
+#include "support/read_file.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +8,6 @@
 
 namespace quillmere {
 namespace {
-
-std::vector<std::uint8_t> read_all(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24;
@@ -30,7 +26,7 @@ TEST(WriteBmp, FullFrameLayout) {
   frame[159 * 240] = 0x7C00 | 0x0210;  // blue 31, green 16, red 16, bottom-left
   const auto path = temp_file("frame.bmp");
   ASSERT_TRUE(write_bmp(path, frame, 240, 160));
-  const auto b = read_all(path);
+  const auto b = test::read_bytes(path);
   ASSERT_EQ(b.size(), 54u + 720u * 160u);
   EXPECT_EQ(b[0], 'B');
   EXPECT_EQ(b[1], 'M');
@@ -55,7 +51,7 @@ TEST(WriteBmp, RowsArePaddedToFourBytes) {
   const std::vector<std::uint16_t> pixels(3 * 2, 0x7FFF);
   const auto path = temp_file("narrow.bmp");
   ASSERT_TRUE(write_bmp(path, pixels, 3, 2));
-  const auto b = read_all(path);
+  const auto b = test::read_bytes(path);
   ASSERT_EQ(b.size(), 54u + 12u * 2u);
   EXPECT_EQ(b[54 + 9], 0);  // padding after the three pixels of the first row
   EXPECT_EQ(b[54 + 12], 255);
@@ -67,7 +63,7 @@ TEST(WriteWav, HeaderAndSamples) {
   const std::vector<std::int16_t> samples = {-24576, 24576, 1, -1};
   const auto path = temp_file("sound.wav");
   ASSERT_TRUE(write_wav(path, samples));
-  const auto b = read_all(path);
+  const auto b = test::read_bytes(path);
   ASSERT_EQ(b.size(), 44u + 8u);
   EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
   EXPECT_EQ(le32(b, 4), 8u + 36u);

@@ -18,13 +18,9 @@
 #include "core/machine.h"
 #include "core/memory/bus.h"
 #include "core/units.h"
+#include "support/read_file.h"
 
 namespace quillmere::test {
-
-inline std::vector<u8> read_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 inline std::filesystem::path cart_path(const std::string& name) {
   return std::filesystem::path(QUILLMERE_CART_DIR) / (name + ".gba");

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,16 +38,9 @@ std::vector<u8> prepared_image(const std::filesystem::path& game) {
   return image;
 }
 
-std::string read_text(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 GameHashes play(const std::filesystem::path& game) {
   std::unique_ptr<Machine> machine = Machine::create(prepared_image(game), {});
-  InputScript script(parse_input_script(read_text(games_dir / "play-input.txt")));
+  InputScript script(parse_input_script(test::read_text(games_dir / "play-input.txt")));
   Sha1 picture, sound;
   std::vector<s16> samples;
   for (int frame = 0; frame < played_frames; ++frame) {
@@ -65,7 +57,7 @@ GameHashes play(const std::filesystem::path& game) {
 
 // The recorded line of `name`: "<name> <picture> <sound> <snapshot>".
 GameHashes recorded(const std::string& name) {
-  std::istringstream lines(read_text(std::filesystem::path(QUILLMERE_CORE_FIXTURES) / "real_games_hashes.txt"));
+  std::istringstream lines(test::read_text(std::filesystem::path(QUILLMERE_CORE_FIXTURES) / "real_games_hashes.txt"));
   for (std::string line; std::getline(lines, line);) {
     std::istringstream fields(line);
     std::string game;

@@ -1,6 +1,6 @@
 #include "input/binding.h"
 
-#include "memory_settings.h"
+#include "support/memory_settings.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "virtual_pads.h"
+#include "support/virtual_pads.h"
 
 #include "input/imgui_gamepads.h"
 

@@ -2,8 +2,8 @@
 #include "build_config.h"
 #include "build_version.h"
 #include "main/options.h"
-#include "run_quillmere.h"
-#include "temp_folder.h"
+#include "support/run_quillmere.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

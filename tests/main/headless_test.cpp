@@ -1,6 +1,7 @@
 // Headless runs of our own stand-in game through the real executable: identity and timing lines,
 // scripted input, the BMP and WAV outputs, the battery file, and the runs that are refused.
-#include "program_test.h"
+#include "support/program_test.h"
+#include "support/read_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -18,10 +19,7 @@ class Headless : public ProgramTest {
     args.insert(args.begin(), {"--headless", "--game", standin, "--pref-dir", (work / "prefs").string()});
     return run_quillmere(args, work);
   }
-  std::vector<std::uint8_t> bytes(const std::string& name) {
-    std::ifstream in(work / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
+  std::vector<std::uint8_t> bytes(const std::string& name) { return read_bytes(work / name); }
 };
 
 TEST_F(Headless, RunsSixHundredFramesByDefaultAndPrintsWhatItRan) {

@@ -1,7 +1,7 @@
 // The one-shot modes for battery saves and shortcuts, run as users run them.
 #include "base/file_io.h"
 #include "build_config.h"
-#include "run_quillmere.h"
+#include "support/run_quillmere.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Blocking downloads against a local server: the scheme rule, statuses, streaming with
 // progress, cancellation, time-outs, cut-off answers and the messages users see.
+#include "http_test_support.h"
 #include "net/http.h"
-#include "net/http_test_support.h"
-#include "storage/temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

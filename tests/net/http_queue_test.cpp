@@ -1,8 +1,8 @@
 // The request queue against a local server: methods and headers, statuses, redirects,
 // refused addresses, time-outs, cut-off answers and the order of callbacks.
+#include "http_test_support.h"
 #include "net/http.h"
 #include "net/http_exchange.h"
-#include "net/http_test_support.h"
 
 #include <gtest/gtest.h>
 

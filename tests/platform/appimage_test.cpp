@@ -1,7 +1,7 @@
 #include "platform/appimage.h"
 #include "storage/data_folder.h"
 
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // session, see with_private_keyring.sh), and with no keyring reachable at all.
 #include "platform/credential_store.h"
 #include "storage/config.h"
-#include "storage/temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "platform/trash.h"
 
 #include "desktop_env.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "platform/platform.h"
 
 #include "desktop_env.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -16,22 +16,11 @@
 #include "session/game_session.h"
 #include "storage/config.h"
 #include "storage/data_folder.h"
-#include "temp_folder.h"
+#include "support/standin_rom.h"
+#include "support/temp_folder.h"
 
 namespace quillmere {
 namespace {
-
-std::vector<u8> standin_rom() {
-  std::ifstream in(QUILLMERE_CART_DIR "/standin.gba", std::ios::binary);
-  std::vector<u8> rom((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(rom.size(), 16u << 20) << "the stand-in cartridge is missing";
-  return rom;
-}
-
-std::vector<u8> file_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // Walks, picks up coins, saves twice, spars, switches the lead, casts, opens and closes the journal,
 // runs and goes down the stairs: a bit of everything the game does, over 2,100 frames.
@@ -69,7 +58,7 @@ struct Player {
     sound.insert(sound.end(), session->samples().begin(), session->samples().end());
   }
   const Machine& machine() const { return *session->game(); }
-  std::vector<u8> battery() const { return file_bytes(session->battery_path()); }
+  std::vector<u8> battery() const { return test::read_bytes(session->battery_path()); }
 
   Config config;
   QuietHost host;
@@ -128,7 +117,7 @@ TEST(RunAhead, ShowsThePictureOfTheFramesAhead) {
 
 // The press shows run-ahead's number of frames sooner, but never before the frame that reads it.
 TEST(RunAhead, CutsTheFrameLatencyByItsFrames) {
-  const std::vector<u8> rom = standin_rom();
+  const std::vector<u8> rom = test::standin_rom();
   int cut = 0;  // frames some case showed sooner (the stand-in shows its presses within two frames)
   for (const LatencyCase& c : standin_latency_cases()) {
     const int plain = frames_until_press_shows(rom, c, 0);

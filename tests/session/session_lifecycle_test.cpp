@@ -19,7 +19,7 @@
 #include "session/game_session.h"
 #include "storage/config.h"
 #include "storage/data_folder.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 // Forced address reuse, for this whole test program: the block of a freed machine is handed to the next
 // machine made, as the system's allocator often does by itself (and as it did when the fault showed).

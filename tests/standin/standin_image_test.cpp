@@ -18,17 +18,13 @@
 #include "build_config.h"
 #include "rom/rom_header.h"
 #include "rom/rom_image.h"
+#include "support/read_file.h"
 
 namespace quillmere {
 namespace {
 
 std::filesystem::path cart_file(const char* extension) {
   return std::filesystem::path(QUILLMERE_CART_DIR) / (std::string("standin") + extension);
-}
-
-std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // name -> address, from the `nm` listing written beside the image
@@ -67,7 +63,7 @@ TEST(StandinImage, BuildFingerprintDecidesAcceptance) {
 }
 
 TEST(StandinImage, HeaderFollowsABlankLogoAndTheEntryBranchesPastIt) {
-  const std::vector<std::uint8_t> rom = read_bytes(cart_file(".gba"));
+  const std::vector<std::uint8_t> rom = test::read_bytes(cart_file(".gba"));
   ASSERT_EQ(rom.size(), supported_rom_size);
   EXPECT_EQ(rom[3], 0xEA) << "the first word must be an unconditional branch";
   const std::uint32_t branch = rom[0] | rom[1] << 8 | rom[2] << 16;
@@ -77,7 +73,7 @@ TEST(StandinImage, HeaderFollowsABlankLogoAndTheEntryBranchesPastIt) {
 }
 
 TEST(StandinImage, CarriesTheEepromTagAndFfPadding) {
-  const std::vector<std::uint8_t> rom = read_bytes(cart_file(".gba"));
+  const std::vector<std::uint8_t> rom = test::read_bytes(cart_file(".gba"));
   ASSERT_EQ(rom.size(), supported_rom_size);
   constexpr std::string_view tag = "EEPROM_V";
   const auto at = std::search(rom.begin(), rom.end(), tag.begin(), tag.end());

@@ -9,15 +9,15 @@
 #include "base/input_script.h"
 #include "core/machine.h"
 #include "storage/battery_transfer.h"
-#include "temp_folder.h"
+#include "support/read_file.h"
+#include "support/temp_folder.h"
 
 namespace quillmere {
 namespace {
 
 TEST(StandinSave, BeginsWithTheGamesSignatureAndPassesTheImportCheck) {
   const auto folder = test::fresh_folder();
-  std::ifstream in(QUILLMERE_CART_DIR "/standin.gba", std::ios::binary);
-  std::vector<u8> rom((std::istreambuf_iterator<char>(in)), {});
+  auto rom = test::read_bytes(QUILLMERE_CART_DIR "/standin.gba");
   ASSERT_EQ(rom.size(), 16u << 20);
   auto machine = Machine::create(std::move(rom), folder / "standin.sav");
   // Start a new game, pick up a coin, press Select to save.

@@ -8,6 +8,7 @@
 
 #include "base/input_script.h"
 #include "core/machine.h"
+#include "support/read_file.h"
 
 namespace quillmere {
 namespace {
@@ -18,8 +19,7 @@ constexpr int wide = 240 + 2 * margin;
 class StandinWidescreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::ifstream in(QUILLMERE_CART_DIR "/standin.gba", std::ios::binary);
-    std::vector<u8> rom((std::istreambuf_iterator<char>(in)), {});
+    auto rom = test::read_bytes(QUILLMERE_CART_DIR "/standin.gba");
     ASSERT_EQ(rom.size(), 16u << 20);
     machine = Machine::create(std::move(rom), {});
     machine->set_wide_margin(margin);

@@ -4,7 +4,7 @@
 #include "base/file_io.h"
 #include "core/machine.h"
 #include "rom/rom_check.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "base/file_io.h"
 #include "bounded_run.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "rom/rom_check.h"
 #include "storage/config.h"
 #include "storage/state_slots.h"
-#include "temp_folder.h"
-#include "test_machine.h"
+#include "support/temp_folder.h"
+#include "support/test_machine.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "base/file_io.h"
 #include "core/save.h"
 #include "storage/state_slots.h"
-#include "temp_folder.h"
-#include "test_machine.h"
+#include "support/temp_folder.h"
+#include "support/test_machine.h"
 
 #include <gtest/gtest.h>
 

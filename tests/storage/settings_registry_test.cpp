@@ -2,7 +2,7 @@
 // and the exact text a write leaves in settings.ini.
 #include "storage/settings_registry.h"
 
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

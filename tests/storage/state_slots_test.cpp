@@ -5,8 +5,8 @@
 #include "base/file_io.h"
 #include "bounded_run.h"
 #include "storage/battery_transfer.h"
-#include "temp_folder.h"
-#include "test_machine.h"
+#include "support/temp_folder.h"
+#include "support/test_machine.h"
 
 #include <gtest/gtest.h>
 

@@ -4,24 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <span>
 #include <string>
 
 #include "base/input_script.h"
 #include "core/machine.h"
+#include "support/standin_rom.h"
 
 namespace quillmere::test {
 
 class StandinRun {
  public:
   explicit StandinRun(const std::string& script) : script_(parse_input_script(script)) {
-    std::ifstream in(QUILLMERE_CART_DIR "/standin.gba", std::ios::binary);
-    std::vector<u8> rom((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(rom.size(), 16u << 20) << "the stand-in cartridge is missing";
-    machine = Machine::create(std::move(rom), {});
+    machine = Machine::create(standin_rom(), {});
   }
   // Emulates one frame with the script's buttons for it.
   void step() {

@@ -3,7 +3,7 @@
 
 #include "base/sha1.h"
 #include "storage/config.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 #include "storage/config.h"
 #include "storage/settings_registry.h"
 #include "support/fake_menu_host.h"
-#include "temp_folder.h"
-#include "virtual_pads.h"
+#include "support/temp_folder.h"
+#include "support/virtual_pads.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>

@@ -15,8 +15,8 @@
 #include "storage/state_file.h"
 #include "storage/state_slots.h"
 #include "support/fake_session_actions.h"
-#include "temp_folder.h"
-#include "test_machine.h"
+#include "support/temp_folder.h"
+#include "support/test_machine.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>

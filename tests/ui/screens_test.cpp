@@ -1,7 +1,7 @@
 // The first-run window and the launcher in the real program on SDL's offscreen video driver: what a
 // new player sees, the launcher after a ROM is chosen, and refused choices that leave the remembered
 // ROM alone.
-#include "program_test.h"
+#include "support/program_test.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "storage/config.h"
 #include "storage/settings_registry.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

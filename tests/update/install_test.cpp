@@ -9,17 +9,13 @@
 #include <iterator>
 #include <string>
 
+#include "support/read_file.h"
 #include "update/install.h"
 
 namespace quillmere::update {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 void write(const fs::path& p, const std::string& content) { std::ofstream(p, std::ios::binary) << content; }
 
@@ -52,11 +48,11 @@ TEST_F(InstallFiles, NewVersionTakesTheProgramsPlaceAndPermissions) {
 
   std::string error;
   ASSERT_TRUE(install_files(target, error)) << error;
-  EXPECT_EQ(read_all(program),
+  EXPECT_EQ(test::read_text(program),
             "\x7F"
             "ELF new version");
   EXPECT_EQ(fs::status(program).permissions() & fs::perms::all, fs::perms(0755));
-  EXPECT_EQ(read_all(folder / "quillmere.old"),
+  EXPECT_EQ(test::read_text(folder / "quillmere.old"),
             "\x7F"
             "ELF old version");
   EXPECT_FALSE(fs::exists(target.new_path));
@@ -67,7 +63,7 @@ TEST_F(InstallFiles, AFailedSwapLeavesTheProgramAndNoOldFile) {
   EXPECT_FALSE(install_files(target, error));
   // The system's reason ends the sentence with a full stop, so the page can add "Nothing was changed.".
   EXPECT_EQ(error, "Couldn't put the new version in place: No such file or directory.");
-  EXPECT_EQ(read_all(program),
+  EXPECT_EQ(test::read_text(program),
             "\x7F"
             "ELF old version");
   EXPECT_FALSE(fs::exists(folder / "quillmere.old"));

@@ -9,6 +9,7 @@
 
 #include "release_server.h"
 #include "storage/config.h"
+#include "support/read_file.h"
 #include "ui/toasts.h"
 #include "update/update_page.h"
 #include "update/updater.h"
@@ -37,11 +38,6 @@ TEST(UpdateNotices, ShowOncePerVersionAndRespectASkippedOne) {
   EXPECT_EQ(version_to_announce(found("1.8.0"), "1.8.0"), "") << "once per version and run";
   EXPECT_EQ(version_to_announce(found("1.8.1"), "1.8.0"), "1.8.1");
   EXPECT_EQ(version_to_announce(found("1.8.0", true), ""), "") << "a manual check raises no notification";
-}
-
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 UpdateStatus settle(Updater& u) {
@@ -102,7 +98,7 @@ TEST(RestartAndUpdate, QuitsThroughTheExitHookOnlyOnceTheNewVersionIsInPlace) {
   std::string program_at_exit;
   set_exit_hook([&] {
     ++exits;
-    program_at_exit = read_all(program);
+    program_at_exit = test::read_text(program);
   });
 
   // Nothing downloaded yet: nothing installs and the program keeps running.
@@ -110,7 +106,7 @@ TEST(RestartAndUpdate, QuitsThroughTheExitHookOnlyOnceTheNewVersionIsInPlace) {
   EXPECT_EQ(exits, 0);
   EXPECT_EQ(last_install_error(),
             std::string("Couldn't install the update: ") + not_ready_yet + " Nothing was changed.");
-  EXPECT_EQ(read_all(program),
+  EXPECT_EQ(test::read_text(program),
             "\x7F"
             "ELF the running version");
 
@@ -120,7 +116,7 @@ TEST(RestartAndUpdate, QuitsThroughTheExitHookOnlyOnceTheNewVersionIsInPlace) {
   ASSERT_EQ(settle(updater).phase, Phase::ready) << updater.snapshot().message;
   EXPECT_TRUE(restart_and_update(updater));
   EXPECT_EQ(exits, 1);
-  EXPECT_EQ(program_at_exit, read_all(QUILLMERE_MARKER_PROGRAM)) << "the exit hook runs after the swap";
+  EXPECT_EQ(program_at_exit, test::read_text(QUILLMERE_MARKER_PROGRAM)) << "the exit hook runs after the swap";
   EXPECT_EQ(last_install_error(), "");
 
   set_exit_hook({});

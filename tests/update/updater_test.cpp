@@ -15,17 +15,13 @@
 #include <thread>
 
 #include "release_server.h"
+#include "support/read_file.h"
 #include "update/updater.h"
 
 namespace quillmere::update {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // Whether any process runs the program file `program`; false once none does (or after 30 s).
 bool wait_until_none_runs(const fs::path& program) {
@@ -87,9 +83,9 @@ TEST_F(UpdaterFlow, AGoodReleaseIsVerifiedInstalledAndRelaunched) {
   ASSERT_EQ(st.phase, Phase::ready) << st.message;
   EXPECT_EQ(st.progress, 1);
   ASSERT_TRUE(u->install(error)) << error;
-  EXPECT_EQ(read_all(program), read_all(QUILLMERE_MARKER_PROGRAM));
+  EXPECT_EQ(test::read_text(program), test::read_text(QUILLMERE_MARKER_PROGRAM));
   EXPECT_EQ(fs::status(program).permissions() & fs::perms::all, fs::perms(0755));
-  EXPECT_EQ(read_all(folder / "quillmere.old"),
+  EXPECT_EQ(test::read_text(folder / "quillmere.old"),
             "\x7F"
             "ELF the running version");
 
@@ -101,7 +97,7 @@ TEST_F(UpdaterFlow, AGoodReleaseIsVerifiedInstalledAndRelaunched) {
   // Each start is a running process by the time the call returns (SDL waits for the spawn); once none
   // is left, every one has written its line.
   EXPECT_TRUE(wait_until_none_runs(program)) << "the new program is still running";
-  EXPECT_EQ(read_all(folder / "quillmere.ran"), "ran\n") << "the new program started once";
+  EXPECT_EQ(test::read_text(folder / "quillmere.ran"), "ran\n") << "the new program started once";
 }
 
 TEST_F(UpdaterFlow, BadDownloadsAreThrownAwayAndNothingChanges) {
@@ -125,7 +121,7 @@ TEST_F(UpdaterFlow, BadDownloadsAreThrownAwayAndNothingChanges) {
                        std::to_string(fs::file_size(QUILLMERE_MARKER_PROGRAM)) +
                        " bytes), so the transfer was stopped."},
   };
-  const std::string before = read_all(program);
+  const std::string before = test::read_text(program);
   for (const auto& c : cases) {
     auto u = updater_for(c.scenario);
     u->check(true);
@@ -138,7 +134,7 @@ TEST_F(UpdaterFlow, BadDownloadsAreThrownAwayAndNothingChanges) {
     EXPECT_FALSE(fs::exists(folder / "quillmere.new")) << c.scenario;
     std::string error;
     EXPECT_FALSE(u->install(error)) << c.scenario;
-    EXPECT_EQ(read_all(program), before) << c.scenario;
+    EXPECT_EQ(test::read_text(program), before) << c.scenario;
   }
 }
 

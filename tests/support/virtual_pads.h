@@ -3,7 +3,7 @@
 #pragma once
 
 #include "input/input_system.h"
-#include "memory_settings.h"
+#include "support/memory_settings.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>

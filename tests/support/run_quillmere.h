@@ -2,7 +2,7 @@
 #pragma once
 
 #include "rom/rom_header.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <sys/wait.h>
 

@@ -1,6 +1,8 @@
 // A fresh folder per test, removed afterwards.
 #pragma once
 
+#include "support/read_file.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,11 +20,6 @@ inline std::filesystem::path fresh_folder() {
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder;
-}
-
-inline std::string read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 inline void write_text(const std::filesystem::path& path, const std::string& text) {

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "build_config.h"
-#include "run_quillmere.h"
-#include "temp_folder.h"
+#include "support/run_quillmere.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
