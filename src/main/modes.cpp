@@ -34,7 +34,7 @@ int run_sdl_mode(const Options& options) {
   if (options.headless) {
     status = run_headless(options);
   } else {
-    App app(launch_options(options));  // released before SDL shuts down
+    App app(options);  // released before SDL shuts down
     status = app.run();
   }
   SDL_Quit();

@@ -91,30 +91,6 @@ Options parse_options(const std::vector<std::string>& args) {
   return o;
 }
 
-LaunchOptions launch_options(const Options& o) {
-  LaunchOptions l;
-  l.rom_path = o.rom_path;
-  l.bios_path = o.bios_path;
-  l.pref_dir = o.pref_dir;
-  l.select_rom_path = o.select_rom_path;
-  l.dump_frame_path = o.dump_frame_path;
-  l.screenshot_path = o.screenshot_path;
-  l.play = o.play;
-  l.test_pattern = o.test_pattern;
-  l.verbose = o.verbose;
-  l.mute = o.mute;
-  l.run_ahead = o.run_ahead;
-  l.silent_audio = o.silent_audio;
-  l.open_settings = o.open_settings;
-  l.settings_page = o.settings_page;
-  l.state_script = o.state_script;
-  l.frames = o.frames;
-  l.window_width = o.window_width;
-  l.window_height = o.window_height;
-  l.input_script = o.input_script;
-  return l;
-}
-
 const std::string& usage_text() {
   static const std::string text =
       "usage: quillmere [rom.gba] [options]\n" +

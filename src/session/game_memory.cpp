@@ -1,7 +1,7 @@
 // Cheats and rumble over the game's party record.
 #include "session/game_memory.h"
 
-#include "input/rumble_strength.h"
+#include "storage/settings_registry.h"
 
 #include <algorithm>
 
@@ -31,7 +31,7 @@ RumblePattern make(std::int32_t priority, std::initializer_list<RumbleStep> step
 
 std::uint16_t motor_value(float strength, int percent) {
   const double s = std::clamp(static_cast<double>(strength), 0.0, 1.0);
-  const double p = rumble_strength_percent(percent) / 100.0;
+  const double p = clamped(settings::rumble_strength, percent) / 100.0;
   return static_cast<std::uint16_t>(p * s * 65535.0 + 0.5);
 }
 

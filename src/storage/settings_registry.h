@@ -84,6 +84,7 @@ inline constexpr BoolSetting turbo{"input.turbo", false};
 inline constexpr IntSetting turbo_rate{"input.turbo.rate", 5, 1, 5};
 inline constexpr ButtonSetSetting turbo_buttons{"input.turbo.buttons", 0x3};  // A and B
 inline constexpr BoolSetting rumble{"input.rumble", true};
+// In percent. The lowest strength is 10 %: no rumble at all is what "input.rumble" is for.
 inline constexpr IntSetting rumble_strength{"input.rumble_strength", 75, 10, 100};
 
 inline constexpr BoolSetting ra_enabled{"ra.enabled", false};
@@ -100,6 +101,9 @@ inline constexpr TextSetting updates_skip{"updates.skip", ""};  // the release t
 inline constexpr TextSetting obsolete_language{"ui.language", ""};
 
 }  // namespace settings
+
+// A number brought into the setting's range, as read_setting and write_setting do.
+constexpr std::int32_t clamped(const IntSetting& s, std::int32_t value) { return std::clamp(value, s.min, s.max); }
 
 inline bool read_setting(const Config& config, const BoolSetting& s) { return config.get_bool(s.key, s.fallback); }
 inline std::int32_t read_setting(const Config& config, const IntSetting& s) {

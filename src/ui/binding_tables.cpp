@@ -1,7 +1,7 @@
 #include "ui/binding_tables.h"
 
 #include "input/input_system.h"
-#include "input/rumble_strength.h"
+#include "storage/settings_registry.h"
 #include "ui/menu_widgets.h"
 #include "ui/theme.h"
 
@@ -136,7 +136,7 @@ bool shortcut_binding_table(InputSystem& input) {
 }
 
 RumbleStrength test_rumble_strength(int percent) {
-  const double strength = rumble_strength_percent(percent) / 100.0;
+  const double strength = clamped(settings::rumble_strength, percent) / 100.0;
   return {static_cast<std::uint16_t>(std::lround(strength * 0.95 * 65535.0)),
           static_cast<std::uint16_t>(std::lround(strength * 0.55 * 65535.0))};
 }

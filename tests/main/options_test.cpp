@@ -52,7 +52,7 @@ TEST(Options, RunAheadIsZeroToTwoFramesAndUnsetWithoutTheOption) {
   EXPECT_EQ(parse_options({"--run-ahead", "0"}).run_ahead, 0);
   EXPECT_EQ(parse_options({"--run-ahead", "2"}).run_ahead, 2);
   EXPECT_EQ(parse_options({"--run-ahead", "7"}).run_ahead, 2);
-  EXPECT_EQ(launch_options(parse_options({"--run-ahead", "1"})).run_ahead, 1);
+  EXPECT_EQ(parse_options({"--run-ahead", "1"}).run_ahead, 1);
 }
 
 TEST(Options, NumbersAndSizesThatDoNotParse) {
@@ -74,10 +74,10 @@ TEST(Options, NumbersAndSizesThatDoNotParse) {
   }
 }
 
-TEST(Options, LaunchOptionsCarryTheWindowedSettingsOnly) {
+TEST(Options, TheLaunchOptionsPartCarriesTheWindowedSettings) {
   const Options o = parse_options({"g.gba", "--play", "--pref-dir", "p", "--input", "1:8", "--frames", "3",
                                    "--screenshot", "s.bmp", "--import-save", "x.sav", "--headless"});
-  const LaunchOptions l = launch_options(o);
+  const LaunchOptions& l = o;  // what App is handed
   EXPECT_EQ(l.rom_path, "g.gba");
   EXPECT_TRUE(l.play);
   EXPECT_EQ(l.pref_dir, "p");
