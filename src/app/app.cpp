@@ -100,8 +100,9 @@ int App::run() {
 
   main_loop();
   write_frame_dump();
+  const int status = exit_status_after_battery();
   shutdown();
-  return 0;
+  return status;
 }
 
 bool App::init_window() {
@@ -151,6 +152,10 @@ bool App::init_window() {
   imgui_ready_ = true;
   load_interface_pictures(renderer_);
   file_dialog_offered_ = file_dialog_likely_available();
+  unsaved_quit_dialogs_.on_failure = [this](const std::string& message) {
+    unsaved_quit_.view.status = message;
+    unsaved_quit_.view.status_error = true;
+  };
 
   if (read_setting(config_, settings::fullscreen) == "1") SDL_SetWindowFullscreen(window_, true);
   set_toast_renderer(renderer_);
@@ -336,12 +341,18 @@ void App::take_dialog_results() {
   }
   if (results.chosen_rom) apply_rom_choice(*results.chosen_rom);
   if (save_pages_) save_pages_->dialogs.take_answers();
+  unsaved_quit_dialogs_.take_answers();
 }
 
 bool App::handle_event(const SDL_Event& event) {
+  // The quit's question has every key and click until it is answered; another close request waits.
+  if (unsaved_quit_.open) {
+    if (event.type != SDL_EVENT_QUIT && imgui_ready_) ImGui_ImplSDL3_ProcessEvent(&event);
+    return true;
+  }
   if (menu_.handle_event(event)) return true;
   switch (event.type) {
-    case SDL_EVENT_QUIT: running_ = false; return true;
+    case SDL_EVENT_QUIT: quit(); return true;
     case SDL_EVENT_WINDOW_DISPLAY_CHANGED:
     case SDL_EVENT_DISPLAY_CURRENT_MODE_CHANGED: choose_pacing(); return false;
     case SDL_EVENT_WINDOW_FOCUS_LOST: menu_key_ = SDL_SCANCODE_UNKNOWN; break;
@@ -419,7 +430,7 @@ void App::game_frame(bool shown) {
   PassFacts facts;
   facts.in_game = mode_ == ScreenMode::game;
   facts.test_pattern = options_.test_pattern;
-  facts.menu_open = menu_.is_open();
+  facts.menu_open = menu_.is_open() || unsaved_quit_.open;
   facts.game = session_->has_game();
   facts.paused = session_->paused();
   facts.attract = session_->has_attract();
@@ -451,7 +462,7 @@ void App::update_speed() {
   keys.rewind_held = input_->action_held(HotkeyAction::rewind);
   keys.fast_forward_held = input_->action_held(HotkeyAction::fast_forward);
   keys.fast_forward_toggle = input_->fast_forward_toggled();
-  const bool playing = mode_ == ScreenMode::game && !options_.test_pattern && !menu_.is_open();
+  const bool playing = mode_ == ScreenMode::game && !options_.test_pattern && !menu_.is_open() && !unsaved_quit_.open;
   const SpeedDecision d = session_->update_speed(keys, playing);
   if (d.clear_audio) audio_output_.clear();
   if (d.reset_audio_average) audio_output_.reset_average();
@@ -486,7 +497,7 @@ void App::queue_frame_audio(std::span<const std::int16_t> samples) {
 }
 
 void App::draw(bool emulated, bool take_screenshot) {
-  const bool plain_game = mode_ == ScreenMode::game && !menu_.is_open();
+  const bool plain_game = mode_ == ScreenMode::game && !menu_.is_open() && !unsaved_quit_.open;
   if (plain_game) {
     const std::string prompt = input_ ? input_->capture_prompt() : std::string();
     if (emulated && current_picture_) presenter_->draw_frame(current_picture_, current_picture_width_, prompt);
@@ -514,6 +525,7 @@ void App::draw_interface() {
   if (menu_.is_open()) menu_.draw();
   else if (mode_ == ScreenMode::first_run) draw_first_run();
   else if (mode_ == ScreenMode::launcher) draw_launcher();
+  draw_unsaved_quit();
   draw_toasts();
   render_ui_frame(renderer_);
 }

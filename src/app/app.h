@@ -16,7 +16,9 @@
 #include "input/input_system.h"
 #include "session/game_session.h"
 #include "storage/config.h"
+#include "ui/file_dialogs.h"
 #include "ui/ui_frame.h"
+#include "ui/unsaved_quit_dialog.h"
 #include "update/updater.h"
 
 #include <SDL3/SDL.h>
@@ -40,6 +42,13 @@ enum class ScreenMode { first_run = 0, launcher = 1, game = 2 };
 struct TimedNotice {
   std::string text;
   std::uint64_t expires_ns = 0;  // SDL_GetTicksNS() time
+};
+
+// The question a quit asks while the battery file lacks the game's progress (unsaved_quit.cpp).
+struct UnsavedQuit {
+  bool open = false;
+  bool open_request = false;  // the popup opens in the next interface frame
+  UnsavedQuitView view;
 };
 
 // Results of file dialogs, which SDL delivers on another thread; the loop takes them once per pass.
@@ -102,8 +111,13 @@ class App final : private SessionHost, private MenuHost {
   void set_timed_notice(std::string text, double seconds) override;
   // One short line over the game, e.g. "F1 or Esc: settings menu".
   void show_caption(std::string text, double seconds);
-  // Ends the program after the current pass.
-  void quit() { running_ = false; }
+  // Ends the program after the current pass; while the battery file lacks the game's progress, asks
+  // the player first (unsaved_quit.cpp).
+  void quit();
+  void draw_unsaved_quit();
+  // 0, or 1 with a line on standard error when the program ends without the progress in its battery
+  // file.
+  int exit_status_after_battery();
   bool game_paused() const { return session_->paused() && session_->has_game(); }
   // The save-state hotkeys act only while the game is played.
   bool playing_game() const;
@@ -174,6 +188,8 @@ class App final : private SessionHost, private MenuHost {
   SDL_Scancode menu_key_ = SDL_SCANCODE_UNKNOWN;  // the key that last opened or closed the menu
   TimedNotice timed_notice_;
   std::string rom_message_;
+  UnsavedQuit unsaved_quit_;
+  FileDialogs unsaved_quit_dialogs_;  // where the unwritten save is exported
 
   // The loop.
   bool running_ = true;

@@ -199,7 +199,7 @@ void App::show_game() {
 
 bool App::playing_game() const {
   return mode_ == ScreenMode::game && session_->has_game() && !session_->paused() && !menu_.is_open() &&
-         !options_.test_pattern;
+         !unsaved_quit_.open && !options_.test_pattern;
 }
 
 HotkeyHandlers App::state_hotkeys() {

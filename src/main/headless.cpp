@@ -139,7 +139,11 @@ int run_headless(const Options& options) {
                                                      int(screen_width), int(screen_height))) {
     report_error("could not write " + options.dump_frame_path.string(), false);
   }
-  session.flush_battery();
+  // The run's progress is in the battery file, or the run fails and says so.
+  if (const auto unwritten = session.unwritten_battery()) {
+    report_error(unwritten->at_exit, false);
+    return 1;
+  }
   return 0;
 }
 

@@ -2,8 +2,10 @@
 // BIOS and battery file, one frame of play with everything that follows it, rewind and fast forward.
 #include "session/game_session.h"
 
+#include "base/file_io.h"
 #include "core/machine_view.h"
 #include "core/picture/widescreen.h"
+#include "core/save.h"
 #include "core/sound/sound.h"
 #include "rom/bios_choice.h"
 #include "session/frame_latency.h"
@@ -127,6 +129,27 @@ void GameSession::restart_for_achievements() {
 
 void GameSession::flush_battery() {
   if (game_) game_->flush_save();
+}
+
+std::optional<UnwrittenSave> GameSession::unwritten_battery() {
+  if (!game_) return std::nullopt;
+  game_->flush_save();
+  if (!game_->save_dirty || game_->save_path.empty()) return std::nullopt;
+  return unwritten_save(*game_);
+}
+
+bool GameSession::export_unwritten_battery(const std::filesystem::path& destination, std::string& message) {
+  if (!game_) {
+    message = "There is no game running.";
+    return false;
+  }
+  std::string why;
+  if (!write_file_atomic(destination, std::span<const u8>(game_->save_mem, battery_size(*game_)), &why)) {
+    message = "Could not write " + destination.string() + ": " + why;
+    return false;
+  }
+  message = "The save was written to " + destination.string() + ".";
+  return true;
 }
 
 void GameSession::restart_from_battery_file() {

@@ -154,6 +154,12 @@ class GameSession final : public SessionActions {
 
   std::filesystem::path battery_path() const override;
   void flush_battery() override;
+  // Before the program ends: tries once more to write the battery file, and when the game's save
+  // memory still holds progress the file lacks, says why (what is lost when the program ends now).
+  std::optional<UnwrittenSave> unwritten_battery();
+  // Writes the save memory the battery file lacks to `destination` instead, as the raw image the
+  // battery file would hold; false with the reason in `message`.
+  bool export_unwritten_battery(const std::filesystem::path& destination, std::string& message);
   void restart_from_battery_file() override;
 
  private:

@@ -10,6 +10,8 @@
 namespace quillmere::test {
 namespace {
 
+const std::string standin_sha1 = "4d0ab1d820035ec8817e3fe28c93b2d368ce11a6";
+
 class Keys : public ProgramOnX {
  protected:
   std::string battery() const {
@@ -42,6 +44,27 @@ TEST_F(Keys, KeyboardPlaysAndF11RemembersFullscreen) {
   })) << "F11 did not store fullscreen";
   kill(game, SIGTERM);
   EXPECT_EQ(wait_for(game), 0) << read_text(work / "err.txt");
+}
+
+// The battery file cannot be written (its name is taken by a folder): a quit asks instead of dropping
+// the progress; once the folder is gone, Enter (Try again) writes the save and the quit goes ahead.
+TEST_F(Keys, QuittingWithTheSaveUnwrittenAsksFirst) {
+  const std::filesystem::path blocked = work / "prefs" / "saves" / (standin_sha1 + ".sav");
+  std::filesystem::create_directories(blocked);
+  const std::string err = (work / "err.txt").string();
+  const pid_t game = start(quoted(standin) + " --input 30:8,32:0,40:10,100:0,110:4,112:0");
+  ASSERT_TRUE(x.focus_window("Quillmere"));
+  ASSERT_TRUE(wait_until([&] {
+    return read_text(err).find("warning: could not write save file") != std::string::npos;
+  })) << read_text(err);
+  kill(game, SIGTERM);  // as the window's close button does, a request to quit
+  const std::string asked = "quillmere: The game's save could not be written; the player is asked before quitting\n";
+  ASSERT_TRUE(wait_until([&] { return read_text(err).find(asked) != std::string::npos; })) << read_text(err);
+
+  std::filesystem::remove(blocked);
+  x.press("Return");  // Try again
+  EXPECT_EQ(wait_for(game), 0) << read_text(err);
+  EXPECT_NE(battery().find_first_not_of('\xFF'), std::string::npos) << "the kept progress reached the file";
 }
 
 }  // namespace

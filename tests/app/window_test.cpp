@@ -113,6 +113,16 @@ TEST_F(Window, QuittingWritesTheBatteryFile) {
   EXPECT_NE(battery().find_first_not_of('\xFF'), std::string::npos) << "the save holds data";
 }
 
+TEST_F(Window, ARunThatEndsWithTheSaveUnwrittenSaysSoAndFails) {
+  // The battery file's name is taken by a folder, so the game's save at frame 110 cannot be written.
+  std::filesystem::create_directories(saves() / "4d0ab1d820035ec8817e3fe28c93b2d368ce11a6.sav");
+  const ProcessResult r = run({standin, "--frames", "125", "--input", save_at_110, "--mute"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("quillmere: The game's save could not be written: Is a directory: "), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find(". The progress made since it was last written is lost.\n"), std::string::npos) << r.err;
+}
+
 TEST_F(Window, TerminationEndsInAnOrderlyWay) {
   const std::string command = "cd " + quoted(work.string()) + " && XDG_DATA_HOME=" + quoted((work / "xdg").string()) +
                               " exec " + quoted(QUILLMERE_EXECUTABLE) + " --pref-dir prefs " + quoted(standin) +

@@ -78,6 +78,20 @@ TEST_F(Headless, AGameSavePersistsInTheBatteryFileAcrossRuns) {
   EXPECT_EQ(read_text(save), first);
 }
 
+TEST_F(Headless, ARunWhoseSaveCannotBeWrittenFails) {
+  // The game saves at frame 110; the battery file's name is taken by a folder.
+  const auto blocked = work / "prefs" / "saves" / "4d0ab1d820035ec8817e3fe28c93b2d368ce11a6.sav";
+  std::filesystem::create_directories(blocked);
+  const ProcessResult r = run({"--frames", "160", "--input", "30:8,32:0,40:10,100:0,110:4,112:0"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("quillmere: The game's save could not be written: Is a directory: " + blocked.string() +
+                       ". The progress made since it was last written is lost.\n"),
+            std::string::npos)
+      << r.err;
+  // A run in which the game never saved has nothing to lose.
+  EXPECT_EQ(run({"--frames", "60"}).status, 0);
+}
+
 TEST_F(Headless, RefusedRuns) {
   write_bytes(work / "zeros.bin", std::vector<std::uint8_t>(16384, 0));
   const ProcessResult bios = run({"--bios", "zeros.bin"});

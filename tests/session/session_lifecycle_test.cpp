@@ -69,8 +69,8 @@ struct StartingHost final : SessionHost {
 };
 
 struct Session {
-  explicit Session(const std::filesystem::path& folder) : config(DataFolder{folder}) {
-    session = std::make_unique<GameSession>(config, SessionSetup{}, host);
+  explicit Session(const std::filesystem::path& folder, SessionSetup setup = {}) : config(DataFolder{folder}) {
+    session = std::make_unique<GameSession>(config, setup, host);
     host.session = session.get();
     const RomVerdict verdict = check_rom(QUILLMERE_CART_DIR "/standin.gba");
     EXPECT_TRUE(verdict.ok) << verdict.message;
@@ -189,8 +189,10 @@ TEST(AutomaticState, TheCurrentSlotWhenItIsEmptyOrAutomatic) {
   s.session->auto_save_state();
   EXPECT_NE(slot_file(s, 6, ".qmst"), first) << "the automatic state replaces the automatic one";
   EXPECT_EQ(slot_file(s, 6, ".bak"), first);
-  for (int slot = 1; slot <= state_slot_count; ++slot)
-    if (slot != 6) EXPECT_FALSE(s.session->slots()->slot_has_file(slot)) << slot;
+  for (int slot = 1; slot <= state_slot_count; ++slot) {
+    if (slot == 6) continue;
+    EXPECT_FALSE(s.session->slots()->slot_has_file(slot)) << slot;
+  }
 }
 
 TEST(AutomaticState, SkippedWithAWordWhenEverySlotIsThePlayers) {
@@ -206,6 +208,42 @@ TEST(AutomaticState, SkippedWithAWordWhenEverySlotIsThePlayers) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "quillmere: auto save failed: every slot holds a state saved by the player, and none was replaced\n");
   for (int slot = 1; slot <= state_slot_count; ++slot) EXPECT_EQ(slot_file(s, slot, ".qmst"), players[slot - 1]);
+}
+
+// Before the program ends: the game's save that its battery file lacks is told (with the notice's
+// reason) and can be written elsewhere, byte for byte what the battery file would have held.
+TEST(UnwrittenBattery, ToldBeforeTheEndAndWrittenElsewhereOnRequest) {
+  const std::filesystem::path folder = test::fresh_folder();
+  SessionSetup setup;
+  setup.input_script = "30:8,32:0,40:10,100:0,110:4,112:0";  // the game saves at frame 110
+  Session s(folder / "data", setup);
+  ASSERT_TRUE(s.session->start());
+  const std::filesystem::path battery = s.session->battery_path();
+  std::filesystem::create_directories(battery);  // its name is taken by a folder
+  s.play(100);
+  EXPECT_FALSE(s.session->unwritten_battery()) << "nothing to write before the game saved";
+  s.play(80);
+  const auto unwritten = s.session->unwritten_battery();
+  ASSERT_TRUE(unwritten);
+  EXPECT_EQ(unwritten->notice.title, "The game's save could not be written");
+  EXPECT_EQ(unwritten->notice.detail,
+            "Is a directory: " + battery.string() +
+                ". Your progress is kept in memory, and writing is tried again until it works.");
+  EXPECT_EQ(unwritten->at_exit, "The game's save could not be written: Is a directory: " + battery.string() +
+                                    ". The progress made since it was last written is lost.");
+
+  std::string message;
+  ASSERT_TRUE(s.session->export_unwritten_battery(folder / "elsewhere.sav", message)) << message;
+  EXPECT_EQ(message, "The save was written to " + (folder / "elsewhere.sav").string() + ".");
+  EXPECT_FALSE(s.session->export_unwritten_battery(folder / "missing" / "elsewhere.sav", message));
+  EXPECT_EQ(message.rfind("Could not write " + (folder / "missing" / "elsewhere.sav").string() + ": ", 0), 0u)
+      << message;
+
+  std::filesystem::remove(battery);
+  EXPECT_FALSE(s.session->unwritten_battery()) << "written on the last try";
+  const std::string exported = test::read_text(folder / "elsewhere.sav");
+  EXPECT_EQ(exported.size(), 8192u);
+  EXPECT_EQ(test::read_text(battery), exported);
 }
 
 }  // namespace

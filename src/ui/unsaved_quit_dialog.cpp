@@ -1,0 +1,55 @@
+#include "ui/unsaved_quit_dialog.h"
+
+#include "ui/save_widgets.h"
+#include "ui/theme.h"
+#include "ui/widgets.h"
+
+#include <imgui.h>
+
+namespace quillmere {
+namespace {
+
+constexpr const char* popup_name = "Quit without saving?";
+constexpr float text_width = 520.0f;
+
+}  // namespace
+
+UnsavedQuitChoice draw_unsaved_quit_dialog(bool open_now, const UnsavedQuitView& view) {
+  if (open_now) ImGui::OpenPopup(popup_name);
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+  if (!ImGui::BeginPopupModal(popup_name, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return UnsavedQuitChoice::none;
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + text_width);
+  ImGui::PushFont(semibold_font());
+  colored_text(palette.error, view.title);
+  ImGui::PopFont();
+  ImGui::TextUnformatted(view.detail.c_str());
+  ImGui::Dummy(ImVec2(0, 4));
+  if (view.exported) {
+    ImGui::TextUnformatted(
+        "Your progress is in the file you chose; import it from the Saves section of the Game "
+        "page when the save folder can be written again.");
+  } else {
+    colored_text(palette.warning, "Quitting now loses the progress made since the save was last written.");
+  }
+  if (!view.status.empty()) colored_text(view.status_error ? palette.error : palette.success, view.status);
+  ImGui::PopTextWrapPos();
+  ImGui::Dummy(ImVec2(0, 6));
+
+  UnsavedQuitChoice choice = UnsavedQuitChoice::none;
+  if (page_button("Try again", {}, view.exported ? ButtonStyle::secondary : ButtonStyle::primary))
+    choice = UnsavedQuitChoice::retry;
+  same_line_if_fits(page_button_width("Export the save..."));
+  if (page_button("Export the save...", {})) choice = UnsavedQuitChoice::export_elsewhere;
+  same_line_if_fits(page_button_width("Keep playing"));
+  if (page_button("Keep playing", {}) || cancel_key_pressed()) choice = UnsavedQuitChoice::keep_playing;
+  const char* quit_label = view.exported ? "Quit" : "Quit anyway";
+  same_line_if_fits(page_button_width(quit_label));
+  if (page_button(quit_label, {}, view.exported ? ButtonStyle::primary : ButtonStyle::secondary))
+    choice = UnsavedQuitChoice::quit_anyway;
+  if (choice == UnsavedQuitChoice::keep_playing || choice == UnsavedQuitChoice::quit_anyway) ImGui::CloseCurrentPopup();
+  ImGui::EndPopup();
+  return choice;
+}
+
+}  // namespace quillmere
