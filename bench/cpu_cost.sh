@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Host instructions per emulated instruction and per idle frame, counted by callgrind (the same
-# figure on a busy or a quiet machine). Needs a Release build of cpu_cost and the test cartridges:
+# Host instructions per emulated instruction and per frame (idle, a busy game, a DMA-fed sound stream,
+# a mode-7 floor), counted by callgrind (the same figure on a busy or a quiet machine). Needs a Release
+# build of cpu_cost and the test cartridges:
 #   cmake -S . -B build -G Ninja && cmake --build build -j2 --target cpu_cost
 #   bench/cpu_cost.sh [build folder] [frames]
 set -euo pipefail
@@ -31,3 +32,7 @@ count idle frames_idle 0
 printf '%-24s %14d %12s %10s\n' "frames_idle (per frame)" "$((host / frames))" - -
 count busy_game frames_busy_game 0
 printf '%-24s %14d %12d %10s\n' "frames_busy_game (frame)" "$((host / frames))" "$((emulated / frames))" -
+count sound_stream sound_stream 0
+printf '%-24s %14d %12d %10s\n' "sound_stream (frame)" "$((host / frames))" "$((emulated / frames))" -
+count mode7 frames_mode7 0
+printf '%-24s %14d %12d %10s\n' "frames_mode7 (frame)" "$((host / frames))" "$((emulated / frames))" -
