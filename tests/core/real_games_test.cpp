@@ -19,6 +19,7 @@
 #include "core/sound/sound.h"
 #include "core_test_support.h"
 #include "rom/rom_header.h"
+#include "support/read_file.h"
 
 namespace quillmere {
 namespace {
