@@ -23,19 +23,12 @@ if [ "$(id -u)" -eq 0 ]; then sudo=""; else
   sudo="sudo"
 fi
 
-# ---- 1. Debian packages -------------------------------------------------------------------------
-mapfile -t packages < <(grep -v '^\s*#' "$here/debian-packages.txt" | tr -s ' \t' '\n' | grep -v '^$')
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  say "installing ${#missing[@]} Debian packages: ${missing[*]}"
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
-fi
-
 mkdir -p "$deps_dir"
+
+# ---- 1. Debian packages -------------------------------------------------------------------------
+source "$here/progress.sh"
+mapfile -t packages < <(grep -v '^\s*#' "$here/debian-packages.txt" | tr -s ' \t' '\n' | grep -v '^$')
+install_debian_packages "$deps_dir/apt-get.log" "${packages[@]}"
 
 # ---- 2. Source packages from Debian's later suites ---------------------------------------------
 apt_dir="$deps_dir/apt"
@@ -45,18 +38,6 @@ apt_opts=(-o "Dir::Etc=$apt_dir/etc" -o "Dir::Etc::sourcelist=$apt_dir/etc/sourc
 [ "$(id -u)" -eq 0 ] && apt_opts+=(-o "APT::Sandbox::User=root")
 newer_suites="trixie sid"
 apt_ready=0
-
-# The mirror comes from the machine's own apt configuration (deb822 or one-line form).
-debian_mirror() {
-  local uri
-  uri=$(awk '/^URIs:/ {u=$2} /^Suites:/ && / (bookworm|trixie|stable|testing|sid)( |$)/ && u {print u; exit}' \
-        /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
-  if [ -z "$uri" ]; then
-    uri=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
-          awk '$1=="deb" { for (i=2;i<=NF;i++) if ($i !~ /^\[/ && $i !~ /\]$/) { if ($(i+1) !~ /security/) {print $i; exit} else break } }')
-  fi
-  printf '%s' "$uri"
-}
 
 prepare_private_apt() {
   [ "$apt_ready" -eq 1 ] && return
@@ -70,12 +51,26 @@ prepare_private_apt() {
     echo "deb [arch=amd64 signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $suite main" >> "$apt_dir/etc/sources.list"
   done
   say "reading the source indexes of: $newer_suites"
-  apt-get "${apt_opts[@]}" update -q >/dev/null 2>"$apt_dir/update.log" || say "some source indexes could not be read (see $apt_dir/update.log)"
+  : >"$apt_dir/update.log"
+  apt-get "${apt_opts[@]}" -o APT::Status-Fd=1 update -q 2>&1 | show_progress "reading the source indexes" "$apt_dir/update.log" ||
+    say "some source indexes could not be read (see $apt_dir/update.log)"
   apt_ready=1
 }
 
 offered_versions() { # source package -> versions the archive offers, one a line
   apt-cache "${apt_opts[@]}" showsrc "$1" 2>/dev/null | awk '/^Version:/ {print $2}'
+}
+
+# unpack_download FILE DEST: unpacks a file of $deps_dir/downloads beside the others under a name of
+# its own, then moves it into place, so a build of another checkout that uses an earlier version
+# never sees a half-written folder.
+unpack_download() {
+  local file=$1 dest=$2
+  rm -rf "$dest" "$dest.partial"; mkdir -p "$dest.partial"
+  if [[ $file == *.deb ]]; then dpkg-deb -x "$deps_dir/downloads/$file" "$dest.partial"
+  else tar -xf "$deps_dir/downloads/$file" -C "$dest.partial" --strip-components=1; fi
+  touch "$dest.partial/.unpacked"
+  mv "$dest.partial" "$dest"
 }
 
 # fetch_source NAME -> sets fetched_dir to the unpacked source of the first offered known version
@@ -86,6 +81,10 @@ fetch_source() {
     tried="$tried $pkg $ver;"
     dest="$deps_dir/src/$name-$ver"
     if [ -f "$dest/.unpacked" ]; then fetched_dir=$dest; return 0; fi
+    # A download kept from before (a shared download cache) needs no archive when it matches its pin.
+    if echo "$sum  $deps_dir/downloads/$file" | sha256sum -c --quiet - >/dev/null 2>&1; then
+      unpack_download "$file" "$dest"; fetched_dir=$dest; return 0
+    fi
     prepare_private_apt
     if [[ $file == *.deb ]]; then
       # A binary package: apt names it only when the file is not in the current folder yet.
@@ -106,13 +105,7 @@ fetch_source() {
       rm -f "$deps_dir/downloads/$file"; continue
     fi
     echo "$sum  $deps_dir/downloads/$file" | sha256sum -c --quiet - || die "$file does not match its SHA-256"
-    # Unpacked beside the others under a name of its own, then moved into place, so a build of
-    # another checkout that uses an earlier version never sees a half-written folder.
-    rm -rf "$dest" "$dest.partial"; mkdir -p "$dest.partial"
-    if [[ $file == *.deb ]]; then dpkg-deb -x "$deps_dir/downloads/$file" "$dest.partial"
-    else tar -xf "$deps_dir/downloads/$file" -C "$dest.partial" --strip-components=1; fi
-    touch "$dest.partial/.unpacked"
-    mv "$dest.partial" "$dest"
+    unpack_download "$file" "$dest"
     fetched_dir=$dest; return 0
   done < <(grep -v '^\s*#' "$here/deps.lock" | grep -v '^\s*$')
   die "none of the known versions of $name is offered by the archive (looked for:$tried); add a newer version with its SHA-256 to scripts/deps.lock"
@@ -131,13 +124,16 @@ else
     fetch_source sdl3; src=$fetched_dir
     sdl3_prefix="$src-install"
     if [ ! -f "$sdl3_prefix/.built" ]; then
-      say "building SDL3 from $(basename "$src") (a few minutes)"
+      say "building SDL3 from $(basename "$src") on $jobs cores (several minutes on two; its progress follows)"
       rm -rf "$src-build" "$sdl3_prefix"
-      cmake -S "$src" -B "$src-build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$sdl3_prefix" \
-            -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF -DSDL_INSTALL_DOCS=OFF >"$src-build.log" 2>&1 ||
-        die "SDL3 configuration failed; see $src-build.log"
-      cmake --build "$src-build" -j "$jobs" >>"$src-build.log" 2>&1 || die "SDL3 build failed; see $src-build.log"
-      cmake --install "$src-build" >>"$src-build.log" 2>&1 || die "SDL3 install failed; see $src-build.log"
+      progress_log=$src-build.log; : > "$progress_log"
+      # ccache keys on the sources and the headers they read, so it may serve this build too.
+      launcher=(); command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache)
+      cmake -S "$src" -B "$src-build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$sdl3_prefix" "${launcher[@]}" \
+            -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF -DSDL_INSTALL_DOCS=OFF >>"$progress_log" 2>&1 ||
+        failed_step "$progress_log" "SDL3 configuration failed"
+      cmake --build "$src-build" -j "$jobs" 2>&1 | show_progress "building SDL3" "$progress_log" || failed_step "$progress_log" "SDL3 build failed"
+      cmake --install "$src-build" >>"$progress_log" 2>&1 || failed_step "$progress_log" "SDL3 install failed"
       cp "$src/LICENSE.txt" "$sdl3_prefix/LICENSE.txt" 2>/dev/null || true
       touch "$sdl3_prefix/.built"
     fi
@@ -162,17 +158,18 @@ fetch_npm() {
   [ -n "${sum:-}" ] || die "deps.lock names no npm package for $name"
   dest="$deps_dir/src/$name-$ver"
   if [ ! -f "$dest/.unpacked" ]; then
-    command -v npm >/dev/null || die "npm is needed to fetch $pkg"
-    mkdir -p "$deps_dir/downloads"
-    work=$(mktemp -d)
-    say "fetching the npm package $pkg@$ver"
-    (cd "$work" && npm pack --silent "$pkg@$ver" >/dev/null) || die "npm could not fetch $pkg@$ver"
-    mv "$work/$file" "$deps_dir/downloads/$file" || die "npm did not produce $file"
-    rmdir "$work" 2>/dev/null || true
-    echo "$sum  $deps_dir/downloads/$file" | sha256sum -c --quiet - || die "$file does not match its SHA-256"
-    rm -rf "$dest"; mkdir -p "$dest"
-    tar -xzf "$deps_dir/downloads/$file" -C "$dest" --strip-components=1
-    touch "$dest/.unpacked"
+    if ! echo "$sum  $deps_dir/downloads/$file" | sha256sum -c --quiet - >/dev/null 2>&1; then
+      command -v npm >/dev/null || die "npm (the Debian package npm, in scripts/debian-packages.txt) is needed to fetch $pkg"
+      mkdir -p "$deps_dir/downloads"
+      work=$(mktemp -d)
+      say "fetching the npm package $pkg@$ver"
+      (cd "$work" && npm pack --loglevel=error "$pkg@$ver" >"$deps_dir/npm.log" 2>&1) ||
+        failed_step "$deps_dir/npm.log" "npm could not fetch $pkg@$ver"
+      mv "$work/$file" "$deps_dir/downloads/$file" || die "npm did not produce $file"
+      rmdir "$work" 2>/dev/null || true
+      echo "$sum  $deps_dir/downloads/$file" | sha256sum -c --quiet - || die "$file does not match its SHA-256"
+    fi
+    unpack_download "$file" "$dest"
   fi
   fetched_dir=$dest
 }

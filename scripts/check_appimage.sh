@@ -212,7 +212,8 @@ part "package B and serve it"
 IFS=. read -r major minor patch <<<"$version"
 b_version=$major.$minor.$((patch + 1))
 mkdir -p "$work/serve"
-/usr/bin/python3 -m http.server --bind 127.0.0.1 --directory "$work/serve" 0 >"$work/server.out" 2>&1 &
+# -u: the server writes its port into a file, which Python would otherwise buffer until it ends.
+/usr/bin/python3 -u -m http.server --bind 127.0.0.1 --directory "$work/serve" 0 >"$work/server.out" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do grep -q "port" "$work/server.out" && break; sleep 0.1; done
 port=$(sed -n 's/.* port \([0-9]*\).*/\1/p' "$work/server.out" | head -n1)

@@ -24,6 +24,10 @@ fuzz_targets="snapshot_fuzz state_file_fuzz battery_save_fuzz settings_fuzz rele
               achievements_fuzz"
 
 bash "$top/scripts/bootstrap.sh"
+# Without it LeakSanitizer reports no function names, and the suppressions of
+# scripts/lsan-suppressions.txt, which match them, suppress nothing.
+command -v llvm-symbolizer >/dev/null ||
+  { say "llvm-symbolizer (the Debian package llvm, in scripts/debian-packages.txt) is missing"; exit 1; }
 
 # One pass at a time per tree; a tree made from another checkout is started afresh.
 mkdir -p "$(dirname "$build")"

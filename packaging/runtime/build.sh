@@ -12,21 +12,9 @@ out=${1:?usage: build.sh OUTPUT}
 say() { printf 'runtime build: %s\n' "$*" >&2; }
 die() { say "$*"; exit 1; }
 
-if [ "$(id -u)" -eq 0 ]; then sudo=""; else
-  command -v sudo >/dev/null || die "run this as root or install sudo"
-  sudo="sudo"
-fi
-
-packages=(gcc libc6-dev libsquashfuse-dev libfuse3-dev libzstd-dev liblzma-dev liblz4-dev zlib1g-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  say "installing ${#missing[@]} Debian packages: ${missing[*]}"
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
-fi
+source "$here/../../scripts/progress.sh"
+install_debian_packages "${XDG_CACHE_HOME:-$HOME/.cache}/quillmere-runtime-apt-get.log" \
+  gcc libc6-dev libsquashfuse-dev libfuse3-dev libzstd-dev liblzma-dev liblz4-dev zlib1g-dev
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -8,15 +8,10 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 
-if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
-missing=()
-for p in squashfs-tools fuse3; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
-fi
+say() { printf 'runtime test: %s\n' "$*" >&2; }
+die() { say "$*"; exit 1; }
+source "$here/../../scripts/progress.sh"
+install_debian_packages "${XDG_CACHE_HOME:-$HOME/.cache}/quillmere-runtime-apt-get.log" squashfs-tools fuse3
 
 runtime=${1:-}
 if [ -z "$runtime" ]; then
@@ -185,8 +180,14 @@ term_checks() { # KIND, then the command
 [ $fuse_usable -eq 1 ] && term_checks "mounted" "$app"
 
 # SIGKILL cannot be cleaned up after: the program is asked to end and fusermount3 unmounts; only the
-# empty mount folder stays.
-if [ $fuse_usable -eq 1 ]; then
+# empty mount folder stays. fusermount3 unmounts from a mount namespace of its own whose root it makes
+# private, which fails where / is no mount point whose propagation can change (a chroot into a plain
+# folder, a sandbox): there the mount would stay behind, so the check is skipped.
+propagation_usable=0
+unshare -m sh -c 'mount --make-rprivate /' 2>/dev/null && propagation_usable=1
+if [ $fuse_usable -eq 1 ] && [ $propagation_usable -eq 0 ]; then
+  skip "the mount propagation of / cannot change here: the unmount after SIGKILL is not checked"
+elif [ $fuse_usable -eq 1 ]; then
   rm -f "$work/ready" "$work/term"
   (cd "$work/cwd" && exec "$app" wait "$work/ready" "$work/term" > "$out" 2>/dev/null) &
   pid=$!
@@ -195,7 +196,10 @@ if [ $fuse_usable -eq 1 ]; then
     mount_dir=$(sed -n 's/^APPDIR=//p' "$out")
     wait_for_file "$work/term" && pass || fail "SIGKILL: the program was not asked to end"
     for _ in $(seq 200); do grep -qF " $mount_dir " /proc/mounts || break; sleep 0.05; done
-    ! grep -qF " $mount_dir " /proc/mounts && pass || fail "SIGKILL: $mount_dir is still mounted"
+    if grep -qF " $mount_dir " /proc/mounts; then
+      fail "SIGKILL: $mount_dir is still mounted"
+      fusermount3 -u -z "$mount_dir" 2>/dev/null || umount -l "$mount_dir" 2>/dev/null
+    else pass; fi
     rmdir "$mount_dir"
   else
     fail "SIGKILL: the program did not start"; kill -KILL $pid

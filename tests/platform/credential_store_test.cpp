@@ -12,10 +12,13 @@
 namespace quillmere::credentials {
 namespace {
 
-// What a command prints, as another program would see the keyring.
+// What a command prints, as another program would see the keyring. The command runs under a UTF-8
+// locale: GLib tools refuse a name outside ASCII given on the command line under the POSIX one, as
+// on a machine with no LANG set.
 std::string command_output(const std::string& command) {
   std::string text;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  const std::string in_utf8 = "LC_ALL=C.UTF-8 " + command;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(in_utf8.c_str(), "r"), pclose);
   char buffer[256];
   while (pipe && std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr) text += buffer;
   return text;
