@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 #include <csignal>
+#include <cstdlib>
 #include <thread>
 
 namespace quillmere::test {
@@ -76,8 +77,13 @@ TEST_F(Window, ShowsTheHeadlessFrameScaledFourTimes) {
   const ProcessResult headless =
       run({"--headless", "--game", standin, "--frames", "300", "--input", walk_right, "--dump-frame", "ref.bmp"});
   ASSERT_EQ(headless.status, 0) << headless.err;
+  // The one windowed run on SDL's default renderer, which players get; the others use its software
+  // renderer (tests/CMakeLists.txt says why).
+  const std::string renderer = std::getenv("SDL_RENDER_DRIVER") ? std::getenv("SDL_RENDER_DRIVER") : "";
+  unsetenv("SDL_RENDER_DRIVER");
   const ProcessResult shown = run({standin, "--window", "960x640", "--frames", "300", "--input", walk_right, "--mute",
                                    "--screenshot", "s.bmp", "--dump-frame", "dump.bmp"});
+  if (!renderer.empty()) setenv("SDL_RENDER_DRIVER", renderer.c_str(), 1);
   ASSERT_EQ(shown.status, 0) << shown.err;
   const Picture frame = load_bmp(work / "ref.bmp");
   const Picture screenshot = load_bmp(work / "s.bmp");
