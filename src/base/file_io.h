@@ -10,12 +10,29 @@
 
 namespace quillmere {
 
-// Writes `bytes` to `path` + ".tmp" (binary, truncating) and, only when every byte reached
-// the file and it closed cleanly, renames it over `path`. On any failure returns false and
-// leaves `path` exactly as it was; the ".tmp" file may be left behind.
+// Writes `bytes` to a new temporary file beside `path` (a unique hidden name ending in
+// ".quillmere-tmp", created exclusively and never through a link, with the permission bits of the
+// file it replaces), flushes it to the disk, renames it over `path` and flushes the folder. When
+// `path` is a link, the file it names is replaced and the link stays. On any failure returns false,
+// leaves `path` exactly as it was and removes the temporary file.
 bool write_file_atomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 // The same; on failure `why` receives the system's reason ("Read-only file system").
 bool write_file_atomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string* why);
+
+// Makes `path` a second name of the file `existing` (a hard link through a unique temporary name,
+// renamed over `path`, the folder flushed); false where links are not possible.
+bool link_atomic(const std::filesystem::path& existing, const std::filesystem::path& path);
+
+// Flushes a folder's entries (renames, new files) to the disk; false when it cannot be opened.
+bool sync_folder(const std::filesystem::path& folder);
+// Flushes a file's data to the disk.
+bool sync_file(const std::filesystem::path& path);
+
+// Whether a file name has the form of write_file_atomic's temporary files.
+bool is_temp_file_name(const std::string& name);
+// Removes the temporary files write_file_atomic leaves when the process is killed mid-write (only
+// regular files of that form, directly in `folder`); returns how many went.
+int remove_temp_files(const std::filesystem::path& folder);
 
 // Why a file was not read.
 enum class ReadProblem { none, missing, not_a_file, too_large, unreadable };

@@ -66,7 +66,15 @@ SessionSetup headless_setup(const Options& options) {
 }  // namespace
 
 int run_headless(const Options& options) {
-  Config config(options.pref_dir);
+  const DataFolder folder = choose_data_folder(options.pref_dir, system_folder_sources());
+  // A smoke test or a benchmark beside a playing window still runs; it only leaves the battery
+  // file to the window.
+  const platform::FolderLock lock = claim_data_folder(folder.data_dir, std::chrono::milliseconds(0));
+  const bool battery_writable = lock.state() != platform::LockState::held_elsewhere;
+  if (!battery_writable)
+    std::fprintf(stderr, "quillmere: another copy of Quillmere is using %s; this run does not write the battery save\n",
+                 folder.data_dir.string().c_str());
+  Config config(folder);
 
   const std::filesystem::path rom_path = choose_rom_path(options, config);
   if (rom_path.empty()) {
@@ -100,7 +108,9 @@ int run_headless(const Options& options) {
   std::error_code ignored;
   const std::filesystem::path absolute_rom = std::filesystem::absolute(rom_path, ignored);
   HeadlessHost host;
-  GameSession session(config, headless_setup(options), host);
+  SessionSetup setup = headless_setup(options);
+  setup.read_only_battery = !battery_writable;
+  GameSession session(config, setup, host);
   session.choose_rom(std::move(image), absolute_rom);
   if (!session.start()) {
     // A file that could not be read says why; one with the wrong contents shows its fingerprint.

@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "build_version.h"
+#include "main/folder_claim.h"
 #include "main/headless.h"
 #include "main/licenses.h"
 #include "main/update_mode.h"
@@ -33,8 +34,10 @@ int run_sdl_mode(const Options& options) {
   int status = 0;
   if (options.headless) {
     status = run_headless(options);
+  } else if (const auto lock = claim_for_window(run_data_folder(options)); !lock) {
+    status = 1;
   } else {
-    App app(options);  // released before SDL shuts down
+    App app(options);  // released before SDL shuts down, and before the lock
     status = app.run();
   }
   SDL_Quit();
@@ -60,11 +63,16 @@ int run_prepare(const Options& options) {
     return 2;
   }
   progress("0.9", "Saving your ROM choice");
-  Config config(options.pref_dir);
-  write_setting(config, settings::rom_path, verdict.path.string());
-  write_setting(config, settings::rom_sha1, verdict.image.sha1);
-  // set() skips the disk when nothing changed; one explicit save proves the choice is stored.
-  if (!config.save()) {
+  const DataFolder folder = run_data_folder(options);
+  const auto lock = claim_for_command(folder);
+  if (!lock) return 1;
+  Config config(folder);
+  // Both keys in one write: a kill between two writes would leave a path with another ROM's SHA-1.
+  // apply() skips the disk when nothing changed; then one explicit save proves the choice is stored.
+  const bool stored = config.apply({{settings::rom_path.key, config.stored_path(verdict.path.string())},
+                                    {settings::rom_sha1.key, verdict.image.sha1}}) ||
+                      config.save();
+  if (!stored) {
     report_error("Could not save the ROM choice to " + config.settings_file().string(), false);
     return 1;
   }
@@ -88,6 +96,11 @@ int run_command_line(const std::vector<std::string>& args) {
   }
   if (options.prepare) return run_prepare(options);
   if (!options.import_path.empty() || !options.export_path.empty()) return run_save_transfer(options);
+  if (options.update_mode == "install") {
+    // The install writes beside the program, where a window's start-up clears what an update left.
+    const auto lock = claim_for_command(run_data_folder(options));
+    return lock ? run_update_mode(options.update_mode) : 1;
+  }
   if (!options.update_mode.empty()) return run_update_mode(options.update_mode);
   if (!options.shortcut_target.empty()) return run_shortcut_mode(options);
   return run_sdl_mode(options);

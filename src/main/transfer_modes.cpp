@@ -3,6 +3,7 @@
 #include "main/modes.h"
 
 #include "base/file_io.h"
+#include "main/folder_claim.h"
 #include "platform/report_error.h"
 #include "platform/shortcuts.h"
 #include "rom/rom_check.h"
@@ -16,7 +17,10 @@
 namespace quillmere {
 
 int run_save_transfer(const Options& options) {
-  Config config(options.pref_dir);
+  const DataFolder folder = run_data_folder(options);
+  const auto lock = claim_for_command(folder);
+  if (!lock) return 1;
+  Config config(folder);
   const std::filesystem::path rom =
       options.rom_path.empty() ? std::filesystem::path(read_setting(config, settings::rom_path)) : options.rom_path;
   const RomVerdict verdict = check_rom(rom);
@@ -60,6 +64,9 @@ int run_save_transfer(const Options& options) {
 }
 
 int run_shortcut_mode(const Options& options) {
+  // Two copies making it at once would write the same launcher and icon files.
+  std::optional<platform::FolderLock> lock;
+  if (!options.remove_shortcut && !(lock = claim_for_command(run_data_folder(options)))) return 1;
   const ShortcutTarget target =
       options.shortcut_target == "desktop" ? ShortcutTarget::desktop : ShortcutTarget::applications;
   const ShortcutResult result = options.remove_shortcut ? remove_shortcut(target) : create_shortcut(target, false);

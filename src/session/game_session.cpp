@@ -69,6 +69,8 @@ std::unique_ptr<Machine> GameSession::create_machine(bool for_game, std::string&
     bios_message = bios.message;
   }
   machine->reset();
+  // Loaded by the reset above; without a path it is never written.
+  if (setup_.read_only_battery) machine->save_path.clear();
   return machine;
 }
 

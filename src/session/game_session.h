@@ -42,6 +42,9 @@ struct SessionSetup {
   int run_ahead = -1;        // --run-ahead: frames for this run; -1: the "display.run_ahead" setting
   std::string input_script;  // --input-script, counted from each game's first frame
   std::string state_script;  // --state-script
+  // The battery file is read but never written (a headless run while another copy holds the
+  // data folder).
+  bool read_only_battery = false;
 };
 
 // The held inputs that steer fast forward and rewind in a pass.

@@ -137,14 +137,18 @@ bool Config::set_int(const std::string& key, std::int32_t value) { return set(ke
 
 bool path_has_line_break(const std::string& path) { return path.find_first_of("\r\n") != std::string::npos; }
 
-bool Config::set_path(const std::string& key, const std::string& path) {
-  if (path_has_line_break(path)) return false;
+std::string Config::stored_path(const std::string& path) const {
   if (folder_.portable && !path.empty() && std::filesystem::path(path).is_absolute()) {
     const auto relative =
         std::filesystem::path(path).lexically_normal().lexically_relative(folder_.program_dir.lexically_normal());
-    if (!relative.empty() && *relative.begin() != "..") return set(key, relative.string());
+    if (!relative.empty() && *relative.begin() != "..") return relative.string();
   }
-  return set(key, path);
+  return path;
+}
+
+bool Config::set_path(const std::string& key, const std::string& path) {
+  if (path_has_line_break(path)) return false;
+  return set(key, stored_path(path));
 }
 
 bool Config::erase(const std::string& key) {

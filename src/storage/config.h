@@ -45,6 +45,8 @@ class Config {
   bool set_int(const std::string& key, std::int32_t value);
   // Refuses (false, nothing stored) a path with a line break.
   bool set_path(const std::string& key, const std::string& path);
+  // How set_path stores a path: relative to the program's folder in portable mode, else as given.
+  std::string stored_path(const std::string& path) const;
   bool erase(const std::string& key);
   // Several changes written with one save; an empty optional removes the key. Writes nothing when
   // no value changes. Returns whether anything changed and was saved.

@@ -1,6 +1,10 @@
 #include "storage/data_folder.h"
 
+#include "base/file_io.h"
 #include "platform/platform.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <system_error>
@@ -34,6 +38,48 @@ DataFolder choose_data_folder(const std::filesystem::path& pref_dir, const Folde
     if (fs::is_directory(user_dir, error)) return {user_dir, false, {}};
   }
   return {".", false, {}};
+}
+
+namespace {
+
+// Earlier versions wrote "<name>.tmp" beside settings, battery saves, backups and state files.
+bool old_temp_name(const std::string& name) {
+  if (!name.ends_with(".tmp")) return false;
+  const std::filesystem::path written = name.substr(0, name.size() - 4);
+  for (const char* extension : {".ini", ".sav", ".qmst", ".png", ".bak"})
+    if (written.extension() == extension) return true;
+  return false;
+}
+
+void remove_temp_files_in(const std::filesystem::path& folder) {
+  remove_temp_files(folder);
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    struct stat info {};
+    if (old_temp_name(it->path().filename().string()) && ::lstat(it->path().c_str(), &info) == 0 &&
+        S_ISREG(info.st_mode))
+      ::unlink(it->path().c_str());
+  }
+}
+
+}  // namespace
+
+void remove_leftover_temp_files(const std::filesystem::path& data_dir) {
+  remove_temp_files_in(data_dir);
+  remove_temp_files_in(data_dir / "saves");
+  remove_temp_files_in(data_dir / "saves" / "backups");
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(data_dir / "states", error), end; !error && it != end;
+       it.increment(error))
+    if (!it->is_symlink(error) && it->is_directory(error)) remove_temp_files_in(it->path());
+}
+
+platform::FolderLock claim_data_folder(const std::filesystem::path& data_dir, std::chrono::milliseconds wait) {
+  std::error_code error;
+  std::filesystem::create_directories(data_dir, error);
+  platform::FolderLock lock = platform::FolderLock::acquire(data_dir, wait);
+  if (lock.held()) remove_leftover_temp_files(data_dir);
+  return lock;
 }
 
 }  // namespace quillmere

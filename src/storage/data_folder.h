@@ -2,6 +2,9 @@
 // "userdata" folder beside the executable when "portable.txt" is there, or the per-user folder.
 #pragma once
 
+#include "platform/folder_lock.h"
+
+#include <chrono>
 #include <filesystem>
 #include <functional>
 
@@ -24,5 +27,14 @@ FolderSources system_folder_sources();
 // Decides the data folder once per process. Prints a line to standard error when a portable
 // folder is asked for but cannot be created. The chosen folder itself is created by the caller.
 DataFolder choose_data_folder(const std::filesystem::path& pref_dir, const FolderSources& sources);
+
+// Makes this process the data folder's one writer (creating the folder first), waiting up to `wait`
+// for another copy to let go; once it is ours, the temporary files a killed writer left are removed.
+platform::FolderLock claim_data_folder(const std::filesystem::path& data_dir, std::chrono::milliseconds wait);
+
+// Removes interrupted writes' temporary files from the folders the program writes user files into:
+// the data folder, "saves", its backups and every state folder (also the ".tmp" files earlier
+// versions used). Only the folder's writer may do this: another's write may be under way.
+void remove_leftover_temp_files(const std::filesystem::path& data_dir);
 
 }  // namespace quillmere

@@ -32,17 +32,7 @@ bool file_exists(const std::filesystem::path& path) {
 // file costs no copying: the slot is then replaced by a rename, which leaves the backup's data alone.
 // Where links are not possible the bytes are copied.
 void keep_backup(const std::filesystem::path& slot_file, const std::filesystem::path& backup_file) {
-  if (!file_exists(slot_file)) return;
-  std::filesystem::path temp = backup_file;
-  temp += ".tmp";
-  std::error_code error;
-  std::filesystem::remove(temp, error);
-  std::filesystem::create_hard_link(slot_file, temp, error);
-  if (!error) {
-    std::filesystem::rename(temp, backup_file, error);
-    if (!error) return;
-    std::filesystem::remove(temp, error);
-  }
+  if (!file_exists(slot_file) || link_atomic(slot_file, backup_file)) return;
   const FileRead old = read_regular_file(slot_file, state_file_limit, WhenLarger::read_start);
   if (old.ok()) write_file_atomic(backup_file, old.bytes);
 }

@@ -1,6 +1,8 @@
 #include "update/install.h"
 
+#include "base/file_io.h"
 #include "base/sentence.h"
+#include "platform/folder_lock.h"
 #include "platform/platform.h"
 
 #include <SDL3/SDL.h>
@@ -19,6 +21,8 @@ namespace quillmere::update {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr const char* write_test_prefix = ".quillmere-write-test-";
 
 fs::path with_suffix(const fs::path& p, const char* suffix) {
   fs::path out = p;
@@ -52,9 +56,10 @@ InstallTarget examine_install_location(const fs::path& program_path) {
   t.program_path = program_path;
   t.program_folder = program_path.parent_path();
   t.new_path = with_suffix(program_path, ".new");
-  const fs::path probe = t.program_folder / (".quillmere-write-test-" + std::to_string(SDL_GetTicks()));
-  if (fs::create_directory(probe, ec) && !ec) {
-    fs::remove(probe, ec);
+  // A name of its own (mkdtemp), removed at once; one left by a kill is removed by cleanup_leftovers.
+  std::string probe = (t.program_folder / (std::string(write_test_prefix) + "XXXXXX")).string();
+  if (::mkdtemp(probe.data()) != nullptr) {
+    ::rmdir(probe.c_str());
     t.ok = true;
   } else {
     t.problem =
@@ -93,11 +98,16 @@ bool install_files(const InstallTarget& target, std::string& error) {
   }
   const fs::perms mode = fs::status(target.program_path, ec).permissions();
   if (!ec) fs::permissions(target.new_path, mode, fs::perm_options::replace, ec);
+  // The new program's bytes and the ".old" name reach the disk before the swap, and the swap after
+  // it: a power cut then leaves either version whole, never an empty program.
+  if (!ec && !sync_file(target.new_path)) ec = std::error_code(errno, std::generic_category());
+  sync_folder(target.program_folder);
   if (ec || ::rename(target.new_path.c_str(), target.program_path.c_str()) != 0) {
     error = "Couldn't put the new version in place: " + as_sentence(ec ? ec.message() : std::strerror(errno));
     fs::remove(old_path, ec);
     return false;
   }
+  sync_folder(target.program_folder);
   return true;
 }
 
@@ -110,6 +120,11 @@ void cleanup_leftovers(const InstallTarget& target) {
   remove_folder(target.program_folder / ".quillmere-update");
   fs::remove(with_suffix(target.program_path, ".new"), ec);
   fs::remove(with_suffix(target.program_path, ".old"), ec);
+  // Write tests a kill interrupted: empty folders of that name only.
+  for (fs::directory_iterator it(target.program_folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with(write_test_prefix) && !it->is_symlink(ec) && it->is_directory(ec)) ::rmdir(it->path().c_str());
+  }
 
   // A list of ".old" files that an earlier version could not delete while they were running.
   const fs::path list = target.program_folder / ".quillmere-update-old.txt";
@@ -138,11 +153,16 @@ void cleanup_leftovers(const InstallTarget& target) {
 bool start_program(const fs::path& program_path) {
   const std::string path = program_path.string();
   const char* args[] = {path.c_str(), nullptr};
+  // The new program starts while this one still holds the data folder: told so, it waits for it.
+  SDL_Environment* environment = SDL_CreateEnvironment(true);
+  if (environment) SDL_SetEnvironmentVariable(environment, platform::relaunch_variable, "1", true);
   SDL_PropertiesID props = SDL_CreateProperties();
   SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ARGS_POINTER, const_cast<char**>(args));
+  if (environment) SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ENVIRONMENT_POINTER, environment);
   SDL_SetBooleanProperty(props, SDL_PROP_PROCESS_CREATE_BACKGROUND_BOOLEAN, true);
   SDL_Process* process = SDL_CreateProcessWithProperties(props);
   SDL_DestroyProperties(props);
+  if (environment) SDL_DestroyEnvironment(environment);
   if (!process) return false;
   SDL_DestroyProcess(process);  // only the handle: the new program runs on
   return true;

@@ -17,6 +17,7 @@
 #include "core/memory/bus.h"
 #include "core/save.h"
 #include "core/units.h"
+#include "support/failing_writes.h"
 
 namespace quillmere {
 namespace {
@@ -100,7 +101,7 @@ TEST_F(Battery, FlushWritesTheChipSizeOnlyWhenChanged) {
     EXPECT_EQ(bytes[0], 0x12);
     EXPECT_EQ(bytes[1], 0xFF);
     EXPECT_FALSE(m->save_dirty);
-    EXPECT_FALSE(fs::exists(dir / "flush.sav.tmp"));
+    EXPECT_EQ(remove_temp_files(dir), 0);
   }
   auto unnamed = Machine::create(eeprom_rom(), {});
   unnamed->save_dirty = true;
@@ -195,9 +196,11 @@ TEST_F(Battery, FailedWriteLeavesTheOldFileWhole) {
   auto m = Machine::create(eeprom_rom(), path);
   m->save_mem[0] = 0;
   m->save_dirty = true;
-  fs::create_directories(dir / "old.sav.tmp");  // the temporary cannot be created
   ::testing::internal::CaptureStderr();
-  m->flush_save();
+  {
+    const test::FailingWrites full_disk(4096);  // room for the warning, not for the save
+    m->flush_save();
+  }
   EXPECT_NE(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(file_bytes(path), std::vector<u8>(8192, 0x5A));
   EXPECT_TRUE(m->save_dirty);

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cstdint>
 #include <cstdlib>
@@ -39,6 +43,26 @@ TEST(CommandLine, VersionPrintsTheBuildsVersionAndOpensNoWindow) {
   EXPECT_EQ(run.out, "Quillmere " + std::string(build::version) + "\n");
   EXPECT_EQ(run.err, "");
   EXPECT_NE(usage_text().find("\n  --version          print the version and exit\n"), std::string::npos);
+}
+
+TEST(CommandLine, OutputToAClosedPipeFailsQuietly) {
+  // The reader is gone before the program writes a line: the write fails, the program goes on.
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(ends[1], 1);
+    ::signal(SIGPIPE, SIG_DFL);  // as a shell starts it
+    ::execl(QUILLMERE_EXECUTABLE, QUILLMERE_EXECUTABLE, "--help", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(ends[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_TRUE(WIFEXITED(status));
 }
 
 TEST(CommandLine, LicencesPrintTheThreeTextsInFull) {

@@ -1,5 +1,6 @@
 #include "storage/config.h"
 
+#include "support/failing_writes.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -149,12 +150,12 @@ TEST(Config, FailedSaveKeepsThePreviousFileAndTheValueInMemory) {
   Config config(DataFolder{folder, false, {}});
   ASSERT_TRUE(config.set("rom.path", "/old.gba"));
   const std::string before = read_text(folder / "settings.ini");
-  // A folder in the temporary file's place makes the write fail, even for root.
-  std::filesystem::create_directory(folder / "settings.ini.tmp");
-  EXPECT_FALSE(config.set("rom.path", "/new.gba"));
+  {
+    const test::FailingWrites full_disk;
+    EXPECT_FALSE(config.set("rom.path", "/new.gba"));
+  }
   EXPECT_EQ(read_text(folder / "settings.ini"), before);
   EXPECT_EQ(config.get("rom.path", ""), "/new.gba");
-  std::filesystem::remove(folder / "settings.ini.tmp");
   EXPECT_TRUE(config.set("other", "x"));
   EXPECT_EQ(Config(DataFolder{folder, false, {}}).get("rom.path", ""), "/new.gba");
 }

@@ -5,6 +5,7 @@
 #include "base/file_io.h"
 #include "bounded_run.h"
 #include "storage/battery_transfer.h"
+#include "support/failing_writes.h"
 #include "support/temp_folder.h"
 #include "support/test_machine.h"
 
@@ -214,11 +215,12 @@ TEST_F(Slots, WriteFailureSaysWhereAndKeepsTheOldFile) {
   StateSlots slots = make();
   ASSERT_TRUE(slots.save_slot(2, *machine, nullptr));
   const Bytes before = *read_file(states / "slot-2.qmst");
-  // A folder where the temporary file would go makes the write fail.
-  std::filesystem::create_directory(states / "slot-2.qmst.tmp");
   std::string message;
   mark(5);
-  EXPECT_FALSE(slots.save_slot(2, *machine, &message));
+  {
+    const test::FailingWrites full_disk;
+    EXPECT_FALSE(slots.save_slot(2, *machine, &message));
+  }
   EXPECT_EQ(message, "Could not write " + (states / "slot-2.qmst").string());
   EXPECT_EQ(read_file(states / "slot-2.qmst"), before);
 }
