@@ -69,7 +69,7 @@ int run_headless(const Options& options) {
   const DataFolder folder = choose_data_folder(options.pref_dir, system_folder_sources());
   // A smoke test or a benchmark beside a playing window still runs; it only leaves the battery
   // file to the window.
-  const platform::FolderLock lock = claim_data_folder(folder.data_dir, std::chrono::milliseconds(0));
+  const platform::FolderLock lock = claim_data_folder(folder.data_dir, std::chrono::milliseconds(0), Tidy::nothing);
   const bool battery_writable = lock.state() != platform::LockState::held_elsewhere;
   if (!battery_writable)
     std::fprintf(stderr, "quillmere: another copy of Quillmere is using %s; this run does not write the battery save\n",

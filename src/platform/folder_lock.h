@@ -12,9 +12,9 @@ namespace quillmere::platform {
 inline constexpr const char* relaunch_variable = "QUILLMERE_RELAUNCHED";
 
 enum class LockState {
-  held,          // this process is the folder's writer
+  held,            // this process is the folder's writer
   held_elsewhere,  // another process is, and did not let go within the wait
-  unavailable,   // no lock file can be made there (a read-only folder); nobody can write it anyway
+  unavailable,     // no lock file can be made there (a read-only folder); nobody can write it anyway
 };
 
 class FolderLock {

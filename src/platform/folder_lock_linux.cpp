@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <string>
 #include <thread>
 #include <utility>
 
@@ -37,10 +36,8 @@ FolderLock FolderLock::acquire(const std::filesystem::path& folder, std::chrono:
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
     if (::flock(lock.fd_, LOCK_EX | LOCK_NB) == 0) {
+      // The file stays empty: the lock is all it is for.
       lock.state_ = LockState::held;
-      // Who holds it, for a person looking at the folder; nothing reads it back.
-      const std::string pid = std::to_string(::getpid()) + "\n";
-      if (::ftruncate(lock.fd_, 0) == 0) (void)!::pwrite(lock.fd_, pid.data(), pid.size(), 0);
       return lock;
     }
     if (errno != EWOULDBLOCK && errno != EINTR) break;

@@ -74,11 +74,12 @@ void remove_leftover_temp_files(const std::filesystem::path& data_dir) {
     if (!it->is_symlink(error) && it->is_directory(error)) remove_temp_files_in(it->path());
 }
 
-platform::FolderLock claim_data_folder(const std::filesystem::path& data_dir, std::chrono::milliseconds wait) {
+platform::FolderLock claim_data_folder(const std::filesystem::path& data_dir, std::chrono::milliseconds wait,
+                                       Tidy tidy) {
   std::error_code error;
   std::filesystem::create_directories(data_dir, error);
   platform::FolderLock lock = platform::FolderLock::acquire(data_dir, wait);
-  if (lock.held()) remove_leftover_temp_files(data_dir);
+  if (lock.held() && tidy == Tidy::leftovers) remove_leftover_temp_files(data_dir);
   return lock;
 }
 

@@ -28,9 +28,13 @@ FolderSources system_folder_sources();
 // folder is asked for but cannot be created. The chosen folder itself is created by the caller.
 DataFolder choose_data_folder(const std::filesystem::path& pref_dir, const FolderSources& sources);
 
+// Whether the claim also tidies the folder (a headless run touches nothing but its battery file).
+enum class Tidy { leftovers, nothing };
+
 // Makes this process the data folder's one writer (creating the folder first), waiting up to `wait`
 // for another copy to let go; once it is ours, the temporary files a killed writer left are removed.
-platform::FolderLock claim_data_folder(const std::filesystem::path& data_dir, std::chrono::milliseconds wait);
+platform::FolderLock claim_data_folder(const std::filesystem::path& data_dir, std::chrono::milliseconds wait,
+                                       Tidy tidy = Tidy::leftovers);
 
 // Removes interrupted writes' temporary files from the folders the program writes user files into:
 // the data folder, "saves", its backups and every state folder (also the ".tmp" files earlier

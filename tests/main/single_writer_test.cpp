@@ -10,9 +10,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <thread>
 
@@ -75,12 +77,18 @@ class Background {
   pid_t pid_ = -1;
 };
 
-// Waits (with a generous deadline) until `pid` has written itself into the folder's lock file: the
-// lock is then held.
-bool holds_folder(const std::filesystem::path& folder, pid_t pid) {
+// Waits (with a generous deadline) until the kernel lists a lock on the folder's lock file. Looked up
+// in /proc/locks, so the test never takes the lock itself, even for a moment.
+bool held_elsewhere(const std::filesystem::path& folder) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
-    if (test::read_text(folder / "quillmere.lock") == std::to_string(pid) + "\n") return true;
+    struct stat info {};
+    if (::stat((folder / "quillmere.lock").c_str(), &info) == 0) {
+      const std::string inode = ":" + std::to_string(info.st_ino) + " ";
+      std::ifstream locks("/proc/locks");
+      for (std::string line; std::getline(locks, line);)
+        if (line.find("FLOCK") != std::string::npos && line.find(inode) != std::string::npos) return true;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
@@ -117,7 +125,7 @@ TEST_F(SingleWriter, SecondCopyNeverWritesBesideTheFirst) {
   test::write_bytes(work / "other.sav", std::vector<std::uint8_t>(8192, 0xFF));
 
   Background first({"--pref-dir", "prefs", "--test-pattern", "--mute", "--frames", "100000000"}, work);
-  ASSERT_TRUE(holds_folder(prefs(), first.pid())) << test::read_text(work / "background.txt");
+  ASSERT_TRUE(held_elsewhere(prefs())) << test::read_text(work / "background.txt");
   const auto before = tree(prefs());
 
   // Writing modes wait briefly, then fail and say why.
@@ -150,7 +158,7 @@ TEST_F(SingleWriter, SecondCopyNeverWritesBesideTheFirst) {
 
 TEST_F(SingleWriter, RelaunchedCopyWaitsForTheOldOneToExit) {
   Background old_copy({"--pref-dir", "prefs", "--test-pattern", "--mute", "--frames", "100000000"}, work);
-  ASSERT_TRUE(holds_folder(prefs(), old_copy.pid()));
+  ASSERT_TRUE(held_elsewhere(prefs()));
   Background relaunched({"--pref-dir", "prefs", "--test-pattern", "--mute", "--frames", "5"}, work,
                         {"QUILLMERE_RELAUNCHED=1", "DISPLAY=", "WAYLAND_DISPLAY="});
   old_copy.kill();  // the old program finishing its exit
