@@ -3,7 +3,7 @@
 // read-only modes keep working. The kernel lets go of the folder when the holder is killed.
 #include "base/file_io.h"
 #include "build_config.h"
-#include "run_quillmere.h"
+#include "support/run_quillmere.h"
 
 #include <gtest/gtest.h>
 
