@@ -157,7 +157,7 @@ bool App::init_window() {
     unsaved_quit_.view.status_error = true;
   };
 
-  if (read_setting(config_, settings::fullscreen) == "1") SDL_SetWindowFullscreen(window_, true);
+  if (read_setting(config_, settings::fullscreen) == 1) SDL_SetWindowFullscreen(window_, true);
   set_toast_renderer(renderer_);
   presenter_ = std::make_unique<Presenter>(renderer_, config_);
   add_controller_layouts();
@@ -420,7 +420,7 @@ bool App::handle_key(const SDL_KeyboardEvent& key) {
 void App::toggle_fullscreen() {
   const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0;
   SDL_SetWindowFullscreen(window_, fullscreen);
-  write_setting(config_, settings::fullscreen, fullscreen ? "1" : "0");
+  write_setting(config_, settings::fullscreen, fullscreen ? 1 : 0);
 }
 
 int App::wide_margin() const { return aspect_margin(presenter_->options().aspect); }
@@ -519,7 +519,7 @@ void App::draw(bool emulated, bool take_screenshot) {
 }
 
 void App::draw_interface() {
-  new_ui_frame(ui_scale_, window_, read_setting(config_, settings::ui_size));
+  new_ui_frame(ui_scale_, window_, static_cast<int>(read_setting(config_, settings::ui_size)));
   // Without a game's picture behind the windows, the theme's own backdrop.
   if (mode_ != ScreenMode::game && !game_paused() && !session_->has_attract()) draw_backdrop();
   if (menu_.is_open()) menu_.draw();

@@ -4,44 +4,23 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 
 namespace quillmere {
-namespace {
 
-// Index of `text` among `names`, or 0 when it matches none.
-template <size_t N>
-int choice_index(const std::string& text, const char* const (&names)[N]) {
-  for (size_t i = 0; i < N; ++i) {
-    if (text == names[i]) return static_cast<int>(i);
-  }
-  return 0;
-}
-
-AspectMode read_aspect(const std::string& text) {
-  // Wider screens than 16:9 once had their own choices; they show the widest picture there is.
-  if (text == "21:9" || text == "32:9") return AspectMode::ratio_16_9;
-  static const char* const names[] = {"3:2", "16:10", "16:9"};
-  return static_cast<AspectMode>(choice_index(text, names));
-}
-
-}  // namespace
+// Each enum lists its setting's choices in the registry's order.
+static_assert(settings::scale.names.size() == 2 && settings::aspect.names.size() == 3);
+static_assert(settings::overlay.names.size() == 4 && settings::color.names.size() == 2);
+static_assert(settings::blend.names.size() == 3);
 
 DisplayOptions read_display_options(const Config& config) {
-  static const char* const scales[] = {"Integer", "Fit"};
-  static const char* const overlays[] = {"Off", "Grid", "LCD", "Scanlines"};
-  static const char* const colors[] = {"Raw", "GBA LCD"};
-  static const char* const blends[] = {"Off", "Mix", "Ghost"};
-  static const char* const ui_sizes[] = {"Auto", "100%", "125%", "150%", "175%", "200%"};
-
   DisplayOptions options;
-  options.scale = static_cast<ScaleMode>(choice_index(read_setting(config, settings::scale), scales));
-  options.aspect = read_aspect(read_setting(config, settings::aspect));
-  options.overlay = static_cast<OverlayKind>(choice_index(read_setting(config, settings::overlay), overlays));
+  options.scale = read_choice<ScaleMode>(config, settings::scale);
+  options.aspect = read_choice<AspectMode>(config, settings::aspect);
+  options.overlay = read_choice<OverlayKind>(config, settings::overlay);
   options.overlay_strength = read_setting(config, settings::overlay_strength);
-  options.color = static_cast<ColorMode>(choice_index(read_setting(config, settings::color), colors));
-  options.blend = static_cast<BlendMode>(choice_index(read_setting(config, settings::blend), blends));
-  options.ui_size = choice_index(read_setting(config, settings::ui_size), ui_sizes);
+  options.color = read_choice<ColorMode>(config, settings::color);
+  options.blend = read_choice<BlendMode>(config, settings::blend);
+  options.ui_size = static_cast<int>(read_setting(config, settings::ui_size));
   return options;
 }
 

@@ -1,5 +1,5 @@
-// The display settings the presenter works from, read from the settings file. A stored text that
-// matches no name gives the first choice.
+// The display settings the presenter works from, read from the settings file. The enums list the
+// choices in the order of their names in the settings registry.
 #pragma once
 
 #include "storage/settings_registry.h"
@@ -15,13 +15,13 @@ enum class ColorMode { raw, gba_lcd };
 enum class BlendMode { off, mix, ghost };
 
 struct DisplayOptions {
-  ScaleMode scale = ScaleMode::integer;                        // "display.scale": "Integer", "Fit"
-  AspectMode aspect = AspectMode::ratio_3_2;                   // "display.aspect": "3:2", "16:10", "16:9"
-  OverlayKind overlay = OverlayKind::off;                      // "display.overlay": "Off", "Grid", "LCD", "Scanlines"
-  int overlay_strength = settings::overlay_strength.fallback;  // "display.overlay_strength": percent
-  ColorMode color = ColorMode::raw;                            // "display.color": "Raw", "GBA LCD"
-  BlendMode blend = BlendMode::off;                            // "display.blend": "Off", "Mix", "Ghost"
-  int ui_size = 0;                                             // "display.ui_size": 0 "Auto", 1 "100%" .. 5 "200%"
+  ScaleMode scale = ScaleMode::integer;                        // settings::scale
+  AspectMode aspect = AspectMode::ratio_3_2;                   // settings::aspect
+  OverlayKind overlay = OverlayKind::off;                      // settings::overlay
+  int overlay_strength = settings::overlay_strength.fallback;  // percent
+  ColorMode color = ColorMode::raw;                            // settings::color
+  BlendMode blend = BlendMode::off;                            // settings::blend
+  int ui_size = 0;                                             // settings::ui_size: 0 automatic, 1 100% .. 5 200%
 };
 
 DisplayOptions read_display_options(const Config& config);

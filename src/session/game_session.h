@@ -133,7 +133,7 @@ class GameSession final : public SessionActions {
   void set_current_slot(int slot) override;
   bool save_to_slot(int slot) override;
   bool save_to_new_slot() override;
-  // The quick-save hotkey: a new slot when "states.quick_save" is "new", else the current slot.
+  // The quick-save hotkey: a new slot when settings::quick_save says so, else the current slot.
   bool quick_save();
   bool load_slot(int slot) override;
   bool can_undo_load() override;

@@ -89,7 +89,8 @@ bool GameSession::save_to_new_slot() {
 }
 
 bool GameSession::quick_save() {
-  if (read_setting(config_, settings::quick_save) == "new") return save_to_new_slot();
+  if (read_choice<settings::QuickSaveTarget>(config_, settings::quick_save) == settings::QuickSaveTarget::new_slot)
+    return save_to_new_slot();
   return save_to_slot(current_slot_);
 }
 

@@ -6,8 +6,12 @@
 #include "storage/config.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 namespace quillmere {
 
@@ -29,6 +33,26 @@ struct TextSetting {
   const char* fallback;
 };
 
+// A name an older version stored for a choice, and the choice it reads as now.
+struct ChoiceAlias {
+  const char* stored;
+  const char* means;
+};
+
+// A setting stored as one of a few names. Readers get the index of the stored name in `names`,
+// which is the order of the reader's own enum; the settings menu offers the names under display
+// names of its own. An alias reads as the name it means, any other text as the default. To add
+// one: its names (and any aliases) in settings::choices, the setting below, and its display names
+// where the menu builds its control.
+struct ChoiceSetting {
+  const char* key;
+  std::span<const char* const> names;  // as stored
+  std::size_t fallback = 0;            // the default's index in names
+  std::span<const ChoiceAlias> aliases = {};
+
+  constexpr const char* fallback_name() const { return names[fallback]; }
+};
+
 // A set of GBA buttons, stored by their names ("A, B"); the default as bits of the key register.
 struct ButtonSetSetting {
   const char* key;
@@ -48,15 +72,28 @@ inline constexpr TextSetting rom_sha1{"rom.sha1", ""};
 // Empty: the built-in BIOS. Erased when the player goes back to it.
 inline constexpr PathSetting bios_path{"bios.path"};
 
-inline constexpr TextSetting fullscreen{"display.fullscreen", "0"};  // "1" or "0"
-inline constexpr TextSetting scale{"display.scale", "Integer"};      // "Integer", "Fit"
-// "3:2", "16:10", "16:9"; the older "21:9" and "32:9" read as "16:9".
-inline constexpr TextSetting aspect{"display.aspect", "3:2"};
-inline constexpr TextSetting overlay{"display.overlay", "Off"};  // "Off", "Grid", "LCD", "Scanlines"
+// The stored names of the choice settings, each in the order of its readers' enum.
+namespace choices {
+inline constexpr const char* fullscreen[] = {"0", "1"};  // index 1: fullscreen
+inline constexpr const char* scale[] = {"Integer", "Fit"};
+inline constexpr const char* aspect[] = {"3:2", "16:10", "16:9"};
+// Wider screens than 16:9 once had their own choices; they show the widest picture there is.
+inline constexpr ChoiceAlias aspect_aliases[] = {{"21:9", "16:9"}, {"32:9", "16:9"}};
+inline constexpr const char* overlay[] = {"Off", "Grid", "LCD", "Scanlines"};
+inline constexpr const char* color[] = {"Raw", "GBA LCD"};
+inline constexpr const char* blend[] = {"Off", "Mix", "Ghost"};
+inline constexpr const char* ui_size[] = {"Auto", "100%", "125%", "150%", "175%", "200%"};
+inline constexpr const char* quick_save[] = {"overwrite", "new"};
+}  // namespace choices
+
+inline constexpr ChoiceSetting fullscreen{"display.fullscreen", choices::fullscreen};
+inline constexpr ChoiceSetting scale{"display.scale", choices::scale};
+inline constexpr ChoiceSetting aspect{"display.aspect", choices::aspect, 0, choices::aspect_aliases};
+inline constexpr ChoiceSetting overlay{"display.overlay", choices::overlay};
 inline constexpr IntSetting overlay_strength{"display.overlay_strength", 40, 0, 100};
-inline constexpr TextSetting color{"display.color", "Raw"};       // "Raw", "GBA LCD"
-inline constexpr TextSetting blend{"display.blend", "Off"};       // "Off", "Mix", "Ghost"
-inline constexpr TextSetting ui_size{"display.ui_size", "Auto"};  // "Auto", "100%" .. "200%"
+inline constexpr ChoiceSetting color{"display.color", choices::color};
+inline constexpr ChoiceSetting blend{"display.blend", choices::blend};
+inline constexpr ChoiceSetting ui_size{"display.ui_size", choices::ui_size};
 // Frames the game is run ahead of the picture: 0 (off), 1 or 2.
 inline constexpr IntSetting run_ahead{"display.run_ahead", 0, 0, 2};
 
@@ -70,7 +107,9 @@ inline constexpr BoolSetting launcher_music{"launcher.music", false};
 
 // 1 to 10; anything else reads as 1, and a stored 0 names the legacy automatic state.
 inline constexpr IntSetting current_slot{"states.current_slot", 1, 1, 10};
-inline constexpr TextSetting quick_save{"states.quick_save", "overwrite"};  // "overwrite", "new"
+// What the quick-save hotkey saves to, in the order of choices::quick_save.
+enum class QuickSaveTarget { overwrite_slot, new_slot };
+inline constexpr ChoiceSetting quick_save{"states.quick_save", choices::quick_save};
 inline constexpr BoolSetting autoload{"states.autoload", false};
 
 inline constexpr BoolSetting cheat_hp{"cheats.hp", false};
@@ -113,6 +152,22 @@ inline std::int32_t read_setting(const Config& config, const IntSetting& s) {
 inline std::int32_t read_setting_unclamped(const Config& config, const IntSetting& s) {
   return config.get_int(s.key, s.fallback);
 }
+// The index of a stored text among a choice's names: its own, the one an alias means, else the default's.
+constexpr std::size_t choice_index(const ChoiceSetting& s, std::string_view stored) {
+  for (const ChoiceAlias& alias : s.aliases)
+    if (stored == alias.stored) stored = alias.means;
+  for (std::size_t i = 0; i < s.names.size(); ++i)
+    if (stored == s.names[i]) return i;
+  return s.fallback;
+}
+inline std::size_t read_setting(const Config& config, const ChoiceSetting& s) {
+  return choice_index(s, config.get(s.key, s.fallback_name()));
+}
+// The choice as the reader's enum, whose values are the indexes of the names.
+template <class Enum>
+Enum read_choice(const Config& config, const ChoiceSetting& s) {
+  return static_cast<Enum>(read_setting(config, s));
+}
 inline std::string read_setting(const Config& config, const TextSetting& s) { return config.get(s.key, s.fallback); }
 inline std::string read_setting(const Config& config, const PathSetting& s) { return config.get_path(s.key); }
 
@@ -123,6 +178,15 @@ inline bool write_setting(Config& config, const IntSetting& s, std::int32_t valu
 }
 inline bool write_setting(Config& config, const TextSetting& s, std::string value) {
   return config.set(s.key, std::move(value));
+}
+// Stores the choice's name; an index past the names stores the default.
+inline bool write_setting(Config& config, const ChoiceSetting& s, std::size_t index) {
+  return config.set(s.key, index < s.names.size() ? s.names[index] : s.fallback_name());
+}
+template <class Enum>
+requires std::is_enum_v<Enum>
+bool write_setting(Config& config, const ChoiceSetting& s, Enum value) {
+  return write_setting(config, s, static_cast<std::size_t>(value));
 }
 inline bool write_setting(Config& config, const PathSetting& s, const std::string& path) {
   return config.set_path(s.key, path);

@@ -29,12 +29,12 @@ SettingControl toggle(std::string label, const BoolSetting& setting, std::string
   return c;
 }
 
-// A toggle whose two states are stored as two fixed texts; the default is one of them.
-SettingControl text_toggle(std::string label, const TextSetting& setting, std::string on, std::string off,
-                           std::string help) {
+// A toggle over a choice of two: on is the second name, off the first.
+SettingControl choice_toggle(std::string label, const ChoiceSetting& setting, std::string help) {
+  if (setting.names.size() != 2) throw std::logic_error(std::string("not a choice of two: ") + setting.key);
   SettingControl c = new_control(ControlKind::toggle, std::move(label), setting.key, std::move(help));
-  c.fallback = setting.fallback;
-  c.choices = {{"on", std::move(on), {}}, {"off", std::move(off), {}}};
+  c.fallback = setting.fallback_name();
+  c.choices = {{"on", setting.names[1], {}}, {"off", setting.names[0], {}}};
   return c;
 }
 
@@ -46,9 +46,26 @@ SettingControl combo(std::string label, const char* key, std::string fallback, s
   return c;
 }
 
-SettingControl combo(std::string label, const TextSetting& setting, std::vector<ControlChoice> choices,
-                     std::string help) {
-  return combo(std::move(label), setting.key, setting.fallback, std::move(choices), std::move(help));
+// What a player picks from a choice setting, shown as `shown` (display name and help, in the order
+// of the setting's names); a stored alias shows as the choice it means.
+struct ShownChoice {
+  std::string label;
+  std::string help;
+};
+SettingControl choice_control(ControlKind kind, std::string label, const ChoiceSetting& setting,
+                              std::vector<ShownChoice> shown, std::string help) {
+  if (shown.size() != setting.names.size())
+    throw std::logic_error(std::string("a display name for each choice of ") + setting.key);
+  std::vector<ControlChoice> choices;
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    choices.push_back({std::move(shown[i].label), setting.names[i], std::move(shown[i].help)});
+  SettingControl c = combo(std::move(label), setting.key, setting.fallback_name(), std::move(choices), std::move(help));
+  c.kind = kind;
+  if (!setting.aliases.empty())
+    c.normalize = [&setting](const std::string& stored) {
+      return std::string(setting.names[choice_index(setting, stored)]);
+    };
+  return c;
 }
 
 // A number offered as a few choices ("2x", "4x").
@@ -132,55 +149,44 @@ const std::vector<SettingControl>& game_page_controls() {
 const std::vector<SettingControl>& display_page_controls() {
   static const std::vector<SettingControl> controls = [] {
     std::vector<SettingControl> list;
-    SettingControl scale;
-    scale.kind = ControlKind::radio;
-    scale.key = settings::scale.key;
-    scale.fallback = settings::scale.fallback;
-    scale.choices = {
-        {"Pixel perfect (integer scaling)", "Integer",
-         "Every GBA pixel becomes an exact block of screen pixels, so nothing shimmers or blurs. Leaves a "
-         "small border when the window is not an exact multiple."},
-        {"Fit to window", "Fit",
-         "Fills as much of the window as possible. Pixel edges are softened very slightly so every pixel "
-         "stays the same size."},
-    };
-    list.push_back(scale);
-    SettingControl aspect =
-        combo("Widescreen view", settings::aspect,
-              {{"Off (original 3:2)", "3:2", {}}, {"16:10", "16:10", {}}, {"16:9", "16:9", {}}},
-              "Shows more of the room at the left and right instead of stretching the picture. Pixels always stay "
-              "square, and text boxes stay where they were. Screens without a scrolling room behind them, like menus "
-              "and the title screen, stay 3:2, and past the edge of a room the sides are black.");
-    aspect.normalize = [](const std::string& stored) {
-      return stored == "21:9" || stored == "32:9" ? std::string("16:9") : stored;
-    };
-    list.push_back(aspect);
-    list.push_back(text_toggle("Fullscreen", settings::fullscreen, "1", "0", "F11 also switches fullscreen."));
-    list.push_back(combo("Menu size", settings::ui_size,
-                         {{"Auto", "Auto", {}},
-                          {"100%", "100%", {}},
-                          {"125%", "125%", {}},
-                          {"150%", "150%", {}},
-                          {"175%", "175%", {}},
-                          {"200%", "200%", {}}},
-                         "Size of the launcher and these menus. Auto follows your system's display scaling and "
-                         "grows with the window, so the menus look the same in a small window and fullscreen on "
-                         "a large screen. The percentages are fixed sizes on top of your system's display "
-                         "scaling."));
-    list.push_back(text_toggle("Original GBA screen colors", settings::color, "GBA LCD", "Raw",
-                               "Softer, less saturated colors like the original unlit GBA screen. The game's "
-                               "colors were chosen for that screen, so this is how they were meant to look."));
-    list.push_back(combo("Frame blending", settings::blend,
-                         {{"Off", "Off", {}}, {"Blend two frames", "Mix", {}}, {"LCD ghosting", "Ghost", {}}},
-                         "GBA games flicker some sprites every other frame on purpose, counting on the slow GBA "
-                         "screen to smooth it out. Blending averages frames to match. LCD ghosting also leaves "
-                         "short trails like the real screen."));
-    list.push_back(combo(
-        "Screen overlay", settings::overlay,
-        {{"None", "Off", {}}, {"Pixel grid", "Grid", {}}, {"LCD subpixels", "LCD", {}}, {"Scanlines", "Scanlines", {}}},
-        "Pixel grid draws thin lines between pixels like the GBA's visible pixel gaps. LCD "
-        "subpixels adds red, green and blue stripes. Overlays need at least 2x scaling (3x for "
-        "subpixels)."));
+    list.push_back(choice_control(
+        ControlKind::radio, {}, settings::scale,
+        {{"Pixel perfect (integer scaling)",
+          "Every GBA pixel becomes an exact block of screen pixels, so nothing shimmers or blurs. Leaves a "
+          "small border when the window is not an exact multiple."},
+         {"Fit to window",
+          "Fills as much of the window as possible. Pixel edges are softened very slightly so every pixel "
+          "stays the same size."}},
+        {}));
+    list.push_back(choice_control(
+        ControlKind::combo, "Widescreen view", settings::aspect,
+        {{"Off (original 3:2)", {}}, {"16:10", {}}, {"16:9", {}}},
+        "Shows more of the room at the left and right instead of stretching the picture. Pixels always stay "
+        "square, and text boxes stay where they were. Screens without a scrolling room behind them, like menus "
+        "and the title screen, stay 3:2, and past the edge of a room the sides are black."));
+    list.push_back(choice_toggle("Fullscreen", settings::fullscreen, "F11 also switches fullscreen."));
+    list.push_back(
+        choice_control(ControlKind::combo, "Menu size", settings::ui_size,
+                       {{"Auto", {}}, {"100%", {}}, {"125%", {}}, {"150%", {}}, {"175%", {}}, {"200%", {}}},
+                       "Size of the launcher and these menus. Auto follows your system's display scaling and "
+                       "grows with the window, so the menus look the same in a small window and fullscreen on "
+                       "a large screen. The percentages are fixed sizes on top of your system's display "
+                       "scaling."));
+    list.push_back(choice_toggle("Original GBA screen colors", settings::color,
+                                 "Softer, less saturated colors like the original unlit GBA screen. The game's "
+                                 "colors were chosen for that screen, so this is how they were meant to look."));
+    list.push_back(
+        choice_control(ControlKind::combo, "Frame blending", settings::blend,
+                       {{"Off", {}}, {"Blend two frames", {}}, {"LCD ghosting", {}}},
+                       "GBA games flicker some sprites every other frame on purpose, counting on the slow GBA "
+                       "screen to smooth it out. Blending averages frames to match. LCD ghosting also leaves "
+                       "short trails like the real screen."));
+    list.push_back(
+        choice_control(ControlKind::combo, "Screen overlay", settings::overlay,
+                       {{"None", {}}, {"Pixel grid", {}}, {"LCD subpixels", {}}, {"Scanlines", {}}},
+                       "Pixel grid draws thin lines between pixels like the GBA's visible pixel gaps. LCD "
+                       "subpixels adds red, green and blue stripes. Overlays need at least 2x scaling (3x for "
+                       "subpixels)."));
     list.push_back(slider("Overlay strength", settings::overlay_strength, {}));
     list.push_back(combo("Run-ahead", settings::run_ahead,
                          {{"Off", "0", {}}, {"1 frame", "1", {}}, {"2 frames", "2", {}}},

@@ -27,7 +27,7 @@ struct SettingControl {
   int min = 0, max = 0;                // slider range
   std::string fallback;                // the stored form of the default
   bool bool_text = false;              // toggle read with the true/false/yes/no/on/off rule
-  // Maps a stored text that means one of the choices in another spelling ("21:9" -> "16:9").
+  // Maps a stored text that means one of the choices in another spelling (a choice setting's aliases).
   std::function<std::string(const std::string&)> normalize;
 };
 

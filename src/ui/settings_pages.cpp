@@ -113,7 +113,8 @@ void SettingsPanel::display_page() {
   changed = toggle_control(settings::color.key) || changed;
   changed = combo_control(settings::blend.key) || changed;
   changed = combo_control(settings::overlay.key) || changed;
-  const bool no_overlay = shown_value(setting_control(settings::overlay.key), config) == "Off";
+  // The first choice is no overlay.
+  const bool no_overlay = shown_value(setting_control(settings::overlay.key), config) == settings::choices::overlay[0];
   changed = slider_control(settings::overlay_strength.key, no_overlay) || changed;
 
   menu_section("Latency");

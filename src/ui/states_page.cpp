@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 namespace quillmere {
 
@@ -132,10 +133,11 @@ void StatesPage::draw() {
     ImGui::TextUnformatted("Save state shortcut:");
     same_line_if_fits(300.0f);
     static const char* const choices[] = {"Overwrite the current slot", "Save to a new slot each time"};
-    int chosen = read_setting(*host_.config, settings::quick_save) == "new" ? 1 : 0;
+    static_assert(std::size(choices) == settings::quick_save.names.size());
+    int chosen = static_cast<int>(read_setting(*host_.config, settings::quick_save));
     ImGui::SetNextItemWidth(300.0f);
-    if (ImGui::Combo("##quick_save", &chosen, choices, 2))
-      write_setting(*host_.config, settings::quick_save, chosen == 1 ? "new" : "overwrite");
+    if (ImGui::Combo("##quick_save", &chosen, choices, int(std::size(choices))))
+      write_setting(*host_.config, settings::quick_save, static_cast<std::size_t>(chosen));
     note_control("Save state shortcut:");
   }
 

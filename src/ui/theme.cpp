@@ -139,14 +139,6 @@ void apply_theme(float font_scale) {
   style.FontScaleMain = 1.0f / s;
 }
 
-int menu_size_index(std::string_view setting) {
-  constexpr std::string_view sizes[] = {"Auto", "100%", "125%", "150%", "175%", "200%"};
-  for (int i = 0; i < 6; ++i) {
-    if (setting == sizes[i]) return i;
-  }
-  return 0;
-}
-
 float compute_ui_scale(int menu_size_index, float w, float h, float c) {
   const float g = std::clamp(c > 0.0f ? c : 1.0f, 0.5f, 4.0f);
   w = std::max(w, 1.0f);

@@ -68,9 +68,6 @@ void push_font(ImFont* font);
 // A scale that is not positive counts as 1.
 void apply_theme(float font_scale);
 
-// "display.ui_size" values: "Auto" 0, "100%" 1, "125%" 2, "150%" 3, "175%" 4, "200%" 5; unknown: Auto.
-int menu_size_index(std::string_view setting);
-
 // The interface scale for a window of w x h window units on a display of scale c (the system's
 // content scale, without the pixel density), in steps of 1/8 between 1 and 4.
 float compute_ui_scale(int menu_size_index, float w, float h, float c);

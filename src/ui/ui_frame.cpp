@@ -26,10 +26,10 @@ void scale_queued_mouse_positions(float scale) {
 
 }  // namespace
 
-void new_ui_frame(UiScaleState& state, SDL_Window* window, std::string_view ui_size) {
+void new_ui_frame(UiScaleState& state, SDL_Window* window, int menu_size) {
   int w = 1, h = 1;
   SDL_GetWindowSize(window, &w, &h);
-  const UiScales scales = ui_scales_for(menu_size_index(ui_size), float(w), float(h), SDL_GetWindowPixelDensity(window),
+  const UiScales scales = ui_scales_for(menu_size, float(w), float(h), SDL_GetWindowPixelDensity(window),
                                         SDL_GetWindowDisplayScale(window));
   state.scale = scales.scale;
   if (scales.font_scale != state.font_scale) {

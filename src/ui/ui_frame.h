@@ -17,10 +17,10 @@ struct UiScaleState {
 };
 
 // Replaces the back ends' new-frame calls and ImGui::NewFrame: computes the scale from the window
-// and `ui_size` (the "display.ui_size" setting), calls apply_theme when the font scale changed,
-// starts the SDL3 and SDL-renderer back ends' frames and then Dear ImGui's, with the display size,
+// and `menu_size` (settings::ui_size: 0 automatic, 1 to 5 the sizes from 100% to 200%), calls apply_theme when the font
+// scale changed, starts the SDL3 and SDL-renderer back ends' frames and then Dear ImGui's, with the display size,
 // framebuffer scale and queued mouse positions in interface pixels.
-void new_ui_frame(UiScaleState& state, SDL_Window* window, std::string_view ui_size);
+void new_ui_frame(UiScaleState& state, SDL_Window* window, int menu_size);
 
 // Ends the interface frame and draws it with the renderer, magnified from interface pixels to the
 // window's pixels.

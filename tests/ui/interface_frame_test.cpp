@@ -55,7 +55,7 @@ class InterfaceFrame : public ::testing::Test {
 
   // One whole frame with `build` inside it, rendered.
   void frame(const std::function<void()>& build) {
-    new_ui_frame(scale, window, "Auto");
+    new_ui_frame(scale, window, 0);  // automatic size
     build();
     draw_toasts();
     SDL_RenderClear(renderer);

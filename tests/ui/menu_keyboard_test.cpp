@@ -279,9 +279,9 @@ TEST(MenuKeyboard, TheFullscreenSwitchAsksTheWindow) {
   menu.go_to_control("Fullscreen");
   ASSERT_EQ(menu.focused_control(), "Fullscreen");
   menu.activate();
-  EXPECT_EQ(read_setting(menu.config, settings::fullscreen), "1");
+  EXPECT_EQ(read_setting(menu.config, settings::fullscreen), 1u);
   menu.activate();
-  EXPECT_EQ(read_setting(menu.config, settings::fullscreen), "0");
+  EXPECT_EQ(read_setting(menu.config, settings::fullscreen), 0u);
   EXPECT_EQ(menu.host.fullscreen, (std::vector<bool>{true, false}));
 }
 

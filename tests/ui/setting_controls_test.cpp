@@ -129,6 +129,30 @@ TEST(SettingControls, AMissingValueShowsWhatTheReadersUse) {
       << "fast forward is silent until the player turns its sound on";
 }
 
+// A choice setting's control offers the registry's names, in order, and shows for every stored text
+// the choice the program's readers take from it.
+TEST(SettingControls, ChoiceControlsOfferTheRegistrysNamesAndShowWhatTheReadersRead) {
+  for (const ChoiceSetting& s : {settings::scale, settings::aspect, settings::fullscreen, settings::ui_size,
+                                 settings::color, settings::blend, settings::overlay}) {
+    const SettingControl& control = setting_control(s.key);
+    std::set<std::string> offered, names(s.names.begin(), s.names.end());
+    for (const ControlChoice& choice : control.choices) offered.insert(choice.value);
+    EXPECT_EQ(offered, names) << s.key;
+    if (control.kind != ControlKind::toggle) {
+      for (std::size_t i = 0; i < s.names.size(); ++i) EXPECT_EQ(control.choices[i].value, s.names[i]) << s.key;
+    }
+    std::vector<std::string> stored(s.names.begin(), s.names.end());
+    for (const ChoiceAlias& alias : s.aliases) stored.push_back(alias.stored);
+    stored.push_back("no such choice");
+    for (const std::string& text : stored) {
+      const auto folder = fresh_folder();
+      Config config(DataFolder{folder});
+      config.set(s.key, text);
+      EXPECT_EQ(shown_value(control, config), s.names[read_setting(config, s)]) << s.key << " " << text;
+    }
+  }
+}
+
 TEST(SettingControls, SliderTexts) {
   EXPECT_EQ(slider_text(setting_control("audio.volume"), 0), "Muted");
   EXPECT_EQ(slider_text(setting_control("audio.volume"), 55), "55%");

@@ -6,14 +6,6 @@
 namespace quillmere {
 namespace {
 
-TEST(UiScale, MenuSizeSettingNamesAnIndex) {
-  EXPECT_EQ(menu_size_index("Auto"), 0);
-  EXPECT_EQ(menu_size_index("100%"), 1);
-  EXPECT_EQ(menu_size_index("200%"), 5);
-  EXPECT_EQ(menu_size_index("300%"), 0);
-  EXPECT_EQ(menu_size_index(""), 0);
-}
-
 struct ScaleCase {
   int size;
   float w, h, c;
