@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -11,13 +12,18 @@ namespace quillmere {
 
 using Sha1Digest = std::array<std::uint8_t, 20>;
 
-// Incremental hasher: reset / update (any number of times, any chunk sizes) / finish.
-// Whole 64-byte blocks are compressed straight from the caller's buffer, so hashing a
-// 16 MiB image neither copies nor allocates. The object is plain data and may be copied
-// to fork a hash that shares a common prefix.
+// Incremental hasher: reset / update (any number of times, any chunk sizes) / finish. OpenSSL's
+// libcrypto does the hashing (with the CPU's SHA instructions where it has them: a 16 MiB image is
+// hashed before the first frame), straight from the caller's buffer. A copy forks a hash that
+// shares a common prefix.
 class Sha1 {
  public:
-  Sha1() { reset(); }
+  Sha1();
+  Sha1(const Sha1& other);
+  Sha1& operator=(const Sha1& other);
+  Sha1(Sha1&&) noexcept = default;
+  Sha1& operator=(Sha1&&) noexcept = default;
+  ~Sha1();
 
   void reset();
   void update(std::span<const std::uint8_t> bytes);
@@ -25,10 +31,10 @@ class Sha1 {
   Sha1Digest finish();
 
  private:
-  std::array<std::uint32_t, 5> state_{};
-  std::array<std::uint8_t, 64> pending_{};
-  std::size_t pending_size_ = 0;
-  std::uint64_t total_size_ = 0;
+  struct ContextFree {
+    void operator()(void* context) const;
+  };
+  std::unique_ptr<void, ContextFree> context_;  // an EVP_MD_CTX, kept out of this header
 };
 
 Sha1Digest sha1(std::span<const std::uint8_t> bytes);

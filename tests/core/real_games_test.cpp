@@ -90,13 +90,16 @@ TEST_P(RealGame, PlaysAsBeforeFrameByFrame) {
   EXPECT_EQ(now.snapshot, before.snapshot) << name << ": the machine's state after the last frame differs";
 }
 
+// Test names may not hold '-'.
+std::string test_name(const ::testing::TestParamInfo<const char*>& game) {
+  std::string name = game.param;
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Games, RealGame,
                          ::testing::Values("hat-chooses-the-wizard", "skyland", "butano-fighter", "voxelburg"),
-                         [](const auto& info) {
-                           std::string name = info.param;
-                           std::replace(name.begin(), name.end(), '-', '_');
-                           return name;
-                         });
+                         test_name);
 
 }  // namespace
 }  // namespace quillmere
