@@ -1,5 +1,6 @@
 #include "update/release.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -128,6 +129,16 @@ std::string release_download_prefix() {
 std::string latest_release_page() {
   return std::string("https://") + build::github_web_host + "/" + build::github_owner + "/" + build::github_repository +
          "/releases/latest";
+}
+
+bool opens_in_browser(std::string_view url) {
+  const std::string pages =
+      std::string("https://") + build::github_web_host + "/" + build::github_owner + "/" + build::github_repository;
+  if (url != pages && !starts_with(url, pages + "/")) return false;
+  // The browser is handed the text as it stands: nothing that could end or escape it.
+  return std::none_of(url.begin(), url.end(), [](char c) {
+    return static_cast<unsigned char>(c) <= ' ' || c == 0x7f || c == '\\' || c == '"';
+  });
 }
 
 Endpoint choose_endpoint(const char* override_url) {

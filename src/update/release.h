@@ -60,5 +60,8 @@ std::string official_api_url();
 // Where the project's release downloads live, and its page of the latest release.
 std::string release_download_prefix();
 std::string latest_release_page();
+// Whether the Updates page opens `url` in the browser: only https addresses on the repository's own
+// pages. A release names its page itself, and anything else it names is shown as text.
+bool opens_in_browser(std::string_view url);
 
 }  // namespace quillmere::update

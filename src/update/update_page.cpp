@@ -53,9 +53,15 @@ bool in_progress(const UpdateStatus& s) {
 
 bool installable(const UpdateStatus& s) { return s.can_install_here && !s.download_name.empty() && s.message.empty(); }
 
-void open_release_page(const UpdateStatus& s) {
+// The release's page as a button that opens it, or, when the release names a page anywhere but the
+// repository's own, as text the player can read and copy.
+void release_page_button(const UpdateStatus& s, const char* label) {
   const std::string url = s.release_page.empty() ? latest_release_page() : s.release_page;
-  SDL_OpenURL(url.c_str());
+  if (!opens_in_browser(url)) {
+    menu_note(("Release page (not opened here): " + url).c_str());
+    return;
+  }
+  if (theme_button(label, button_size(label), ButtonStyle::secondary)) SDL_OpenURL(url.c_str());
 }
 
 std::string megabytes(double bytes) {
@@ -175,7 +181,7 @@ void update_panel(Updater& updater, Config& config, bool in_popup) {
       }
       const char* page_label = installable(s) ? "View on GitHub" : "Open the download page";
       if (installable(s)) same_line_if_fits(auto_width(page_label).x);
-      if (theme_button(page_label, auto_width(page_label), ButtonStyle::secondary)) open_release_page(s);
+      release_page_button(s, page_label);
       if (read_setting(config, settings::updates_skip) == s.latest_version) {
         ImGui::SameLine();  // a note wraps by itself
         char text[256];
@@ -205,8 +211,7 @@ void update_panel(Updater& updater, Config& config, bool in_popup) {
       }
       if (in_progress(s)) {
         same_line_if_fits(auto_width("Open the download page").x);
-        if (theme_button("Open the download page", auto_width("Open the download page"), ButtonStyle::secondary))
-          open_release_page(s);
+        release_page_button(s, "Open the download page");
       }
       break;
     default: break;

@@ -149,6 +149,31 @@ TEST(ReadRelease, ServerTextIsCleanedAndBounded) {
   EXPECT_EQ(read_release(long_body).release.body.size(), 20003u);
 }
 
+// A compromised release, or a test server, can name any address as its page; only the
+// repository's own pages are handed to the browser.
+TEST(ReleasePage, OnlyTheRepositorysOwnHttpsPagesOpen) {
+  const std::string pages = latest_release_page().substr(0, latest_release_page().size() - 16);
+  ASSERT_EQ(pages + "/releases/latest", latest_release_page());
+  struct Case {
+    std::string url;
+    bool opens;
+  };
+  const Case cases[] = {
+      {latest_release_page(), true},
+      {pages + "/releases/tag/v1.8.0", true},
+      {pages, true},
+      {"file:///etc/passwd", false},
+      {"http" + pages.substr(5) + "/releases/latest", false},  // not https
+      {pages + "-fork/releases/latest", false},                // another repository
+      {pages + "@example.org/", false},
+      {"https://example.org/" + pages, false},
+      {pages + "/releases/tag/v1 --new-window", false},
+      {pages + "/\"x", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(opens_in_browser(c.url), c.opens) << c.url;
+}
+
 TEST(Endpoint, OverridesOnlyForHttpsOrTheLoopbackHost) {
   EXPECT_TRUE(choose_endpoint(nullptr).official);
   EXPECT_EQ(choose_endpoint(nullptr).api_url, official_api_url());
