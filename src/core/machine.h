@@ -255,6 +255,9 @@ struct Machine {
   // Restores a blob from save_snapshot, all or nothing: on failure the machine is left exactly as it
   // was. Converts between the built-in and a real BIOS where the saved moment allows it.
   SnapshotLoad load_snapshot(std::span<const u8> blob);
+  // Whether load_snapshot would take the blob, leaving this machine as it is (an import is tried
+  // before it is accepted).
+  SnapshotLoad check_snapshot(std::span<const u8> blob) const;
 };
 
 }  // namespace quillmere

@@ -184,7 +184,11 @@ bool GameSession::import_slot(int slot, const std::filesystem::path& source) {
   slot = clamp_slot(slot);
   StateSlots* state_slots = slots();
   if (!state_slots) return false;
-  const StatusLine line = import_state_from(*state_slots, slot, source);
+  // The snapshot is tried on the game, or, behind the launcher, on a machine made as the game's is.
+  std::unique_ptr<Machine> scratch;
+  std::string ignored;
+  if (!game_) scratch = create_machine(false, ignored);
+  const StatusLine line = import_state_from(*state_slots, slot, source, game_ ? *game_ : *scratch);
   set_status(line.text, line.error);
   return !line.error;
 }

@@ -12,9 +12,9 @@ StatusLine export_state_to(StateSlots& slots, int slot, const std::filesystem::p
   return {"Exported Slot " + std::to_string(slot) + ".", false};
 }
 
-StatusLine import_state_from(StateSlots& slots, int slot, const std::filesystem::path& source) {
+StatusLine import_state_from(StateSlots& slots, int slot, const std::filesystem::path& source, const Machine& trial) {
   std::string message;
-  if (!slots.import_slot(slot, source, &message)) return {message, true};
+  if (!slots.import_slot(slot, source, trial, &message)) return {message, true};
   return {"Imported into Slot " + std::to_string(slot) + ".", false};
 }
 

@@ -9,10 +9,11 @@
 namespace quillmere {
 
 class StateSlots;
+struct Machine;
 
 // "Exported Slot N." or why not.
 StatusLine export_state_to(StateSlots& slots, int slot, const std::filesystem::path& destination);
 // "Imported into Slot N." or why not; a refused file leaves the slot as it was.
-StatusLine import_state_from(StateSlots& slots, int slot, const std::filesystem::path& source);
+StatusLine import_state_from(StateSlots& slots, int slot, const std::filesystem::path& source, const Machine& trial);
 
 }  // namespace quillmere

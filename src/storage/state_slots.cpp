@@ -266,7 +266,8 @@ bool StateSlots::export_slot(int slot, std::filesystem::path destination, std::s
   return true;
 }
 
-bool StateSlots::import_slot(int slot, const std::filesystem::path& source, std::string* message) {
+bool StateSlots::import_slot(int slot, const std::filesystem::path& source, const Machine& trial,
+                             std::string* message) {
   slot = clamp_slot(slot);
   // Whatever follows the snapshot is ignored by the format, so it is neither read nor kept.
   const FileRead read = read_regular_file(source, state_file_limit, WhenLarger::read_start);
@@ -274,6 +275,9 @@ bool StateSlots::import_slot(int slot, const std::filesystem::path& source, std:
   StateFile file;
   if (!parse_state_file(read.bytes, true, file, message)) return false;
   if (file.rom_sha1 != rom_sha1_) return set_message(message, different_rom);
+  // A file can hold together as a state file and still carry a snapshot no load would take.
+  if (const SnapshotLoad tried = trial.check_snapshot(file.snapshot); !tried.ok)
+    return set_message(message, tried.message);
   const std::filesystem::path path = slot_path(slot, ".qmst");
   forget_automatic(slot);
   keep_backup(path, slot_path(slot, ".bak"));

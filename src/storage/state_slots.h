@@ -50,7 +50,9 @@ class StateSlots {
   bool rename_slot(int slot, const std::string& label, std::string* message);
   bool delete_slot(int slot, std::string* message);
   bool export_slot(int slot, std::filesystem::path destination, std::string* message);
-  bool import_slot(int slot, const std::filesystem::path& source, std::string* message);
+  // Copies a state file of this ROM into the slot once its snapshot would load into `trial` (the
+  // game, or a machine made like it), which is left as it is.
+  bool import_slot(int slot, const std::filesystem::path& source, const Machine& trial, std::string* message);
 
   std::filesystem::path slot_path(int slot, const char* extension) const;
   bool slot_has_file(int slot) const;

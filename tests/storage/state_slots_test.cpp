@@ -4,6 +4,7 @@
 
 #include "base/file_io.h"
 #include "bounded_run.h"
+#include "core/snapshot/snapshot.h"
 #include "storage/battery_transfer.h"
 #include "support/failing_writes.h"
 #include "support/temp_folder.h"
@@ -178,18 +179,59 @@ TEST_F(Slots, ExportAndImport) {
 
   ASSERT_TRUE(slots.save_slot(6, *machine, nullptr, "replaced"));
   const Bytes replaced = *read_file(states / "slot-6.qmst");
-  ASSERT_TRUE(slots.import_slot(6, folder / "out.qmst", &message)) << message;
+  ASSERT_TRUE(slots.import_slot(6, folder / "out.qmst", *machine, &message)) << message;
   EXPECT_EQ(slots.slot_info(6).label, "shared");
   EXPECT_EQ(read_file(states / "slot-6.bak"), replaced);
   EXPECT_TRUE(std::filesystem::exists(states / "slot-6.png"));
 
-  EXPECT_FALSE(slots.import_slot(7, folder / "missing.qmst", &message));
+  EXPECT_FALSE(slots.import_slot(7, folder / "missing.qmst", *machine, &message));
   EXPECT_EQ(message, "Could not read " + (folder / "missing.qmst").string());
   std::vector<std::uint16_t> picture(thumbnail_pixels);
   ASSERT_TRUE(write_file_atomic(folder / "foreign.qmst", build_state_file(other_sha, 1, 1, "", picture, Bytes(4))));
-  EXPECT_FALSE(slots.import_slot(6, folder / "foreign.qmst", &message));
+  EXPECT_FALSE(slots.import_slot(6, folder / "foreign.qmst", *machine, &message));
   EXPECT_EQ(message, "That save state was made with a different ROM.");
   EXPECT_EQ(slots.slot_info(6).label, "shared") << "a refused import leaves the slot alone";
+}
+
+// Files that hold together as state files of this ROM but carry a snapshot no load would take are
+// refused on import with the load's own message, and the slot keeps what it had.
+TEST_F(Slots, AnImportIsTriedBeforeItIsTaken) {
+  StateSlots slots = make();
+  ASSERT_TRUE(slots.save_slot(2, *machine, nullptr, "kept"));
+  const Bytes good = machine->save_snapshot();
+  const auto changed = [&](std::size_t at, std::uint8_t value) {
+    Bytes snapshot = good;
+    snapshot[at] = value;
+    return snapshot;
+  };
+  Bytes longer = good;
+  longer.push_back(0);
+  struct Case {
+    const char* name;
+    Bytes snapshot;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"empty", {}, snapshot_truncated},
+      {"magic only", Bytes(good.begin(), good.begin() + 8), snapshot_other_version},
+      {"another program's", changed(0, std::uint8_t(good[0] ^ 0xFF)), snapshot_not_ours},
+      {"another version", changed(8, std::uint8_t(good[8] + 1)), snapshot_other_version},
+      {"another build", changed(12, std::uint8_t(good[12] + 1)), snapshot_other_build},
+      {"cut short", Bytes(good.begin(), good.end() - 100), snapshot_truncated},
+      {"longer", longer, snapshot_extra_data},
+  };
+  const std::vector<std::uint16_t> picture(thumbnail_pixels);
+  const Bytes kept = *read_file(states / "slot-2.qmst");
+  for (const Case& c : cases) {
+    ASSERT_TRUE(write_file_atomic(folder / "made.qmst", build_state_file(sha, 1, 1, "", picture, c.snapshot)));
+    std::string message;
+    EXPECT_FALSE(slots.import_slot(2, folder / "made.qmst", *machine, &message)) << c.name;
+    EXPECT_EQ(message, c.message) << c.name;
+    EXPECT_EQ(read_file(states / "slot-2.qmst"), kept) << c.name;
+  }
+  ASSERT_TRUE(write_file_atomic(folder / "made.qmst", build_state_file(sha, 1, 1, "", picture, good)));
+  std::string message;
+  EXPECT_TRUE(slots.import_slot(2, folder / "made.qmst", *machine, &message)) << message;
 }
 
 // The format ignores what follows the snapshot. An import keeps only the state's own bytes, and
@@ -206,7 +248,8 @@ TEST_F(Slots, TrailingBytesAreNeitherReadNorKept) {
     StateSlots fresh = make();
     std::string message;
     return fresh.slot_info(2).usable() && fresh.slot_info(2).label == "tailed" &&
-           fresh.import_slot(3, folder / "tailed.qmst", &message) && read_file(states / "slot-3.qmst") == state;
+           fresh.import_slot(3, folder / "tailed.qmst", *machine, &message) &&
+           read_file(states / "slot-3.qmst") == state;
   };
   EXPECT_EQ(test::run_bounded(check, rlim_t(512) << 20), 0);
 }

@@ -177,7 +177,8 @@ TEST(StateTransfer, ImportAndExportThroughTheDialogAnswers) {
   const std::string sha(40, 'a'), other_sha(40, 'b');
   StateSlots slots(folder / "states", sha, folder / "game.sav");
   const std::vector<std::uint16_t> picture(thumbnail_pixels, 0x1F);
-  const Bytes snapshot(64, 7);
+  const auto machine = test::idle_machine();
+  const Bytes snapshot = machine->save_snapshot();
   write_file_atomic(folder / "ours.qmst", build_state_file(sha, 1000, 60, "Cave", picture, snapshot));
   write_file_atomic(folder / "theirs.qmst", build_state_file(other_sha, 1000, 60, "", picture, snapshot));
 
@@ -185,10 +186,12 @@ TEST(StateTransfer, ImportAndExportThroughTheDialogAnswers) {
   FileDialogs dialogs;
   std::vector<StatusLine> results;
   std::thread([&] {
-    dialogs.post_answer([&](const std::filesystem::path& p) { results.push_back(import_state_from(slots, 3, p)); },
-                        folder / "ours.qmst");
-    dialogs.post_answer([&](const std::filesystem::path& p) { results.push_back(import_state_from(slots, 3, p)); },
-                        folder / "theirs.qmst");
+    dialogs.post_answer(
+        [&](const std::filesystem::path& p) { results.push_back(import_state_from(slots, 3, p, *machine)); },
+        folder / "ours.qmst");
+    dialogs.post_answer(
+        [&](const std::filesystem::path& p) { results.push_back(import_state_from(slots, 3, p, *machine)); },
+        folder / "theirs.qmst");
     dialogs.post_answer([&](const std::filesystem::path& p) { results.push_back(export_state_to(slots, 3, p)); },
                         folder / "out.qmst");
     dialogs.post_answer([&](const std::filesystem::path& p) { results.push_back(export_state_to(slots, 4, p)); },

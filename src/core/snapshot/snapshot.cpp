@@ -341,7 +341,10 @@ void Machine::save_snapshot_into(std::vector<u8>& blob) const {
   walk_state(w, *this);
 }
 
-SnapshotLoad Machine::load_snapshot(std::span<const u8> blob) {
+namespace {
+
+// Reads a blob for `target` into a scratch machine, as far as a load goes before it commits.
+SnapshotLoad read_snapshot(const Machine& target, std::span<const u8> blob, std::unique_ptr<Machine>& scratch) {
   auto fail = [](const char* message) { return SnapshotLoad{false, message}; };
   if (blob.size() < sizeof snapshot_magic) return fail(snapshot_truncated);
   if (!std::equal(std::begin(snapshot_magic), std::end(snapshot_magic), blob.begin())) return fail(snapshot_not_ours);
@@ -352,17 +355,29 @@ SnapshotLoad Machine::load_snapshot(std::span<const u8> blob) {
   if (blob.size() < 17) return fail(snapshot_truncated);
   const bool saved_on_real_bios = blob[16] != 0;
 
-  std::unique_ptr<Machine> scratch = Machine::create({}, {});
+  scratch = Machine::create({}, {});
   BlobReader r(blob.subspan(17), tag == snapshot_old_build_tag);
   walk_state(r, *scratch);
   if (r.truncated) return fail(snapshot_truncated);
   if (r.remaining() != 0) return fail(snapshot_extra_data);
-  if (saved_on_real_bios != bios_installed && !convert_bios_setting(*scratch, saved_on_real_bios, rom))
+  if (saved_on_real_bios != target.bios_installed && !convert_bios_setting(*scratch, saved_on_real_bios, target.rom))
     return fail(snapshot_bios_moment);
   keep_in_range(*scratch);
-
-  commit(*this, *scratch);
   return {true, {}};
+}
+
+}  // namespace
+
+SnapshotLoad Machine::load_snapshot(std::span<const u8> blob) {
+  std::unique_ptr<Machine> scratch;
+  SnapshotLoad read = read_snapshot(*this, blob, scratch);
+  if (read.ok) commit(*this, *scratch);
+  return read;
+}
+
+SnapshotLoad Machine::check_snapshot(std::span<const u8> blob) const {
+  std::unique_ptr<Machine> scratch;
+  return read_snapshot(*this, blob, scratch);
 }
 
 }  // namespace quillmere
