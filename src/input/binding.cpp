@@ -375,6 +375,20 @@ bool any_input_key_stored(const SettingsIO& io) {
   return false;
 }
 
+std::optional<GbaButton> button_using(const BindingSet& set, const InputElement& element) {
+  for (int b = 0; b < gba_button_count; ++b)
+    if (std::find(set.buttons[b].begin(), set.buttons[b].end(), element) != set.buttons[b].end())
+      return static_cast<GbaButton>(b);
+  return std::nullopt;
+}
+
+int drop_hotkeys_on_game_buttons(BindingSet& set) {
+  int dropped = 0;
+  for (auto& list : set.hotkeys)
+    dropped += int(std::erase_if(list, [&](const Chord& c) { return c.size() == 1 && button_using(set, c.front()); }));
+  return dropped;
+}
+
 BindingSet load_bindings(const SettingsIO& io) {
   // Nothing is written here: a missing key means its default, so defaults never go to the file.
   BindingSet set = default_bindings();
@@ -394,6 +408,7 @@ BindingSet load_bindings(const SettingsIO& io) {
       std::clamp(parse_int(io.get(settings::turbo_rate.key, ""), turbo_rate_default), turbo_rate_min, turbo_rate_max);
   const std::string turbo_buttons = io.get(settings::turbo_buttons.key, missing);
   if (turbo_buttons != missing) set.turbo_buttons = parse_turbo_buttons(turbo_buttons);
+  drop_hotkeys_on_game_buttons(set);
   return set;
 }
 

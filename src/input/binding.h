@@ -118,8 +118,14 @@ std::vector<Chord> parse_hotkey_list(std::string_view text);
 std::string format_turbo_buttons(std::uint16_t mask);
 std::uint16_t parse_turbo_buttons(std::string_view text);
 
-// Reads every input key over the defaults. On the first start (no input key stored yet) the
-// defaults are written once.
+// The GBA button that `element` presses, if any.
+std::optional<GbaButton> button_using(const BindingSet& set, const InputElement& element);
+// One press never both moves the game and fires a hotkey: a hotkey alternative that is a lone
+// element a GBA button also uses is dropped (the button keeps it). Returns how many were dropped.
+int drop_hotkeys_on_game_buttons(BindingSet& set);
+
+// Reads every input key over the defaults (dropping hotkeys on game buttons). On the first start (no input key stored
+// yet) the defaults are written once.
 BindingSet load_bindings(const SettingsIO& io);
 void save_bindings(const SettingsIO& io, const BindingSet& set);
 bool any_input_key_stored(const SettingsIO& io);

@@ -51,6 +51,7 @@ void InputSystem::start_remap_button(GbaButton button, CaptureClass cls) {
   const auto step = std::find(remap_order.begin(), remap_order.end(), button) - remap_order.begin();
   remap_step_ = static_cast<int>(step);
   remap_single_ = true;
+  moved_.clear();
   capture_class_ = cls;
   arm_axes();
 }
@@ -59,6 +60,7 @@ void InputSystem::start_rebind_all() {
   end_capture();
   remap_step_ = 0;
   remap_single_ = false;
+  moved_.clear();
   capture_class_ = CaptureClass::any;
   notice_ = "Rebinding controls. Esc keeps the current binding.";
   arm_axes();
@@ -73,6 +75,7 @@ void InputSystem::start_capture_hotkey(HotkeyAction action, CaptureClass cls) {
 
 void InputSystem::cancel_remap() {
   remap_step_ = -1;
+  moved_.clear();
   end_capture();
   set_ = load_bindings(io_);
   notice_ = "Remap cancelled";
@@ -195,9 +198,16 @@ bool InputSystem::capture_button_event(const SDL_Event& event) {
 
 void InputSystem::capture_for_button(const InputElement& element) {
   if (!class_matches(capture_class_, element)) return;
-  for (auto& list : set_.buttons) std::erase(list, element);
-  for (auto& list : set_.hotkeys) std::erase(list, Chord{element});
-  auto& target = set_.of(remap_order[static_cast<std::size_t>(remap_step_)]);
+  const GbaButton button = remap_order[static_cast<std::size_t>(remap_step_)];
+  // An element has one job: whatever else used it loses it, and the notice says so.
+  const std::string name = element_text(element, first_gamepad_type());
+  for (int b = 0; b < gba_button_count; ++b)
+    if (static_cast<GbaButton>(b) != button && std::erase(set_.buttons[b], element))
+      moved_.push_back(name + " no longer presses " + button_name(static_cast<GbaButton>(b)));
+  for (int a = 0; a < hotkey_action_count; ++a)
+    if (std::erase(set_.hotkeys[a], Chord{element}))
+      moved_.push_back(name + " no longer does " + action_display_name(static_cast<HotkeyAction>(a)));
+  auto& target = set_.of(button);
   const CaptureClass cls = element_class(element);
   std::erase_if(target, [cls](const InputElement& e) { return element_class(e) == cls; });
   target.insert(target.begin(), element);
@@ -209,7 +219,11 @@ void InputSystem::capture_for_button(const InputElement& element) {
 void InputSystem::advance_remap() {
   if (remap_single_ || remap_step_ + 1 >= static_cast<int>(remap_order.size())) {
     remap_step_ = -1;
-    save_and_notify("Controls saved");
+    std::string notice = "Controls saved";
+    for (std::size_t i = 0; i < moved_.size(); ++i) notice += (i == 0 ? ": " : "; ") + moved_[i];
+    if (!moved_.empty()) notice += ".";
+    moved_.clear();
+    save_and_notify(notice);
     return;
   }
   ++remap_step_;
@@ -260,12 +274,27 @@ bool InputSystem::capture_hotkey_event(const SDL_Event& event) {
 void InputSystem::commit_hotkey(const Chord& chord) {
   const auto action = static_cast<HotkeyAction>(capture_action_);
   end_capture();
-  for (auto& list : set_.hotkeys) std::erase(list, chord);
+  // A lone key or button that plays the game stays the game's: one press never does both.
+  if (chord.size() == 1) {
+    if (const std::optional<GbaButton> button = button_using(set_, chord.front())) {
+      const std::string name = element_text(chord.front(), first_gamepad_type());
+      notice_ = name + " presses " + button_name(*button) + " in the game, so it was not made " +
+                action_display_name(action) + ". Choose another, or give " + button_name(*button) +
+                " another binding first.";
+      return;
+    }
+  }
+  std::string taken;
+  for (int a = 0; a < hotkey_action_count; ++a) {
+    if (static_cast<HotkeyAction>(a) == action || !std::erase(set_.hotkeys[a], chord)) continue;
+    taken += std::string(taken.empty() ? " (no longer " : ", ") + action_display_name(static_cast<HotkeyAction>(a));
+  }
   auto& target = set_.of(action);
   const CaptureClass cls = element_class(chord.front());
   std::erase_if(target, [cls](const Chord& c) { return c.empty() || element_class(c.front()) == cls; });
   target.insert(target.begin(), chord);
-  save_and_notify(std::string(action_display_name(action)) + ": " + hotkey_text(action, column_all));
+  save_and_notify(std::string(action_display_name(action)) + ": " + hotkey_text(action, column_all) +
+                  (taken.empty() ? "" : taken + ")"));
 }
 
 }  // namespace quillmere

@@ -151,6 +151,7 @@ class InputSystem {
   int capture_action_ = -1;  // HotkeyAction being captured, -1 = none
   CaptureClass capture_class_ = CaptureClass::any;
   Chord pending_chord_;
+  std::vector<std::string> moved_;  // what a button capture took from other buttons and hotkeys
   SDL_JoystickID pending_chord_device_ = 0;
   std::array<bool, SDL_GAMEPAD_AXIS_COUNT> pad_axis_armed_{};
   std::array<bool, 32> raw_axis_armed_{};

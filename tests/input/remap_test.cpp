@@ -19,7 +19,7 @@ TEST_F(InputTest, CapturingAKeyMovesItFromTheOtherButton) {
   EXPECT_EQ(input->bindings().of(GbaButton::B).front(), key(SDL_SCANCODE_X));
   EXPECT_EQ(input->bindings().of(GbaButton::B).size(), 3u);  // Z replaced, the pad buttons kept
   EXPECT_EQ(input->button_text(GbaButton::A, column_keyboard), "None");
-  EXPECT_EQ(input->take_notice(), "Controls saved");
+  EXPECT_EQ(input->take_notice(), "Controls saved: X no longer presses A.");
   EXPECT_EQ(settings.values->at("input.B"), "key:X | pad:b | pad:x");
 }
 
@@ -103,11 +103,65 @@ TEST_F(InputTest, ACapturedChordReplacesTheControllerShortcut) {
   EXPECT_EQ(input->bindings().of(HotkeyAction::load_state), expected);
   // The same chord left save_state, which keeps its key.
   EXPECT_EQ(input->bindings().of(HotkeyAction::save_state), std::vector<Chord>{{key(SDL_SCANCODE_PAGEUP)}});
-  EXPECT_EQ(input->take_notice(),
-            "Load state: " + input->hotkey_text(HotkeyAction::load_state, column_controller) + ", Page Down");
+  EXPECT_EQ(input->take_notice(), "Load state: " + input->hotkey_text(HotkeyAction::load_state, column_controller) +
+                                      ", Page Down (no longer Save state)");
   EXPECT_EQ(settings.values->at("input.hotkey.load_state"), "pad:back+pad:rightshoulder | key:PageDown");
   // The chord's buttons stay out of the game until released.
   EXPECT_EQ(input->gba_mask() & key_bit(GbaButton::Select), 0);
+  EXPECT_EQ(fired, "");
+}
+
+// A key has one job. A hotkey never takes a key the game uses (the hero would walk and fast forward
+// latch on); it takes a key from another hotkey, and a game button takes one from a hotkey, saying so.
+TEST_F(InputTest, ClashingBindingsAreRefusedOrMovedWithANotice) {
+  const BindingSet before = input->bindings();
+  input->start_capture_hotkey(HotkeyAction::fast_forward_toggle, CaptureClass::any);
+  key_event(SDL_SCANCODE_RIGHT, true);
+  EXPECT_FALSE(input->remapping());
+  EXPECT_EQ(input->take_notice(),
+            "Right Arrow presses Right in the game, so it was not made Fast forward (toggle). Choose another, or give "
+            "Right another binding first.");
+  EXPECT_EQ(input->bindings(), before);
+  EXPECT_EQ(settings.values->count("input.hotkey.fast_forward_toggle"), 0u) << "nothing stored";
+  key_event(SDL_SCANCODE_RIGHT, false);
+
+  auto gamepad = plug();
+  input->start_capture_hotkey(HotkeyAction::fast_forward_toggle, CaptureClass::controller);
+  gamepad->button(SDL_GAMEPAD_BUTTON_SOUTH, true);  // A, on its own
+  pump();
+  gamepad->button(SDL_GAMEPAD_BUTTON_SOUTH, false);
+  pump();
+  EXPECT_NE(input->take_notice().find("presses A in the game, so it was not made Fast forward (toggle)."),
+            std::string::npos);
+  EXPECT_EQ(input->bindings(), before);
+
+  input->start_capture_hotkey(HotkeyAction::save_state, CaptureClass::keyboard);
+  key_event(SDL_SCANCODE_PAGEDOWN, true);
+  EXPECT_EQ(input->take_notice(),
+            "Save state: " + input->hotkey_text(HotkeyAction::save_state, column_all) + " (no longer Load state)");
+  EXPECT_EQ(input->hotkey_text(HotkeyAction::save_state, column_keyboard), "Page Down");
+  EXPECT_EQ(input->hotkey_text(HotkeyAction::load_state, column_keyboard), "None");
+  key_event(SDL_SCANCODE_PAGEDOWN, false);
+
+  input->start_remap_button(GbaButton::L, CaptureClass::keyboard);
+  key_event(SDL_SCANCODE_PAGEDOWN, true);
+  EXPECT_EQ(input->take_notice(), "Controls saved: Page Down no longer does Save state.");
+  EXPECT_EQ(input->hotkey_text(HotkeyAction::save_state, column_keyboard), "None");
+  EXPECT_EQ(input->button_text(GbaButton::L, column_keyboard), "Page Down");
+}
+
+// A settings file that binds a game key to a hotkey as well (edited by hand, or from an older
+// version): the game keeps the key, and the press never fires the hotkey.
+TEST_F(InputTest, AStoredHotkeyOnAGameKeyIsDropped) {
+  (*settings.values)["input.hotkey.fast_forward_toggle"] = "key:Right | key:T";
+  (*settings.values)["input.hotkey.save_state"] = "key:X";
+  input->reload();
+  EXPECT_EQ(input->bindings().of(HotkeyAction::fast_forward_toggle), std::vector<Chord>{{key(SDL_SCANCODE_T)}});
+  EXPECT_TRUE(input->bindings().of(HotkeyAction::save_state).empty());
+  key_event(SDL_SCANCODE_RIGHT, true);
+  key_event(SDL_SCANCODE_X, true);
+  EXPECT_EQ(input->gba_mask(), key_bit(GbaButton::Right) | key_bit(GbaButton::A));
+  EXPECT_FALSE(input->fast_forward_toggled());
   EXPECT_EQ(fired, "");
 }
 
@@ -143,12 +197,13 @@ TEST_F(InputTest, APadLostInTheMiddleOfAChordLeavesNothingStuck) {
   first->detach();
   pump();
   EXPECT_TRUE(input->remapping());  // still waiting, and can be finished from the other pad
-  second->button(SDL_GAMEPAD_BUTTON_NORTH, true);
+  // A button the game does not use (fast forward gives it up): a lone game button is never taken.
+  second->button(SDL_GAMEPAD_BUTTON_RIGHT_STICK, true);
   pump();
-  second->button(SDL_GAMEPAD_BUTTON_NORTH, false);
+  second->button(SDL_GAMEPAD_BUTTON_RIGHT_STICK, false);
   pump();
   EXPECT_FALSE(input->remapping());
-  EXPECT_EQ(input->bindings().of(HotkeyAction::slot_next).front(), Chord{pad(SDL_GAMEPAD_BUTTON_NORTH)});
+  EXPECT_EQ(input->bindings().of(HotkeyAction::slot_next).front(), Chord{pad(SDL_GAMEPAD_BUTTON_RIGHT_STICK)});
   EXPECT_EQ(input->gba_mask(), 0);
 }
 
