@@ -20,7 +20,7 @@ tests="core/core_tests session/run_ahead_tests session/session_tests app/app_pla
        storage/storage_tests standin/standin_tests input/input_tests ui/ui_tests ui/ui_menu_tests ui/ui_save_pages_tests
        app/present_tests app/app_rules_tests net/net_tests update/update_tests update/update_page_tests
        achievements/achievements_tests platform/platform_tests stack/stack_tests"
-fuzz_targets="snapshot_fuzz state_file_fuzz battery_save_fuzz settings_fuzz release_fuzz checksums_fuzz
+fuzz_targets="snapshot_fuzz state_file_fuzz battery_save_fuzz settings_fuzz release_fuzz checksums_fuzz signature_fuzz
               achievements_fuzz"
 
 bash "$top/scripts/bootstrap.sh"

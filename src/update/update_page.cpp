@@ -245,6 +245,10 @@ void updates_tab(Updater& updater, Config& config) {
   menu_note(
       "Quillmere asks GitHub whether a newer version is out. Nothing about you, your game or your saves is sent, "
       "and nothing installs without your OK.");
+  if (!s.checks_signatures)
+    menu_note(
+        "This build of Quillmere doesn't check the developers' signature on updates, only their SHA-256 "
+        "checksums.");
   end_section();
 }
 

@@ -16,6 +16,7 @@ namespace {
 // Real replies are a few kilobytes (the release) and a few lines (the checksums).
 constexpr std::uint64_t release_reply_limit = std::uint64_t(1) << 20;
 constexpr std::uint64_t checksum_file_limit = std::uint64_t(64) << 10;
+constexpr std::uint64_t signature_file_limit = std::uint64_t(4) << 10;  // one line of about a hundred bytes
 
 // Every change under the lock counts, so a poller can tell that something moved.
 void changed(Shared& s) { ++s.status.change_count; }
@@ -91,17 +92,20 @@ void apply_release(Shared& s, const Release& release) {
   const bool newer = !release.draft && !release.prerelease && compare_versions(latest, current) > 0;
   const ReleaseAsset* download = choose_download(release);
   const ReleaseAsset* sums = find_asset(release, checksum_file_name);
+  const ReleaseAsset* signature = find_asset(release, signature_file_name);
   std::string unexpected;
   if (s.endpoint.official) {
     const std::string prefix = release_download_prefix();
     if (download && !starts_with(download->url, prefix)) unexpected = download->url;
     if (sums && !starts_with(sums->url, prefix)) unexpected = sums->url;
+    if (signature && !s.keys.empty() && !starts_with(signature->url, prefix)) unexpected = signature->url;
   }
 
   std::lock_guard lock(s.mutex);
   s.download_url = download ? download->url : "";
   s.published_sha256 = download ? download->sha256 : "";
   s.checksum_url = sums ? sums->url : "";
+  s.signature_url = signature ? signature->url : "";
   UpdateStatus& st = s.status;
   st.latest_version = version_text(latest);
   st.release_notes = release.body;
@@ -116,20 +120,24 @@ void apply_release(Shared& s, const Release& release) {
     else if (!sums) st.message = "This release has no checksum file, so it can't be installed automatically.";
     else if (!unexpected.empty())
       st.message = "This release's download is hosted somewhere unexpected, so it won't be installed automatically.";
+    else if (!signature && !s.keys.empty()) st.message = not_signed_by_us;
   }
   changed(s);
 }
 
 void run_download(Shared& s) {
-  std::string name, url, sums_url, published;
+  std::string name, url, sums_url, signature_url, published;
   std::uint64_t size = 0;
   InstallTarget target;
+  std::vector<UpdateKey> keys;
   http::DownloadOptions options;
   {
     std::lock_guard lock(s.mutex);
     name = s.status.download_name;
     url = s.download_url;
     sums_url = s.checksum_url;
+    signature_url = s.signature_url;
+    keys = s.keys;
     published = s.published_sha256;
     size = s.status.download_size;
     target = s.target;
@@ -145,6 +153,15 @@ void run_download(Shared& s) {
   sums_options.max_bytes = checksum_file_limit;
   if (!http::fetch_text(sums_url, listing, sums_options, &error))
     return fail(s, "Couldn't download the checksums: " + error);
+  // No line of the checksum file counts before its signature does.
+  if (!keys.empty()) {
+    if (signature_url.empty()) return fail(s, not_signed_by_us);
+    std::string signature;
+    sums_options.max_bytes = signature_file_limit;
+    if (!http::fetch_text(signature_url, signature, sums_options, &error))
+      return fail(s, "Couldn't download the checksums: " + error);
+    if (!signed_by_one_of(keys, listing, signature)) return fail(s, not_signed_by_us);
+  }
   const std::string expected = checksum_for(listing, name);
   if (expected.empty())
     return fail(s, "The release's checksum file doesn't list " + name + ", so it won't be installed.");
@@ -197,16 +214,20 @@ void run_download(Shared& s) {
 }
 
 Updater::Updater(std::string current_version)
-    : Updater(std::move(current_version), examine_install_location(), std::getenv("QUILLMERE_UPDATE_URL")) {}
+    : Updater(std::move(current_version), examine_install_location(), std::getenv("QUILLMERE_UPDATE_URL"),
+              built_in_update_keys()) {}
 
-Updater::Updater(std::string current_version, InstallTarget target, const char* endpoint_override)
+Updater::Updater(std::string current_version, InstallTarget target, const char* endpoint_override,
+                 std::vector<UpdateKey> keys)
     : shared_(std::make_shared<Shared>()) {
   Shared& s = *shared_;
   s.status.current_version = std::move(current_version);
   s.status.can_install_here = target.ok;
   s.status.install_problem = target.problem;
+  s.status.checks_signatures = !keys.empty();
   s.target = std::move(target);
   s.endpoint = choose_endpoint(endpoint_override);
+  s.keys = std::move(keys);
 }
 
 Updater::~Updater() {

@@ -9,9 +9,11 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "update/install.h"
 #include "update/release.h"
+#include "update/signature.h"
 
 namespace quillmere {
 class Config;
@@ -44,6 +46,7 @@ struct UpdateStatus {
   bool can_install_here = false;
   std::string install_problem;
   std::uint64_t change_count = 0;
+  bool checks_signatures = false;  // the build carries keys: a release's checksums must be signed
 };
 
 struct Shared {
@@ -53,8 +56,10 @@ struct Shared {
   std::atomic<bool> busy{false};
   InstallTarget target;
   Endpoint endpoint;
+  std::vector<UpdateKey> keys;  // empty: signatures are not checked
   std::string download_url;
   std::string checksum_url;
+  std::string signature_url;
   std::string published_sha256;
 };
 
@@ -64,10 +69,12 @@ inline constexpr const char* checksum_mismatch =
 
 class Updater {
  public:
-  // Examines the running program's file and picks the endpoint (QUILLMERE_UPDATE_URL or GitHub).
+  // Examines the running program's file, picks the endpoint (QUILLMERE_UPDATE_URL or GitHub) and
+  // trusts the keys built into the program.
   explicit Updater(std::string current_version);
-  // For tests: an explicit program file and endpoint override.
-  Updater(std::string current_version, InstallTarget target, const char* endpoint_override);
+  // For tests: an explicit program file, endpoint override and trusted keys (none: no signature check).
+  Updater(std::string current_version, InstallTarget target, const char* endpoint_override,
+          std::vector<UpdateKey> keys = {});
   ~Updater();
   Updater(const Updater&) = delete;
   Updater& operator=(const Updater&) = delete;

@@ -14,9 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "release_server.h"
-#include "support/read_file.h"
-#include "update/updater.h"
+#include "updater_flow.h"
 
 namespace quillmere::update {
 namespace {
@@ -38,33 +36,6 @@ bool wait_until_none_runs(const fs::path& program) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
-
-class UpdaterFlow : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_NE(server().port(), 0) << "the release server did not start";
-    folder = fs::temp_directory_path() /
-             ("quillmere-updater-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    fs::create_directories(folder);
-    program = folder / "quillmere";
-    std::ofstream(program, std::ios::binary) << "\x7F"
-                                                "ELF the running version";
-    fs::permissions(program, fs::perms(0755), fs::perm_options::replace);
-  }
-  void TearDown() override { fs::remove_all(folder); }
-
-  std::unique_ptr<Updater> updater_for(const std::string& scenario) {
-    endpoint = release_url(scenario);
-    return std::make_unique<Updater>("1.7.1", examine_install_location(program), endpoint.c_str());
-  }
-  static UpdateStatus settle(Updater& u) {
-    for (int i = 0; i < 600 && u.busy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return u.snapshot();
-  }
-
-  fs::path folder, program;
-  std::string endpoint;
-};
 
 TEST_F(UpdaterFlow, AGoodReleaseIsVerifiedInstalledAndRelaunched) {
   auto u = updater_for("redirect");  // the description is reached through a redirect
