@@ -8,8 +8,7 @@
 #include "base/media_files.h"
 #include "build_version.h"
 #include "core/machine_view.h"
-#include "core/picture/widescreen.h"
-#include "core/sound/sound.h"
+#include "core/output_format.h"
 #include "input/imgui_gamepads.h"
 #include "rom/rom_check.h"
 #include "storage/settings_registry.h"
@@ -31,9 +30,9 @@
 namespace quillmere {
 namespace {
 
-constexpr int gba_width = 240;
-constexpr int gba_height = 160;
-constexpr int audio_rate = 32768;
+constexpr int gba_width = int(screen_width);
+constexpr int gba_height = int(screen_height);
+constexpr int audio_rate = int(sample_rate);
 constexpr double input_notice_seconds = 2.5;
 constexpr int running_report_frames = 60;
 

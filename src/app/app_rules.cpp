@@ -1,4 +1,5 @@
 #include "app/app_rules.h"
+#include "core/output_format.h"
 
 #include <algorithm>
 
@@ -7,7 +8,7 @@ WindowSize initial_window_size(int usable_width, int usable_height, int option_w
   WindowSize size;
   if (usable_width > 0 && usable_height > 0) {
     const int k = std::clamp(std::min(3 * usable_width / 960, 3 * usable_height / 640), 3, 12);
-    size = {240 * k, 160 * k};
+    size = {int(screen_width) * k, int(screen_height) * k};
   }
   if (option_width > 0) size.width = option_width;
   if (option_height > 0) size.height = option_height;

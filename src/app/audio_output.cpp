@@ -1,4 +1,5 @@
 #include "app/audio_output.h"
+#include "core/output_format.h"
 
 #include <SDL3/SDL_audio.h>
 #include <SDL3/SDL_timer.h>
@@ -9,7 +10,7 @@ namespace quillmere {
 
 namespace {
 
-constexpr double stream_frames_per_second = 32768.0;
+constexpr double stream_frames_per_second = sample_rate;
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "app/display_options.h"
 
+#include "core/output_format.h"
 #include "storage/settings_registry.h"
 
 #include <algorithm>
@@ -28,8 +29,8 @@ int aspect_width(AspectMode aspect) {
   double ratio = 1.5;
   if (aspect == AspectMode::ratio_16_10) ratio = 1.6;
   if (aspect == AspectMode::ratio_16_9) ratio = 1.7777777777777777;
-  const int width = 2 * static_cast<int>(std::lround(ratio * 160 * 0.5));
-  return std::clamp(width, 240, 284);
+  const int width = 2 * static_cast<int>(std::lround(ratio * screen_height * 0.5));
+  return std::clamp(width, int(screen_width), 284);
 }
 
 }  // namespace quillmere

@@ -2,6 +2,7 @@
 // choices in the order of their names in the settings registry.
 #pragma once
 
+#include "core/output_format.h"
 #include "storage/settings_registry.h"
 
 namespace quillmere {
@@ -29,6 +30,6 @@ DisplayOptions read_display_options(const Config& config);
 // Picture columns for an aspect: 240, 256 or 284 (square pixels, 160 rows).
 int aspect_width(AspectMode aspect);
 // Extra columns on each side of the GBA's 240 for that width: 0, 8 or 22.
-inline int aspect_margin(AspectMode aspect) { return (aspect_width(aspect) - 240) / 2; }
+inline int aspect_margin(AspectMode aspect) { return (aspect_width(aspect) - int(screen_width)) / 2; }
 
 }  // namespace quillmere

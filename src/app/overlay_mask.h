@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/display_options.h"
+#include "core/output_format.h"
 
 #include <cstdint>
 #include <vector>
@@ -11,8 +12,8 @@
 namespace quillmere {
 
 struct MaskInputs {
-  int width = 0, height = 0;  // the picture's rectangle on screen
-  int source_width = 240;     // picture columns
+  int width = 0, height = 0;             // the picture's rectangle on screen
+  int source_width = int(screen_width);  // picture columns
   OverlayKind kind = OverlayKind::off;
   int strength = 0;  // percent
   bool operator==(const MaskInputs&) const = default;

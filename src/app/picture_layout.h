@@ -5,10 +5,11 @@
 #pragma once
 
 #include "app/display_options.h"
+#include "core/output_format.h"
 
 namespace quillmere {
 
-inline constexpr int picture_height = 160;
+inline constexpr int picture_height = int(screen_height);
 
 struct PictureLayout {
   int x = 0, y = 0, width = 1, height = 1;

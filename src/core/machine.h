@@ -11,6 +11,7 @@
 
 #include "core/cpu/run_cache.h"
 #include "core/memory/store_marks.h"
+#include "core/output_format.h"
 #include "core/picture/picture_state.h"
 #include "core/sound/sound_state.h"
 
@@ -33,8 +34,6 @@ inline constexpr u32 palette_size = 0x400;
 inline constexpr u32 vram_size = 0x18000;
 inline constexpr u32 oam_size = 0x400;
 inline constexpr u32 save_mem_size = 0x8000;
-inline constexpr u32 screen_width = 240;
-inline constexpr u32 screen_height = 160;
 
 // CPSR bits.
 inline constexpr u32 flag_n = 1u << 31;

@@ -2,14 +2,14 @@
 // a press and once without, and the pictures that would be shown are compared frame by frame.
 #pragma once
 
-#include "core/machine.h"
-
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace quillmere {
+
+struct Machine;
 
 struct LatencyCase {
   const char* name;
@@ -34,6 +34,7 @@ int frames_until_keys_show(Machine& with_machine, Machine& without_machine, cons
                            const KeysForFrame& without, int run_ahead, int window = 30);
 
 // The same for a case of the stand-in, from power-on through its lead-in.
-int frames_until_press_shows(const std::vector<u8>& rom, const LatencyCase& c, int run_ahead, int window = 30);
+int frames_until_press_shows(const std::vector<std::uint8_t>& rom, const LatencyCase& c, int run_ahead,
+                             int window = 30);
 
 }  // namespace quillmere

@@ -161,6 +161,8 @@ void GameSession::restart_from_battery_file() {
   host_.show_game();
 }
 
+void GameSession::stop_attract() { attract_.reset(); }
+
 std::string GameSession::start_attract() {
   std::string bios_message;
   attract_ = create_machine(false, bios_message);

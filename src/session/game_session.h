@@ -7,7 +7,6 @@
 #pragma once
 
 #include "base/input_script.h"
-#include "core/machine.h"
 #include "rom/rom_check.h"
 #include "rom/rom_image.h"
 #include "session/battery_notice.h"
@@ -99,7 +98,7 @@ class GameSession final : public SessionActions {
   // The machine behind the launcher: the title screen, never writing a battery file. Returns
   // what to tell the player on the launcher when a named BIOS was refused (empty otherwise).
   std::string start_attract();
-  void stop_attract() { attract_.reset(); }
+  void stop_attract();
   bool has_attract() const { return attract_ != nullptr; }
   const Machine* attract() const { return attract_.get(); }
 

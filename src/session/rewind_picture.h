@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "core/machine.h"
+#include "core/output_format.h"
 
 namespace quillmere {
 

@@ -5,13 +5,16 @@
 // caller runs and observes the real frame first, then hands the machine to `RunAhead::run`.
 #pragma once
 
-#include "core/machine.h"
-#include "core/snapshot/checkpoint.h"
+#include "core/output_format.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace quillmere {
+
+struct Machine;
+class Checkpoint;
 
 inline constexpr int max_run_ahead_frames = 2;
 
@@ -21,7 +24,7 @@ int run_ahead_frames(int setting);
 // The picture to show for a frame: 240 columns, or wider in the widescreen view.
 struct ShownPicture {
   const std::uint16_t* pixels = nullptr;
-  int width = 240;
+  int width = int(screen_width);
 };
 
 // The picture a machine shows after a frame: its widescreen view when it has one.
@@ -29,6 +32,11 @@ ShownPicture machine_picture(const Machine& m);
 
 class RunAhead {
  public:
+  RunAhead();
+  ~RunAhead();
+  RunAhead(const RunAhead&) = delete;
+  RunAhead& operator=(const RunAhead&) = delete;
+
   // Runs `frames` unobserved frames from m's present state with its present keys and restores the
   // state. Returns the last of their pictures (valid until the next call), or null pixels when
   // nothing ran: frames 0, or run-ahead has failed before. A failed snapshot or restore sets failed().
@@ -38,9 +46,9 @@ class RunAhead {
   bool failed() const { return failed_; }
 
  private:
-  Checkpoint checkpoint_;
+  std::unique_ptr<Checkpoint> checkpoint_;  // held here so that the session's headers need no Machine
   std::vector<std::uint16_t> picture_;
-  std::vector<s16> dropped_sound_;
+  std::vector<std::int16_t> dropped_sound_;
   bool failed_ = false;
 };
 

@@ -3,6 +3,8 @@
 // copy of the thumbnail written beside it.
 #pragma once
 
+#include "core/output_format.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -11,8 +13,8 @@
 
 namespace quillmere {
 
-inline constexpr int thumbnail_width = 240;
-inline constexpr int thumbnail_height = 160;
+inline constexpr int thumbnail_width = int(screen_width);
+inline constexpr int thumbnail_height = int(screen_height);
 inline constexpr std::size_t thumbnail_pixels = std::size_t(thumbnail_width) * thumbnail_height;
 inline constexpr std::size_t thumbnail_bytes = thumbnail_pixels * 2;
 inline constexpr std::size_t state_snapshot_limit = 8388608;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/output_format.h"
 #include "ui/embedded_file.h"
 #include "ui/theme.h"
 
@@ -362,7 +363,7 @@ void draw_picture_backdrop(SDL_Renderer* renderer, SDL_Texture* picture) {
   SDL_RenderClear(renderer);
   if (!picture) return;
 
-  float tw = 240, th = 160;
+  float tw = screen_width, th = screen_height;
   SDL_GetTextureSize(picture, &tw, &th);
   const float scale = std::max(float(out_w) / tw, float(out_h) / th);
   const SDL_FRect target{(float(out_w) - tw * scale) * 0.5f, (float(out_h) - th * scale) * 0.5f, tw * scale,

@@ -10,7 +10,6 @@ namespace quillmere {
 
 // One stereo frame is produced every 512 CPU cycles: 32,768 Hz at the 16,777,216 Hz clock.
 inline constexpr u32 cycles_per_sample = 512;
-inline constexpr u32 sample_rate = 32768;
 
 // Appends every pending value (signed 16-bit, stereo frames, left first) to `out`, empties the
 // machine's buffer and returns the number of stereo frames taken.
