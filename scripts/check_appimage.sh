@@ -6,8 +6,8 @@
 #  2. the stand-in cartridge runs headless from A through FUSE, through extract-and-run (option and
 #     variable) and without /dev/fuse, giving the plain build's frame and sound byte for byte;
 #  3. on a minimal Debian 12 desktop root (scripts/desktop_root.sh) A opens the stand-in in a window
-#     under Xvfb for 120 frames and its screenshot equals the plain build's, and ldd of the unpacked
-#     program finds every library;
+#     under Xvfb for 120 frames and its screenshot equals the plain build's (also with the root's
+#     libXi hidden, which the image carries), and ldd of the unpacked program finds every library;
 #  4. damaged and truncated copies of A fail with a clear message;
 #  5. the updater: B (a higher version) is published by a local server; a copy of A replaces itself
 #     with B, keeping A as ".old"; a tampered and a truncated B are refused and A stays; a read-only
@@ -181,6 +181,17 @@ chroot "$desktop" env -i PATH=/usr/bin:/bin HOME=/tmp/quillmere-check XDG_RUNTIM
 cmp "$work/run/window-plain.bmp" "$inside/window.bmp" ||
   fail "the window on the plain desktop differs from the plain build's ($inside/window.bmp)"
 cp "$inside/window.bmp" "$work/run/window-desktop.bmp"
+# A desktop without libXi (a file nobody can load in its place): SDL takes the image's own copy.
+hidden=("$desktop"/usr/lib/x86_64-linux-gnu/libXi.so.6.*)
+for lib in "${hidden[@]}"; do mount --bind /dev/null "$lib"; mounts+=("$lib"); done
+chroot "$desktop" env -i PATH=/usr/bin:/bin HOME=/tmp/quillmere-check XDG_RUNTIME_DIR=/tmp/quillmere-check \
+  timeout --kill-after=10 300 sh /tmp/quillmere-check/window.sh "/tmp/quillmere-check/$a_file" \
+  /tmp/quillmere-check/standin.gba "${window_args[@]}" --pref-dir /tmp/quillmere-check/prefs-no-xi \
+  --screenshot /tmp/quillmere-check/window-no-xi.bmp >"$work/run/desktop-no-xi.out" 2>&1 ||
+  { cat "$work/run/desktop-no-xi.out" >&2; fail "the AppImage did not run on a desktop without libXi"; }
+cmp "$work/run/window-plain.bmp" "$inside/window-no-xi.bmp" || fail "the window without libXi differs"
+for lib in "${hidden[@]}"; do umount -l "$lib"; done
+mounts=("${mounts[@]:0:${#mounts[@]}-${#hidden[@]}}")
 chroot "$desktop" sh -c "cd /tmp/quillmere-check && ./$a_file --appimage-extract >/dev/null &&
   ldd squashfs-root/usr/bin/quillmere" >"$work/run/ldd.txt" || fail "ldd in the desktop root failed"
 if grep "not found" "$work/run/ldd.txt"; then fail "libraries missing on the plain desktop"; fi

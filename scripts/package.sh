@@ -95,6 +95,16 @@ while [ ${#queue[@]} -gt 0 ]; do
   patchelf --set-rpath '$ORIGIN' "$appdir/usr/lib/$soname"
   strip --strip-unneeded "$appdir/usr/lib/$soname"
 done
+# SDL opens libXi (the X Input extension) by name once a window is on X11, and on a desktop without
+# it calls through a null pointer. It is small and needs only libX11 and libXext, which every X
+# desktop has, so the image carries it; SDL finds it beside itself.
+for soname in libXi.so.6; do
+  where[$soname]=$(ldconfig -p | awk -v name="$soname" '$1 == name && /x86-64/ {print $NF; exit}')
+  [ -n "${where[$soname]}" ] || die "$soname is not on this machine (Debian package libxi6)"
+  install -m 644 "$(readlink -f "${where[$soname]}")" "$appdir/usr/lib/$soname"
+  bundled+=("$soname")
+  strip --strip-unneeded "$appdir/usr/lib/$soname"
+done
 patchelf --set-rpath '$ORIGIN/../lib' "$appdir/usr/bin/quillmere"
 say "bundled: ${bundled[*]}"
 
