@@ -49,6 +49,8 @@ class SaveTransfer {
   bool has_rom() const;
   StatusLine status_line() const { return actions_.status(); }
   bool game_running() const { return actions_.has_game(); }
+  // A problem of the page around the transfers, shown in the same status line.
+  void report(const std::string& problem) const { status(problem, true); }
 
  private:
   void status(const std::string& text, bool error) const { actions_.set_status(text, error); }

@@ -56,10 +56,12 @@ void help_beside_button(const char* text) {
   note_control((std::string("(?) ") + text).c_str(), false);
 }
 
-void show_folder(const std::filesystem::path& folder) {
+std::string show_folder(const std::filesystem::path& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  SDL_OpenURL(folder_url(folder).c_str());
+  if (SDL_OpenURL(folder_url(folder).c_str())) return {};
+  // SDL starts xdg-open; a system without it (or without a file manager behind it) gets the path.
+  return "Couldn't open the folder. It is " + utf8_path(folder);
 }
 
 std::string utf8_path(const std::filesystem::path& path) {

@@ -27,8 +27,9 @@ float page_button_width(const char* label);
 // "(?)" on the line of the last page button, centred on its height; hovering shows `text`.
 void help_beside_button(const char* text);
 
-// Creates the folder when needed and opens it in the system's file manager.
-void show_folder(const std::filesystem::path& folder);
+// Creates the folder when needed and opens it in the system's file manager. Returns what to tell the
+// player when it could not be opened (no xdg-open, say), naming the folder; empty when it opened.
+std::string show_folder(const std::filesystem::path& folder);
 
 std::string utf8_path(const std::filesystem::path& path);
 

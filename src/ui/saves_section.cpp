@@ -25,7 +25,9 @@ void SavesSection::draw() {
   const std::filesystem::path saves = host_.saves_folder ? host_.saves_folder() : std::filesystem::path();
   if (!saves.empty()) ImGui::TextWrapped("%s", utf8_path(saves).c_str());
 
-  if (page_button("Show save folder", {}) && !saves.empty()) show_folder(saves);
+  if (page_button("Show save folder", {}) && !saves.empty()) {
+    if (const std::string problem = show_folder(saves); !problem.empty()) transfer_.report(problem);
+  }
 
   const std::filesystem::path rom_folder = host_.rom_folder ? host_.rom_folder() : std::filesystem::path();
   ImGui::BeginDisabled(!transfer_.has_rom());

@@ -124,7 +124,9 @@ void StatesPage::draw() {
   if (page_button("Undo last load", {})) actions_.undo_load();
   ImGui::EndDisabled();
   same_line_if_fits(page_button_width("Show folder"));
-  if (page_button("Show folder", {})) show_folder(slots->dir());
+  if (page_button("Show folder", {})) {
+    if (const std::string problem = show_folder(slots->dir()); !problem.empty()) actions_.set_status(problem, true);
+  }
   same_line_if_fits(page_button_width("Save to new slot"));
   if (page_button("Save to new slot", {})) actions_.save_to_new_slot();
 

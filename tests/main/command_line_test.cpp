@@ -85,8 +85,8 @@ TEST(CommandLine, NoticesHaveASectionForEveryShippedComponent) {
   const std::string notices =
       read_text(std::filesystem::path(QUILLMERE_SOURCE_DIR) / "assets/licenses/third-party.txt");
   EXPECT_TRUE(notices.starts_with("# Third-party notices\n"));
-  for (const char* section :
-       {"SDL 3", "Dear ImGui", "rcheevos", "stb_image", "DM Sans font", "Lucide icons", "zlib", "libcurl", "libsecret", "libXi"})
+  for (const char* section : {"SDL 3", "Dear ImGui", "rcheevos", "stb_image", "DM Sans font", "Lucide icons", "zlib",
+                              "libcurl", "libsecret", "libXi"})
     EXPECT_NE(notices.find(std::string("\n## ") + section + "\n"), std::string::npos) << section;
 }
 

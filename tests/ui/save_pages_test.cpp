@@ -374,6 +374,23 @@ TEST(StatesPageKeys, SaveAndLoadAreReachedWithArrowKeysAndEnter) {
   EXPECT_TRUE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel));
 }
 
+// Where no xdg-open is installed the folder cannot be shown; the page says so and where it is.
+TEST(StatesPageKeys, ShowFolderWithoutAFileManagerNamesTheFolder) {
+  const auto folder = fresh_folder();
+  std::filesystem::create_directories(folder / "empty-bin");
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (folder / "empty-bin").c_str(), 1);
+  PageDriver driver(folder);
+  driver.state.focus_page_request = true;
+  driver.frame();
+  driver.frame();
+  ASSERT_EQ(driver.focused(), "Show folder");
+  driver.press(ImGuiKey_Enter);
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(driver.session.line.text, "Couldn't open the folder. It is " + driver.slots.dir().string());
+  EXPECT_TRUE(driver.session.line.error);
+}
+
 TEST(StatesPageKeys, AnEmptySlotOffersNoLoad) {
   PageDriver driver(fresh_folder());
   driver.state.focus_page_request = true;
