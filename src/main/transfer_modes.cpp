@@ -51,6 +51,12 @@ int run_save_transfer(const Options& options) {
     }
     const std::filesystem::path backup =
         backup_battery_save(save_path, backups_folder(save_path), battery_backups_kept);
+    // A save that is there is never replaced without its backup.
+    std::error_code error;
+    if (backup.empty() && std::filesystem::exists(save_path, error)) {
+      report_error(backup_refused(backups_folder(save_path)), false);
+      return 1;
+    }
     if (!write_file_atomic(save_path, result.bytes)) {
       report_error("Could not write " + save_path.string(), false);
       return 1;

@@ -153,6 +153,47 @@ std::filesystem::path backups_folder(const std::filesystem::path& battery_path) 
   return battery_path.parent_path() / "backups";
 }
 
+namespace {
+
+constexpr std::size_t stamp_size = 15;  // "%Y%m%d-%H%M%S"
+
+bool is_stamp(std::string_view text) {
+  if (text.size() != stamp_size) return false;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (i == 8 ? text[i] != '-' : std::isdigit(static_cast<unsigned char>(text[i])) == 0) return false;
+  return true;
+}
+
+// Decimal digits only, short enough for an unsigned long; 0 when they are not that.
+unsigned long counter_of(std::string_view digits) {
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+  return std::stoul(std::string(digits));
+}
+
+// Where a backup stands among the others. Backups are numbered as they are made ("-n12" after the
+// time), so the order never follows the clock back; names of earlier versions, without a number,
+// come before every numbered one, ordered by their time and then their counter within that second.
+struct BackupOrder {
+  unsigned long number = 0;
+  std::string stamp;
+  unsigned long counter = 1;
+  auto operator<=>(const BackupOrder&) const = default;
+};
+
+BackupOrder backup_order(const std::filesystem::path& backup, std::size_t prefix_size) {
+  const std::string rest = backup.stem().string().substr(prefix_size);
+  BackupOrder order{0, rest};
+  if (!is_stamp(std::string_view(rest).substr(0, std::min(rest.size(), stamp_size)))) return order;
+  order.stamp = rest.substr(0, stamp_size);
+  const std::string_view tail = std::string_view(rest).substr(stamp_size);
+  if (tail.starts_with("-n")) order.number = counter_of(tail.substr(2));
+  else if (tail.starts_with("-") && counter_of(tail.substr(1)) != 0) order.counter = counter_of(tail.substr(1));
+  else if (!tail.empty()) order.stamp = rest;  // not a name the backups are given: ordered by its text alone
+  return order;
+}
+
+}  // namespace
+
 std::filesystem::path backup_battery_save(const std::filesystem::path& battery_path,
                                           const std::filesystem::path& backups_dir, int keep, std::time_t now) {
   std::error_code error;
@@ -163,46 +204,30 @@ std::filesystem::path backup_battery_save(const std::filesystem::path& battery_p
   std::tm local{};
   localtime_r(&now, &local);
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  const std::string base = battery_path.stem().string() + "-" + stamp;
-  std::filesystem::path target = backups_dir / (base + ".sav");
-  for (int counter = 2; std::filesystem::exists(target, error); ++counter)
-    target = backups_dir / (base + "-" + std::to_string(counter) + ".sav");
+  const std::string stem = battery_path.stem().string();
+  const auto existing = list_backups(backups_dir, stem);
+  unsigned long number = existing.empty() ? 1 : backup_order(existing.front(), stem.size() + 1).number + 1;
+  std::filesystem::path target;
+  do {
+    target = backups_dir / (stem + "-" + stamp + "-n" + std::to_string(number++) + ".sav");
+  } while (std::filesystem::exists(target, error) || std::filesystem::is_symlink(target, error));
 
   // Through a temporary file, so an interrupted copy never looks like a whole backup.
   const auto bytes = read_file(battery_path);
   if (!bytes || !write_file_atomic(target, *bytes)) return {};
 
-  const auto backups = list_backups(backups_dir, battery_path.stem().string());
-  for (std::size_t i = std::size_t(std::max(keep, 0)); i < backups.size(); ++i)
-    std::filesystem::remove(backups[i], error);
-  return target;
+  // The new backup has the highest number, so it is never among those pruned.
+  const auto backups = list_backups(backups_dir, stem);
+  for (std::size_t i = std::size_t(std::max(keep, 1)); i < backups.size(); ++i)
+    if (backups[i] != target) std::filesystem::remove(backups[i], error);
+  return std::filesystem::is_regular_file(target, error) ? target : std::filesystem::path();
 }
 
-namespace {
-
-// Where a backup stands in time: its "%Y%m%d-%H%M%S" stamp, then its counter within that second (a
-// name without one is the first, 1). "X-2.sav" is newer than "X.sav", and "X-10.sav" than "X-9.sav".
-struct BackupOrder {
-  std::string stamp;
-  unsigned long counter = 1;
-  auto operator<=>(const BackupOrder&) const = default;
-};
-
-BackupOrder backup_order(const std::filesystem::path& backup, std::size_t prefix_size) {
-  const std::string rest = backup.stem().string().substr(prefix_size);
-  const std::size_t dash = rest.size() > 15 ? rest.find('-', 15) : std::string::npos;
-  BackupOrder order{rest.substr(0, dash)};
-  if (dash != std::string::npos) {
-    const std::string digits = rest.substr(dash + 1);
-    const bool counted =
-        !digits.empty() && digits.size() < 10 && digits.find_first_not_of("0123456789") == std::string::npos;
-    if (counted) order.counter = std::stoul(digits);
-    else order.stamp = rest;  // not a name the backups are given: ordered by its text alone
-  }
-  return order;
+std::string backup_refused(const std::filesystem::path& backups_dir) {
+  const std::u8string folder = backups_dir.u8string();
+  return "The current save could not be backed up into " + std::string(folder.begin(), folder.end()) +
+         ", so it was not replaced.";
 }
-
-}  // namespace
 
 std::vector<std::filesystem::path> list_backups(const std::filesystem::path& backups_dir, const std::string& stem) {
   std::vector<std::filesystem::path> found;
@@ -219,15 +244,20 @@ std::vector<std::filesystem::path> list_backups(const std::filesystem::path& bac
 }
 
 std::string backup_date_label(const std::filesystem::path& backup) {
+  // The time follows the stem, which may hold a dash itself: the last "-" + time that ends the name
+  // or is followed by a counter ("-2", "-n12").
   const std::string stem = backup.stem().string();
-  if (stem.size() < 15) return stem;
-  const std::string_view t = std::string_view(stem).substr(stem.size() - 15);
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    const bool ok = i == 8 ? t[i] == '-' : std::isdigit(static_cast<unsigned char>(t[i])) != 0;
-    if (!ok) return stem;
+  for (std::size_t at = stem.rfind('-'); at != std::string::npos && at > 0; at = stem.rfind('-', at - 1)) {
+    if (at + 1 + stamp_size > stem.size()) continue;
+    const std::string_view t = std::string_view(stem).substr(at + 1, stamp_size);
+    const std::string_view after = std::string_view(stem).substr(at + 1 + stamp_size);
+    const bool counted = after.empty() || (after.starts_with("-n") && counter_of(after.substr(2)) != 0) ||
+                         (after.starts_with("-") && counter_of(after.substr(1)) != 0);
+    if (!is_stamp(t) || !counted) continue;
+    return std::string(t.substr(0, 4)) + "-" + std::string(t.substr(4, 2)) + "-" + std::string(t.substr(6, 2)) + " " +
+           std::string(t.substr(9, 2)) + ":" + std::string(t.substr(11, 2)) + ":" + std::string(t.substr(13, 2));
   }
-  return std::string(t.substr(0, 4)) + "-" + std::string(t.substr(4, 2)) + "-" + std::string(t.substr(6, 2)) + " " +
-         std::string(t.substr(9, 2)) + ":" + std::string(t.substr(11, 2)) + ":" + std::string(t.substr(13, 2));
+  return stem;
 }
 
 TransferMessage export_battery_save(const std::filesystem::path& battery_path, std::filesystem::path destination) {

@@ -38,21 +38,26 @@ ImportResult import_battery_file(const std::filesystem::path& file);
 // Cuts longer data and fills shorter data with 0xFF, to exactly the battery image size.
 std::vector<std::uint8_t> fit_battery_image(std::vector<std::uint8_t> bytes);
 
-// Copies the battery file into the backups folder as <stem>-<local time>.sav ("-2", "-3" inserted when
-// that name is taken) and keeps the newest `keep`. Returns the new backup's path, or empty when the
-// battery file is missing or the copy failed.
+// Copies the battery file into the backups folder as <stem>-<local time>-n<number>.sav, numbered one
+// above the newest backup there, and keeps the newest `keep` (by number, never by the clock: the new
+// backup is always kept). Returns the new backup's path, or empty when the battery file is missing
+// or the copy failed.
 std::filesystem::path backup_battery_save(const std::filesystem::path& battery_path,
                                           const std::filesystem::path& backups_dir, int keep,
                                           std::time_t now = std::time(nullptr));
 
-// Backups of the battery file with this stem, newest first (descending by path).
+// Said when a save is about to be replaced and its backup cannot be written: the save is kept.
+std::string backup_refused(const std::filesystem::path& backups_dir);
+
+// Backups of the battery file with this stem, newest first: by their number, then (names of earlier
+// versions, without one) by their time and counter.
 std::vector<std::filesystem::path> list_backups(const std::filesystem::path& backups_dir, const std::string& stem);
 
 // The folder backups of a battery file go to: "backups" beside it.
 std::filesystem::path backups_folder(const std::filesystem::path& battery_path);
 
-// "2025-03-09 14:05:59" from a backup named <stem>-20250309-140559[-N].sav; the stem itself when its
-// last 15 characters are not such a time.
+// "2025-03-09 14:05:59" from a backup named <stem>-20250309-140559[-nN or -N].sav; the stem itself
+// when no such time is in its name.
 std::string backup_date_label(const std::filesystem::path& backup);
 
 struct TransferMessage {

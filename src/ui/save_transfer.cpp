@@ -48,6 +48,12 @@ void SaveTransfer::confirm() {
   const bool running = game_running();
   if (running) actions_.flush_battery();
   const std::filesystem::path backup = backup_battery_save(battery, backups_folder(battery), battery_backups_kept);
+  // A save that is there is never replaced without its backup.
+  std::error_code error;
+  if (backup.empty() && std::filesystem::exists(battery, error)) {
+    status(backup_refused(backups_folder(battery)), true);
+    return;
+  }
   if (!write_file_atomic(battery, pending.image)) {
     status("Could not write the save file " + utf8(battery), true);
     return;

@@ -88,6 +88,21 @@ TEST_F(SaveTransfer, ImportBacksUpAndRefusalsChangeNothing) {
   EXPECT_EQ(unreadable.err, "quillmere: Could not read missing.sav\n");
 }
 
+TEST_F(SaveTransfer, ImportKeepsTheSaveWhenItsBackupCannotBeWritten) {
+  test::write_bytes(work / "first.sav", game_save(1));
+  ASSERT_EQ(run({"--import-save", "first.sav"}).status, 0);
+  const auto save = battery();
+  // A file where the backups folder belongs.
+  test::write_bytes(save.parent_path() / "backups", game_save(9));
+  test::write_bytes(work / "second.sav", game_save(2));
+  const auto refused = run({"--import-save", "second.sav"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "quillmere: The current save could not be backed up into " +
+                             shown(save.parent_path() / "backups") + ", so it was not replaced.\n");
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(read_file(save), game_save(1));
+}
+
 TEST_F(SaveTransfer, ExportRunsFirstAndRoundTrips) {
   EXPECT_EQ(run({"--export-save", "none.sav"}).err, "quillmere: There is no save to export yet.\n");
   test::write_bytes(work / "first.sav", game_save(3));

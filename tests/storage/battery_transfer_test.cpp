@@ -169,7 +169,7 @@ std::time_t local_time(int year, int month, int day, int hour, int minute, int s
   return std::mktime(&t);
 }
 
-TEST(BackupBatterySave, SameSecondGetsACounterAndTenAreKept) {
+TEST(BackupBatterySave, SameSecondGetsTheNextNumberAndTenAreKept) {
   const auto folder = test::fresh_folder();
   const auto battery = folder / "abc.sav";
   const auto backups = folder / "backups";
@@ -177,16 +177,64 @@ TEST(BackupBatterySave, SameSecondGetsACounterAndTenAreKept) {
 
   ASSERT_TRUE(write_file_atomic(battery, game_image()));
   const std::time_t t = local_time(2025, 3, 9, 14, 5, 59);
-  EXPECT_EQ(backup_battery_save(battery, backups, 10, t), backups / "abc-20250309-140559.sav");
-  EXPECT_EQ(backup_battery_save(battery, backups, 10, t), backups / "abc-20250309-140559-2.sav");
-  EXPECT_EQ(read_file(backups / "abc-20250309-140559-2.sav"), game_image());
+  EXPECT_EQ(backup_battery_save(battery, backups, 10, t), backups / "abc-20250309-140559-n1.sav");
+  EXPECT_EQ(backup_battery_save(battery, backups, 10, t), backups / "abc-20250309-140559-n2.sav");
+  EXPECT_EQ(read_file(backups / "abc-20250309-140559-n2.sav"), game_image());
 
   for (int i = 1; i <= 9; ++i) backup_battery_save(battery, backups, 10, t + 60 * i);
   const auto kept = list_backups(backups, "abc");
   ASSERT_EQ(kept.size(), 10u);
-  EXPECT_EQ(kept.front(), backups / "abc-20250309-141459.sav");
-  EXPECT_EQ(kept.back(), backups / "abc-20250309-140559-2.sav") << "made after the first of its second";
-  EXPECT_FALSE(std::filesystem::exists(backups / "abc-20250309-140559.sav")) << "the oldest goes first";
+  EXPECT_EQ(kept.front(), backups / "abc-20250309-141459-n11.sav");
+  EXPECT_EQ(kept.back(), backups / "abc-20250309-140559-n2.sav") << "made after the first of its second";
+  EXPECT_FALSE(std::filesystem::exists(backups / "abc-20250309-140559-n1.sav")) << "the oldest goes first";
+}
+
+// The clock or the time zone went back, stamps lie in the future, or a dozen backups fall in one
+// second: the backup just made is the newest, exists, and the one made longest ago goes.
+TEST(BackupBatterySave, TheNewestIsTheLastMadeWhateverTheClockSays) {
+  const std::time_t t = local_time(2025, 3, 9, 14, 5, 59);
+  struct Case {
+    const char* name;
+    std::vector<std::time_t> clock;  // the time of each backup, in the order they are made
+  };
+  const std::vector<Case> cases = {
+      {"clock goes back a day", {t, t + 1, t + 2, t - 86400, t - 86399}},
+      {"earlier version's names from the future", {t + 1000000, t + 1000001, t, t}},
+      {"twelve in one second", std::vector<std::time_t>(12, t)},
+      {"each an hour earlier",
+       {t, t - 3600, t - 7200, t - 10800, t - 14400, t - 18000, t - 21600, t - 25200, t - 28800, t - 32400, t - 36000,
+        t - 39600}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto folder = test::fresh_folder();
+    const auto battery = folder / "abc.sav";
+    const auto backups = folder / "backups";
+    std::filesystem::create_directories(backups);
+    // Backups of an earlier version, named by the time alone.
+    test::write_text(backups / "abc-20991231-235959.sav", "old");
+    test::write_text(backups / "abc-20991231-235959-2.sav", "old");
+    std::vector<std::filesystem::path> made;
+    for (std::size_t i = 0; i < c.clock.size(); ++i) {
+      Bytes image = game_image();
+      image[100] = std::uint8_t(i);
+      ASSERT_TRUE(write_file_atomic(battery, image));
+      const std::filesystem::path backup = backup_battery_save(battery, backups, 10, c.clock[i]);
+      ASSERT_FALSE(backup.empty());
+      ASSERT_TRUE(std::filesystem::exists(backup)) << "the message names " << backup;
+      EXPECT_EQ(read_file(backup), image);
+      made.push_back(backup);
+      const auto listed = list_backups(backups, "abc");
+      ASSERT_FALSE(listed.empty());
+      EXPECT_EQ(listed.front(), backup) << "the backup just made comes first";
+    }
+    const auto kept = list_backups(backups, "abc");
+    ASSERT_EQ(kept.size(), std::min<std::size_t>(10, made.size() + 2));
+    // Newest first, in the order they were made; the earlier version's come last or are gone.
+    for (std::size_t i = 0; i < std::min<std::size_t>(kept.size(), made.size()); ++i)
+      EXPECT_EQ(kept[i], made[made.size() - 1 - i]);
+    if (made.size() >= 10) EXPECT_FALSE(std::filesystem::exists(backups / "abc-20991231-235959.sav"));
+  }
 }
 
 TEST(ListBackups, OnlyThisStemsSavesNewestFirst) {
@@ -213,10 +261,19 @@ TEST(ListBackups, SameSecondOrderedByTheirCounter) {
                                              "abc-20250101-000000.sav", "abc-20240101-000000-3.sav"}));
 }
 
-TEST(BackupDateLabel, FromTheLastFifteenCharactersOfTheStem) {
-  EXPECT_EQ(backup_date_label("b/abc-20250309-140559.sav"), "2025-03-09 14:05:59");
-  EXPECT_EQ(backup_date_label("b/abc-20250309-140559-2.sav"), "abc-20250309-140559-2");
-  EXPECT_EQ(backup_date_label("b/short.sav"), "short");
+TEST(BackupDateLabel, FromTheTimeInTheName) {
+  const std::string sha1 = "4d0ab1d820035ec8817e3fe28c93b2d368ce11a6";
+  const std::pair<std::string, std::string> cases[] = {
+      {"b/abc-20250309-140559.sav", "2025-03-09 14:05:59"},
+      {"b/abc-20250309-140559-2.sav", "2025-03-09 14:05:59"},  // two in one second, earlier versions
+      {"b/" + sha1 + "-20250309-140559-2.sav", "2025-03-09 14:05:59"},
+      {"b/" + sha1 + "-20250309-140559-n17.sav", "2025-03-09 14:05:59"},
+      {"b/my-game-20250309-140559-n3.sav", "2025-03-09 14:05:59"},
+      {"b/short.sav", "short"},
+      {"b/abc-20250309-140559-x.sav", "abc-20250309-140559-x"},
+      {"b/abc-20250309-14055.sav", "abc-20250309-14055"},
+  };
+  for (const auto& [name, label] : cases) EXPECT_EQ(backup_date_label(name), label) << name;
 }
 
 TEST(ExportBatterySave, RawImageOfExactly8KiB) {

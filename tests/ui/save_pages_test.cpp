@@ -147,14 +147,36 @@ TEST(SaveTransfer, BackupNamedWithACounterIsRestoredFilledToTheImageSize) {
 
   f.transfer->restore_backup(backup);
   ASSERT_TRUE(f.transfer->pending());
-  // Its last 15 characters are not a time, so the name shows as it is.
-  EXPECT_EQ(f.transfer->pending()->display_name, "the backup from game-20250309-140559-2");
+  // Two backups in one second: the second's counter does not hide its date.
+  EXPECT_EQ(f.transfer->pending()->display_name, "the backup from 2025-03-09 14:05:59");
   EXPECT_EQ(f.transfer->pending()->description, "backup");
   f.transfer->confirm();
   Bytes expected(battery_image_size, 0xFF);
   std::fill_n(expected.begin(), 512, 0x44);
   EXPECT_EQ(read_file(f.battery), expected);
-  EXPECT_EQ(f.status.text, "Imported the backup from game-20250309-140559-2. The previous save was backed up.");
+  EXPECT_EQ(f.status.text, "Imported the backup from 2025-03-09 14:05:59. The previous save was backed up.");
+}
+
+TEST(SaveTransfer, NoSaveIsReplacedWithoutItsBackup) {
+  TransferFixture f;
+  write_file_atomic(f.battery, game_image(0x11));
+  write_file_atomic(f.folder / "mine.sav", game_image(0x33));
+  // A file where the backups folder belongs: no backup can be made.
+  write_file_atomic(backups_folder(f.battery), game_image(0x55));
+  f.transfer->import_file(f.folder / "mine.sav");
+  ASSERT_TRUE(f.transfer->pending());
+  f.transfer->confirm();
+  EXPECT_EQ(read_file(f.battery), game_image(0x11));
+  EXPECT_EQ(f.status.text, "The current save could not be backed up into " + backups_folder(f.battery).string() +
+                               ", so it was not replaced.");
+  EXPECT_TRUE(f.status.error);
+
+  // With no save yet there is nothing to back up, and the import goes ahead.
+  std::filesystem::remove(f.battery);
+  f.transfer->import_file(f.folder / "mine.sav");
+  f.transfer->confirm();
+  EXPECT_EQ(read_file(f.battery), game_image(0x33));
+  EXPECT_EQ(f.status.text, "Imported mine.sav.");
 }
 
 TEST(SaveTransfer, ExportWritesARawSaveAndSaysWhenThereIsNone) {
