@@ -249,6 +249,7 @@ void App::sleep_for(std::int64_t ns) {
 void App::main_loop() {
   if (options_.frames == 0) frame_limit_reached_ = true;
   while (running_) {
+    if (wait_while_away()) continue;
     const PassPlan plan = pacer_.frames_this_pass(std::int64_t(SDL_GetTicksNS()));
     sleep_for(plan.sleep_ns);  // only when the loop runs ahead of a display that does not block
     poll_events();
@@ -256,6 +257,7 @@ void App::main_loop() {
     if (updater_) update::update_toast(*updater_, config_);
     take_dialog_results();
     update_speed();
+    update_standing_caption();
 
     const int frames = plan.frames * session_->fast_forward_multiplier();
     int emulated = 0;
@@ -344,6 +346,7 @@ void App::take_dialog_results() {
 }
 
 bool App::handle_event(const SDL_Event& event) {
+  presence_.handle(event);
   // The quit's question has every key and click until it is answered; another close request waits.
   if (unsaved_quit_.open) {
     if (event.type != SDL_EVENT_QUIT && imgui_ready_) ImGui_ImplSDL3_ProcessEvent(&event);
@@ -434,6 +437,8 @@ void App::game_frame(bool shown) {
   facts.paused = session_->paused();
   facts.attract = session_->has_attract();
   facts.rewinding = session_->rewinding();
+  facts.held = session_->player_pause().paused() && !session_->player_pause().step_pending();
+  facts.away = away_;
   const PassFrame frame = pass_frame(facts);
   if (frame != PassFrame::play) session_->stop_rumble();
   switch (frame) {
@@ -448,11 +453,15 @@ void App::game_frame(bool shown) {
       show_picture({pattern_.data(), gba_width});
       break;
     case PassFrame::rewind: show_picture(session_->rewind_step(wide_margin())); break;
-    case PassFrame::play:
+    case PassFrame::play: {
+      // A single frame of a paused game is seen, not heard: its sound would be a click.
+      const bool single_step = session_->player_pause().paused();
+      session_->player_pause().take_frame();
       input_latency_.frame_used();
       show_picture(session_->run_frame(input_->gba_mask(), shown, wide_margin()));
-      queue_frame_audio(session_->samples());
+      if (!single_step) queue_frame_audio(session_->samples());
       break;
+    }
   }
 }
 
@@ -461,7 +470,8 @@ void App::update_speed() {
   keys.rewind_held = input_->action_held(HotkeyAction::rewind);
   keys.fast_forward_held = input_->action_held(HotkeyAction::fast_forward);
   keys.fast_forward_toggle = input_->fast_forward_toggled();
-  const bool playing = mode_ == ScreenMode::game && !options_.test_pattern && !menu_.is_open() && !unsaved_quit_.open;
+  const bool playing = mode_ == ScreenMode::game && !options_.test_pattern && !menu_.is_open() &&
+                       !unsaved_quit_.open && !session_->player_pause().paused();
   const SpeedDecision d = session_->update_speed(keys, playing);
   if (d.clear_audio) audio_output_.clear();
   if (d.reset_audio_average) audio_output_.reset_average();
@@ -491,6 +501,7 @@ void App::queue_frame_audio(std::span<const std::int16_t> samples) {
   levels.multiplier = session_->fast_forward_multiplier();
   levels.fast_forward_sound = read_setting(config_, settings::fast_forward_sound);
   levels.silent = options_.silent_audio;
+  levels.muted = muted_;
   levels.in_game = mode_ == ScreenMode::game;
   audio_output_.queue_frame_audio(samples, levels);
 }
@@ -515,6 +526,7 @@ void App::draw(bool emulated, bool take_screenshot) {
   }
   if (take_screenshot) save_window_bmp(renderer_, options_.screenshot_path);
   SDL_RenderPresent(renderer_);
+  save_captured_picture();
 }
 
 void App::draw_interface() {

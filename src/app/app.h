@@ -13,6 +13,7 @@
 #include "app/pacing.h"
 #include "app/presenter.h"
 #include "app/settings_menu.h"
+#include "app/window_presence.h"
 #include "input/input_system.h"
 #include "session/game_session.h"
 #include "storage/config.h"
@@ -122,6 +123,17 @@ class App final : private SessionHost, private MenuHost {
   // The save-state hotkeys act only while the game is played.
   bool playing_game() const;
   HotkeyHandlers state_hotkeys();
+  // The player's keys for pausing, the picture and the sound (player_keys.cpp).
+  void toggle_pause();
+  void frame_advance();
+  void take_screenshot();
+  void save_captured_picture();
+  void toggle_mute();
+  void change_volume(int step);
+  // Pauses or resumes for the window being away, and while it is, waits on events instead of
+  // running a pass; returns whether the pass was spent waiting.
+  bool wait_while_away();
+  void update_standing_caption();
 
   bool init_window();
   void add_controller_layouts();
@@ -197,6 +209,8 @@ class App final : private SessionHost, private MenuHost {
   long long loop_frames_ = 0;  // frames run since start
   bool frame_limit_reached_ = false;
   InputLatency input_latency_;
+  WindowPresence presence_;
+  bool away_ = false;                   // the window is away and the game stands still for it
   std::vector<std::uint16_t> pattern_;  // the test pattern's picture
 
   // Pacing and sound output.
@@ -204,6 +218,7 @@ class App final : private SessionHost, private MenuHost {
   double refresh_hz_ = 0.0;  // the window's display, 0 when unknown
   FramePacer pacer_;
   AudioOutput audio_output_{false};
+  bool muted_ = false;  // the mute key, for this run
 
   // The interface.
   UiScaleState ui_scale_;

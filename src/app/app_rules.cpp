@@ -30,10 +30,22 @@ LaunchDecision decide_launch(const LaunchFacts& facts) {
 }
 
 PassFrame pass_frame(const PassFacts& facts) {
+  if (facts.away) return PassFrame::none;
   if (!facts.in_game) return facts.attract && !(facts.game && facts.paused) ? PassFrame::attract : PassFrame::none;
   if (facts.test_pattern) return PassFrame::test_pattern;
   if (facts.menu_open || !facts.game) return PassFrame::none;
-  return facts.rewinding ? PassFrame::rewind : PassFrame::play;
+  if (facts.rewinding) return PassFrame::rewind;
+  return facts.held ? PassFrame::none : PassFrame::play;
+}
+
+int volume_after_step(int volume, int step) {
+  volume = std::clamp(volume, 0, 100);
+  const int next = step > 0 ? (volume / 10 + 1) * 10 : (volume + 9) / 10 * 10 - 10;
+  return std::clamp(next, 0, 100);
+}
+
+std::string volume_caption(int volume, bool muted) {
+  return "Volume " + std::to_string(volume) + " %" + (muted ? " (sound off)" : "");
 }
 
 std::string settings_page_name(std::string requested) {

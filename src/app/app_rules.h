@@ -58,11 +58,19 @@ struct PassFacts {
   bool paused = false;   // it was left for the launcher
   bool attract = false;  // the launcher's machine exists
   bool rewinding = false;
+  bool held = false;  // the player paused the game and no single frame is asked for
+  bool away = false;  // the window is away (unfocused or out of sight) and the player chose to pause then
 };
 
-// Emulation stops while the menu is open; the launcher runs its own machine unless a paused game's
-// picture stands behind it.
+// Emulation stops while the menu is open, while the player paused the game and while the window is
+// away; the launcher runs its own machine unless a paused game's picture stands behind it.
 PassFrame pass_frame(const PassFacts& facts);
+
+// The volume keys move "audio.volume" to the next multiple of 10 % up (+1) or down (-1), within
+// 0..100: 75 goes to 80 or 70.
+int volume_after_step(int volume, int step);
+// "Volume 70 %", with " (sound off)" while muted.
+std::string volume_caption(int volume, bool muted);
 
 // "controls" -> "Controls": the page names of the settings menu start with a capital.
 std::string settings_page_name(std::string requested);

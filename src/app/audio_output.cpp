@@ -4,6 +4,7 @@
 #include <SDL3/SDL_audio.h>
 #include <SDL3/SDL_timer.h>
 
+#include <array>
 #include <cstdio>
 
 namespace quillmere {
@@ -11,6 +12,7 @@ namespace quillmere {
 namespace {
 
 constexpr double stream_frames_per_second = sample_rate;
+constexpr int fade_frames = 164;  // 5 ms
 
 }  // namespace
 
@@ -37,6 +39,22 @@ void AudioOutput::queue_frame_audio(std::span<const std::int16_t> samples, const
   if (kept.empty()) return;
   SDL_SetAudioStreamGain(stream_, audio_gain(levels));
   SDL_PutAudioStreamData(stream_, kept.data(), static_cast<int>(kept.size_bytes()));
+  if (kept.size() >= 2) {
+    last_left_ = kept[kept.size() - 2];
+    last_right_ = kept[kept.size() - 1];
+  }
+}
+
+void AudioOutput::fade_out() {
+  if (stream_ == nullptr) return;
+  std::array<std::int16_t, 2 * fade_frames> ramp{};
+  for (int i = 0; i < fade_frames; ++i) {
+    const double keep = double(fade_frames - 1 - i) / fade_frames;
+    ramp[std::size_t(2 * i)] = static_cast<std::int16_t>(last_left_ * keep);
+    ramp[std::size_t(2 * i + 1)] = static_cast<std::int16_t>(last_right_ * keep);
+  }
+  SDL_PutAudioStreamData(stream_, ramp.data(), static_cast<int>(sizeof ramp));
+  last_left_ = last_right_ = 0;
 }
 
 void AudioOutput::control_rate(int multiplier, PacingMode mode, double refresh_hz, std::int64_t now_ns) {
@@ -57,6 +75,7 @@ void AudioOutput::control_rate(int multiplier, PacingMode mode, double refresh_h
 void AudioOutput::clear() {
   if (stream_ == nullptr) return;
   SDL_ClearAudioStream(stream_);
+  last_left_ = last_right_ = 0;
   rate_.reset_average();
   trim_.arm(std::int64_t(SDL_GetTicksNS()));
 }

@@ -31,6 +31,9 @@ class AudioOutput {
   // fast forward); the queue's average starts again, and a backlog that builds in the next two
   // seconds is dropped once (audio_backlog.h).
   void clear();
+  // Ends the sound without a click: after what is queued, a few milliseconds from the last sample
+  // down to silence (the game pausing, the window going away).
+  void fade_out();
   void reset_average() { rate_.reset_average(); }
   const RateControl& rate() const { return rate_; }
   // What the player hears behind the game: the queue plus the device's buffer, in milliseconds, as
@@ -46,6 +49,7 @@ class AudioOutput {
   double queue_ms_ = 0.0;
   double device_ms_ = 0.0;
   bool verbose_ = false;
+  std::int16_t last_left_ = 0, last_right_ = 0;  // the last sample pair queued
 };
 
 }  // namespace quillmere

@@ -10,7 +10,7 @@ bool audio_queue_full(int queued_bytes, int multiplier) {
 
 float audio_gain(const AudioLevelInputs& in) {
   const bool fast_forward_silence = in.multiplier > 1 && !in.fast_forward_sound;
-  if (in.silent || fast_forward_silence) return 0.0f;
+  if (in.silent || in.muted || fast_forward_silence) return 0.0f;
   const double volume = std::clamp(in.volume_percent, 0, 100) / 100.0;
   return static_cast<float>(volume * (in.in_game ? 1.0 : launcher_volume));
 }

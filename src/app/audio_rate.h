@@ -32,6 +32,7 @@ struct AudioLevelInputs {
   bool fast_forward_sound = settings::fast_forward_sound.fallback;
   bool silent = false;  // the silent-audio launch flag
   bool in_game = true;  // the game screen (else the launcher's music)
+  bool muted = false;   // the player's mute key, for this run
 };
 
 // The stream gain for a frame's samples; muted samples are still queued so the rate control works.

@@ -203,7 +203,21 @@ bool App::playing_game() const {
 }
 
 HotkeyHandlers App::state_hotkeys() {
-  return session_hotkeys(*session_, [this] { return playing_game(); });
+  HotkeyHandlers handlers = session_hotkeys(*session_, [this] { return playing_game(); });
+  // Like the state keys, these act only while the game is played.
+  const auto when_playing = [this](void (App::*action)()) {
+    return [this, action] {
+      if (playing_game()) (this->*action)();
+    };
+  };
+  handlers.toggle_pause = when_playing(&App::toggle_pause);
+  handlers.frame_advance = when_playing(&App::frame_advance);
+  handlers.screenshot = when_playing(&App::take_screenshot);
+  handlers.toggle_mute = when_playing(&App::toggle_mute);
+  handlers.change_volume = [this](int step) {
+    if (playing_game()) change_volume(step);
+  };
+  return handlers;
 }
 
 void App::set_timed_notice(std::string text, double seconds) {

@@ -47,6 +47,13 @@ void FramePacer::set_mode(PacingMode mode, double refresh_hz) {
   refresh_hz_ = refresh_hz;
 }
 
+void FramePacer::restart() {
+  carry_ns_ = 0.0;
+  accumulator_ns_ = 0;
+  have_previous_pass_ = false;
+  next_frame_ns_ = 0;
+}
+
 PassPlan FramePacer::frames_this_pass(std::int64_t now_ns) {
   const std::int64_t dt = have_previous_pass_ ? now_ns - previous_pass_ns_ : 0;
   previous_pass_ns_ = now_ns;

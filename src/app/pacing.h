@@ -42,6 +42,9 @@ class FramePacer {
   PacingMode mode() const { return mode_; }
   double refresh_hz() const { return refresh_hz_; }
 
+  // Forgets the time of the last pass, so the pass after a long wait (the window was away) counts as
+  // the first: no frames to catch up.
+  void restart();
   // Called once per pass with the clock; the first call counts as no time passed.
   PassPlan frames_this_pass(std::int64_t now_ns);
 

@@ -32,6 +32,36 @@ bool save_window_bmp(SDL_Renderer* renderer, const std::filesystem::path& path) 
   return saved;
 }
 
+namespace {
+
+// What the renderer has drawn inside `rect`, as RGB bytes; an empty picture when it cannot be read.
+RgbPicture read_picture(SDL_Renderer* renderer, const SDL_Rect& rect) {
+  RgbPicture picture;
+  SDL_Surface* shot = SDL_RenderReadPixels(renderer, &rect);
+  SDL_Surface* rgb = shot != nullptr ? SDL_ConvertSurface(shot, SDL_PIXELFORMAT_RGB24) : nullptr;
+  if (rgb != nullptr && SDL_LockSurface(rgb)) {
+    picture.width = rgb->w;
+    picture.height = rgb->h;
+    picture.rgb.resize(std::size_t(rgb->w) * std::size_t(rgb->h) * 3);
+    for (int y = 0; y < rgb->h; ++y) {
+      const auto* row = static_cast<const std::uint8_t*>(rgb->pixels) + std::ptrdiff_t(y) * rgb->pitch;
+      std::copy(row, row + std::ptrdiff_t(rgb->w) * 3, picture.rgb.begin() + std::ptrdiff_t(y) * rgb->w * 3);
+    }
+    SDL_UnlockSurface(rgb);
+  }
+  SDL_DestroySurface(rgb);
+  SDL_DestroySurface(shot);
+  return picture;
+}
+
+}  // namespace
+
+std::optional<RgbPicture> Presenter::take_captured_picture() {
+  std::optional<RgbPicture> out;
+  out.swap(captured_);
+  return out;
+}
+
 PixelOrder picture_order_for(const SDL_PixelFormat* formats) {
   for (const SDL_PixelFormat* f = formats; f != nullptr && *f != SDL_PIXELFORMAT_UNKNOWN; ++f) {
     if (*f == SDL_PIXELFORMAT_ABGR8888) return PixelOrder::abgr;
@@ -98,6 +128,10 @@ void Presenter::redraw(std::string_view prompt) {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   if (picture_ != nullptr) draw_picture(out_w, out_h);
+  if (capture_requested_) {
+    capture_requested_ = false;
+    captured_ = read_picture(renderer_, picture_ != nullptr ? picture_rect_ : SDL_Rect{0, 0, out_w, out_h});
+  }
   if (!prompt.empty()) draw_text_box(out_w, out_h, split_lines(prompt), true);
   if (!caption_.lines.empty()) {
     if (static_cast<std::int64_t>(SDL_GetTicksNS()) >= caption_.expires_ns) {
@@ -106,6 +140,7 @@ void Presenter::redraw(std::string_view prompt) {
       draw_text_box(out_w, out_h, caption_.lines, false);
     }
   }
+  if (caption_.lines.empty() && !standing_caption_.empty()) draw_text_box(out_w, out_h, standing_caption_, false);
   if (!screenshot_path_.empty()) {
     save_window_bmp(renderer_, screenshot_path_);
     screenshot_path_.clear();
@@ -127,6 +162,7 @@ void Presenter::draw_picture(int out_w, int out_h) {
   const PictureLayout layout = layout_picture(out_w, out_h, picture_width_, options_.scale);
   const SDL_FRect target{static_cast<float>(layout.x), static_cast<float>(layout.y), static_cast<float>(layout.width),
                          static_cast<float>(layout.height)};
+  picture_rect_ = {layout.x, layout.y, layout.width, layout.height};
   bool drawn = false;
   if (layout.prescale > 0 && ensure_prescale(picture_width_ * layout.prescale, picture_height * layout.prescale)) {
     // Nearest up to the next whole multiple, then filtered down to the final size.

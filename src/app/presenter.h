@@ -8,11 +8,14 @@
 #include "app/display_options.h"
 #include "app/frame_blender.h"
 #include "app/overlay_mask.h"
+#include "app/screenshot.h"
 
 #include <SDL3/SDL_pixels.h>
+#include <SDL3/SDL_rect.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,7 +57,13 @@ class Presenter {
   void redraw(std::string_view prompt);
 
   void show_caption(std::string_view text, double seconds);
+  // A caption that stays while no timed one shows ("Paused"); empty for none.
+  void set_standing_caption(std::string_view text) { standing_caption_ = split_lines(text); }
   void request_screenshot(std::filesystem::path path) { screenshot_path_ = std::move(path); }
+  // The next drawn frame's picture is read back as drawn (scaled, with its display options) before
+  // any caption goes over it; take it after that draw.
+  void request_picture_capture() { capture_requested_ = true; }
+  std::optional<RgbPicture> take_captured_picture();
   // Drops the blend history, so a fresh picture does not blend with an unrelated old one.
   void reset_blend() { blender_.reset(); }
 
@@ -82,7 +91,11 @@ class Presenter {
   bool overlay_built_ = false;
 
   Caption caption_;
+  std::vector<std::string> standing_caption_;
   std::filesystem::path screenshot_path_;
+  bool capture_requested_ = false;
+  std::optional<RgbPicture> captured_;
+  SDL_Rect picture_rect_{};  // where the last picture was drawn, in output pixels
 };
 
 }  // namespace quillmere

@@ -14,11 +14,24 @@ namespace {
 constexpr std::array<const char*, gba_button_count> button_names = {"A",    "B",  "Select", "Start", "Right",
                                                                     "Left", "Up", "Down",   "R",     "L"};
 constexpr std::array<const char*, hotkey_action_count> action_keys = {
-    "save_state", "save_new_slot", "load_state",          "slot_prev",
-    "slot_next",  "fast_forward",  "fast_forward_toggle", "rewind"};
-constexpr std::array<const char*, hotkey_action_count> action_names = {
-    "Save state",          "Save to new slot",      "Load state",   "Previous slot", "Next slot",
-    "Fast forward (hold)", "Fast forward (toggle)", "Rewind (hold)"};
+    "save_state",    "save_new_slot",       "load_state", "slot_prev",   "slot_next",
+    "fast_forward",  "fast_forward_toggle", "rewind",     "slow_motion", "pause",
+    "frame_advance", "screenshot",          "mute",       "volume_down", "volume_up"};
+constexpr std::array<const char*, hotkey_action_count> action_names = {"Save state",
+                                                                       "Save to new slot",
+                                                                       "Load state",
+                                                                       "Previous slot",
+                                                                       "Next slot",
+                                                                       "Fast forward (hold)",
+                                                                       "Fast forward (toggle)",
+                                                                       "Rewind (hold)",
+                                                                       "Slow motion (hold)",
+                                                                       "Pause",
+                                                                       "Next frame",
+                                                                       "Screenshot",
+                                                                       "Mute",
+                                                                       "Volume down",
+                                                                       "Volume up"};
 constexpr std::array<const char*, 4> hat_names = {"up", "right", "down", "left"};
 constexpr const char* blanks = " \t\r\n";
 
@@ -167,6 +180,16 @@ BindingSet default_bindings() {
   set.of(H::fast_forward) = {{key(SDL_SCANCODE_TAB)}, {pad(SDL_GAMEPAD_BUTTON_RIGHT_STICK)}};
   set.of(H::fast_forward_toggle) = {};
   set.of(H::rewind) = {{key(SDL_SCANCODE_GRAVE)}, {pad(SDL_GAMEPAD_BUTTON_LEFT_STICK)}};
+  // Keys no game button and no older hotkey uses: Q beside Tab (fast forward) slows the game, P
+  // pauses and the key right of P steps one frame, F12 takes the picture (the capture button on
+  // pads that have one), M and the two keys left of Backspace are the sound.
+  set.of(H::slow_motion) = {{key(SDL_SCANCODE_Q)}};
+  set.of(H::pause) = {{key(SDL_SCANCODE_P)}, {back, pad(SDL_GAMEPAD_BUTTON_START)}};
+  set.of(H::frame_advance) = {{key(SDL_SCANCODE_LEFTBRACKET)}, {back, pad(SDL_GAMEPAD_BUTTON_DPAD_DOWN)}};
+  set.of(H::screenshot) = {{key(SDL_SCANCODE_F12)}, {pad(SDL_GAMEPAD_BUTTON_MISC1)}};
+  set.of(H::mute) = {{key(SDL_SCANCODE_M)}};
+  set.of(H::volume_down) = {{key(SDL_SCANCODE_MINUS)}};
+  set.of(H::volume_up) = {{key(SDL_SCANCODE_EQUALS)}};
   return set;
 }
 

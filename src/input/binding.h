@@ -49,13 +49,30 @@ enum class HotkeyAction : int {
   slot_next,
   fast_forward,
   fast_forward_toggle,
-  rewind
+  rewind,
+  // Added later, so they come after the older ones in the settings file and in dispatch.
+  slow_motion,
+  pause,
+  frame_advance,
+  screenshot,
+  mute,
+  volume_down,
+  volume_up
 };
-constexpr int hotkey_action_count = 8;
+constexpr int hotkey_action_count = 15;
+
+// The order of the Controls page's Shortcuts table: states, then pausing and the speeds, then the
+// picture and the sound.
+constexpr std::array<HotkeyAction, hotkey_action_count> shortcut_rows = {
+    HotkeyAction::save_state,    HotkeyAction::save_new_slot, HotkeyAction::load_state,
+    HotkeyAction::slot_prev,     HotkeyAction::slot_next,     HotkeyAction::pause,
+    HotkeyAction::frame_advance, HotkeyAction::fast_forward,  HotkeyAction::fast_forward_toggle,
+    HotkeyAction::slow_motion,   HotkeyAction::rewind,        HotkeyAction::screenshot,
+    HotkeyAction::mute,          HotkeyAction::volume_down,   HotkeyAction::volume_up};
 
 const char* button_name(GbaButton button);             // "A" ... "L", also the settings key suffix
-const char* action_key_name(HotkeyAction action);      // "save_state" ... "rewind"
-const char* action_display_name(HotkeyAction action);  // "Save state" ... "Rewind (hold)"
+const char* action_key_name(HotkeyAction action);      // "save_state" ... "volume_up"
+const char* action_display_name(HotkeyAction action);  // "Save state" ... "Volume up"
 
 // The order the settings file and the remap flow walk the buttons in.
 constexpr std::array<GbaButton, gba_button_count> remap_order = {

@@ -214,7 +214,26 @@ void InputSystem::fire(HotkeyAction action) {
       fast_forward_toggle_ = !fast_forward_toggle_;
       notice_ = fast_forward_toggle_ ? "Fast forward on" : "Fast forward off";
       break;
+    case HotkeyAction::pause:
+      if (handlers_.toggle_pause) handlers_.toggle_pause();
+      break;
+    case HotkeyAction::frame_advance:
+      if (handlers_.frame_advance) handlers_.frame_advance();
+      break;
+    case HotkeyAction::screenshot:
+      if (handlers_.screenshot) handlers_.screenshot();
+      break;
+    case HotkeyAction::mute:
+      if (handlers_.toggle_mute) handlers_.toggle_mute();
+      break;
+    case HotkeyAction::volume_down:
+      if (handlers_.change_volume) handlers_.change_volume(-1);
+      break;
+    case HotkeyAction::volume_up:
+      if (handlers_.change_volume) handlers_.change_volume(+1);
+      break;
     case HotkeyAction::fast_forward:
+    case HotkeyAction::slow_motion:
     case HotkeyAction::rewind: break;  // these act while held, through action_held
   }
 }

@@ -8,7 +8,7 @@
 //   input.set_on_devices_changed(...);                 // re-share gamepads with ImGui
 //   per SDL event:  input.handle_event(event, handled_by_app);
 //   per frame:      machine keys = input.gba_mask();   show input.take_notice() as a caption
-//   fast forward and rewind: action_held(...), fast_forward_toggled()
+//   fast forward, slow motion and rewind: action_held(...), fast_forward_toggled()
 //   menu closed:    input.suppress_held_inputs(); input.reload();
 //
 // For the Controls page (its own instance, hotkeys off: InputSystem(io, false)):
@@ -54,6 +54,11 @@ struct HotkeyHandlers {
   std::function<void()> save_new_slot;
   std::function<void()> load_state;
   std::function<void(int delta)> change_slot;  // -1 previous, +1 next
+  std::function<void()> toggle_pause;
+  std::function<void()> frame_advance;  // one frame of a paused game
+  std::function<void()> screenshot;
+  std::function<void()> toggle_mute;
+  std::function<void(int step)> change_volume;  // -1 down, +1 up
 };
 
 class InputSystem {

@@ -11,5 +11,8 @@ std::filesystem::path data_home();
 std::filesystem::path config_home();
 // The desktop folder named by XDG_DESKTOP_DIR in user-dirs.dirs, else ~/Desktop.
 std::filesystem::path desktop_dir();
+// The pictures folder named by XDG_PICTURES_DIR in user-dirs.dirs (what `xdg-user-dir PICTURES`
+// reads), else ~/Pictures.
+std::filesystem::path pictures_dir();
 
 }  // namespace quillmere::xdg

@@ -92,6 +92,7 @@ bool GameSession::start() {
   if (setup_.play_features) slots();
   attract_.reset();
   paused_ = false;
+  player_pause_.resume();
   stop_rumble();
   return true;
 }

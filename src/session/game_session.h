@@ -11,6 +11,7 @@
 #include "rom/rom_image.h"
 #include "session/battery_notice.h"
 #include "session/game_memory.h"
+#include "session/player_pause.h"
 #include "session/rewind_buffer.h"
 #include "session/run_ahead.h"
 #include "session/session_actions.h"
@@ -77,6 +78,9 @@ class GameSession final : public SessionActions {
   bool start();
   bool has_game() const override { return game_ != nullptr; }
   bool paused() const { return paused_; }
+  // The player's pause key and "Next frame" (a new game, or one resumed from the launcher, runs).
+  PlayerPause& player_pause() { return player_pause_; }
+  const PlayerPause& player_pause() const { return player_pause_; }
   const Machine* game() const { return game_.get(); }
   // The running game's number: every machine the session makes the game gets a new one, never
   // repeated (no_game without a game).
@@ -195,6 +199,7 @@ class GameSession final : public SessionActions {
   GameId games_started_ = no_game;
   std::unique_ptr<Machine> attract_;
   bool paused_ = false;
+  PlayerPause player_pause_;
   bool real_bios_ = false;
   BatteryWriteWatch battery_watch_;
   long long game_frames_ = 0;      // frames emulated in the current game

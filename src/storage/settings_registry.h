@@ -103,6 +103,10 @@ inline constexpr IntSetting volume{"audio.volume", 100, 0, 100};  // 0 is shown 
 inline constexpr IntSetting fast_forward{"speed.fast_forward", 2, 2, 4};
 inline constexpr BoolSetting fast_forward_sound{"speed.fast_forward_sound", false};
 inline constexpr BoolSetting rewind_enabled{"rewind.enabled", true};
+// The game stands still while the window is away: without the keyboard focus (off unless chosen),
+// and while it is minimised, hidden or covered.
+inline constexpr BoolSetting pause_focus_lost{"pause.focus_lost", false};
+inline constexpr BoolSetting pause_hidden{"pause.hidden", true};
 inline constexpr BoolSetting launcher_music{"launcher.music", false};
 
 // 1 to 10; anything else reads as 1, and a stored 0 names the legacy automatic state.

@@ -2,6 +2,7 @@
 
 #include "base/file_io.h"
 #include "build_version.h"
+#include "storage/png_image.h"
 
 #include <zlib.h>
 
@@ -106,18 +107,6 @@ bool fail(std::string* message, const char* text) {
   return false;
 }
 
-void put_be32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int i = 3; i >= 0; --i) out.push_back(std::uint8_t(v >> (8 * i)));
-}
-
-void put_chunk(std::vector<std::uint8_t>& png, const char type[4], std::span<const std::uint8_t> data) {
-  put_be32(png, std::uint32_t(data.size()));
-  const std::size_t start = png.size();
-  png.insert(png.end(), type, type + 4);
-  png.insert(png.end(), data.begin(), data.end());
-  put_be32(png, std::uint32_t(crc32(0, png.data() + start, uInt(png.size() - start))));
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> build_state_header(const std::string& rom_sha1, const std::string& creator,
@@ -174,31 +163,14 @@ bool parse_state_file(std::span<const std::uint8_t> bytes, bool want_snapshot, S
 }
 
 std::vector<std::uint8_t> encode_png(std::span<const std::uint16_t> thumbnail) {
-  std::vector<std::uint8_t> rows;
-  rows.reserve(thumbnail_height * (1 + thumbnail_width * 3));
-  for (int y = 0; y < thumbnail_height; ++y) {
-    rows.push_back(0);  // filter: none
-    for (int x = 0; x < thumbnail_width; ++x) {
-      const std::uint16_t p = thumbnail[std::size_t(y) * thumbnail_width + std::size_t(x)];
-      rows.push_back(expand_channel(p & 31));
-      rows.push_back(expand_channel((p >> 5) & 31));
-      rows.push_back(expand_channel((p >> 10) & 31));
-    }
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(thumbnail.size() * 3);
+  for (const std::uint16_t p : thumbnail) {
+    rgb.push_back(expand_channel(p & 31));
+    rgb.push_back(expand_channel((p >> 5) & 31));
+    rgb.push_back(expand_channel((p >> 10) & 31));
   }
-  std::vector<std::uint8_t> idat(compressBound(uLong(rows.size())));
-  uLongf idat_size = uLongf(idat.size());
-  if (compress2(idat.data(), &idat_size, rows.data(), uLong(rows.size()), 6) != Z_OK) return {};
-  idat.resize(idat_size);
-
-  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<std::uint8_t> ihdr;
-  put_be32(ihdr, thumbnail_width);
-  put_be32(ihdr, thumbnail_height);
-  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, deflate, no filter choice, no interlace
-  put_chunk(png, "IHDR", ihdr);
-  put_chunk(png, "IDAT", idat);
-  put_chunk(png, "IEND", {});
-  return png;
+  return encode_png_rgb(rgb, thumbnail_width, thumbnail_height);
 }
 
 bool write_png(const std::filesystem::path& path, std::span<const std::uint16_t> thumbnail) {

@@ -108,11 +108,9 @@ bool shortcut_binding_table(InputSystem& input) {
   const bool any_capture = input.remapping();
   const std::optional<HotkeyAction> capturing = input.capturing_hotkey();
   std::vector<const char*> names;
-  for (int index = 0; index < hotkey_action_count; ++index)
-    names.push_back(action_display_name(static_cast<HotkeyAction>(index)));
+  for (HotkeyAction action : shortcut_rows) names.push_back(action_display_name(action));
   if (!begin_table("shortcuts", "Action", names)) return false;
-  for (int index = 0; index < hotkey_action_count; ++index) {
-    const auto action = static_cast<HotkeyAction>(index);
+  for (HotkeyAction action : shortcut_rows) {
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
     ImGui::AlignTextToFramePadding();

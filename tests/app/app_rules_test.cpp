@@ -138,7 +138,16 @@ TEST(PassFrames, TheMenuStopsTheGameAndTheLauncherRunsItsOwnMachine) {
   PassFacts launcher_over_paused_game = launcher;
   launcher_over_paused_game.game = launcher_over_paused_game.paused = true;
   PassFacts first_run;
+  PassFacts paused = playing;
+  paused.held = true;
+  PassFacts away = playing;
+  away.away = true;
+  PassFacts launcher_away = launcher;
+  launcher_away.away = true;
   const Case cases[] = {
+      {paused, PassFrame::none, "the player paused the game"},
+      {away, PassFrame::none, "the window is away"},
+      {launcher_away, PassFrame::none, "the window is away from the launcher"},
       {playing, PassFrame::play, "playing"},
       {menu, PassFrame::none, "the menu is open over the game"},
       {rewinding, PassFrame::rewind, "rewinding"},
@@ -149,6 +158,17 @@ TEST(PassFrames, TheMenuStopsTheGameAndTheLauncherRunsItsOwnMachine) {
       {first_run, PassFrame::none, "the first-run window"},
   };
   for (const Case& c : cases) EXPECT_EQ(int(pass_frame(c.facts)), int(c.expected)) << c.what;
+}
+
+TEST(VolumeKeys, StepToTheNextTenthAndSayItInTheCaption) {
+  struct Case {
+    int volume, step, after;
+  };
+  const Case cases[] = {{100, +1, 100}, {100, -1, 90}, {75, +1, 80}, {75, -1, 70},  {70, -1, 60},
+                        {70, +1, 80},   {0, -1, 0},    {5, -1, 0},   {150, -1, 90}, {-3, +1, 10}};
+  for (const Case& c : cases) EXPECT_EQ(volume_after_step(c.volume, c.step), c.after) << c.volume << " " << c.step;
+  EXPECT_EQ(volume_caption(70, false), "Volume 70 %");
+  EXPECT_EQ(volume_caption(0, true), "Volume 0 % (sound off)");
 }
 
 }  // namespace

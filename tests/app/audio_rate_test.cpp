@@ -19,11 +19,12 @@ TEST(AudioRate, Gain) {
     float gain;
   };
   const Case cases[] = {
-      {{100, 1, true, false, true}, 1.0f}, {{50, 1, true, false, false}, 0.175f},  // the launcher's music
-      {{150, 1, true, false, true}, 1.0f},                                         // clamped
-      {{-5, 1, true, false, true}, 0.0f},  {{100, 1, true, true, true}, 0.0f},     // silent audio
-      {{80, 4, false, false, true}, 0.0f},                                         // fast forward without sound
-      {{80, 4, true, false, true}, 0.8f},  {{80, 1, false, false, true}, 0.8f},    // not fast-forwarding
+      {{100, 1, true, false, true}, 1.0f},       {{50, 1, true, false, false}, 0.175f},  // the launcher's music
+      {{150, 1, true, false, true}, 1.0f},                                               // clamped
+      {{-5, 1, true, false, true}, 0.0f},        {{100, 1, true, true, true}, 0.0f},     // silent audio
+      {{80, 4, false, false, true}, 0.0f},                                               // fast forward without sound
+      {{80, 4, true, false, true}, 0.8f},        {{80, 1, false, false, true}, 0.8f},    // not fast-forwarding
+      {{80, 1, false, false, true, true}, 0.0f},                                         // the mute key
   };
   for (const Case& c : cases) EXPECT_FLOAT_EQ(audio_gain(c.in), c.gain) << c.in.volume_percent;
 }

@@ -4,7 +4,10 @@
 // emulated frames, so a busy machine makes these slower, never wrong.
 #include "support/virtual_pads.h"
 
+#include "app/app_rules.h"
+#include "app/audio_output.h"
 #include "app/session_hotkeys.h"
+#include "app/window_presence.h"
 #include "core/machine_view.h"
 #include "rom/rom_check.h"
 #include "session/game_session.h"
@@ -161,6 +164,131 @@ TEST_F(Play, ContinueGoesOnFromTheLatestState) {
   EXPECT_GE(frame_count(), 400u) << "Continue did not load the latest state";
   play(60);
   EXPECT_GE(frame_count(), 460u);
+}
+
+// The window's passes with its pause rules: the pause key and "Next frame" through the input system,
+// the window's own events through WindowPresence, the sound into an audio stream no device drains
+// (so its queue shows every sample that went in).
+class Paused : public Play {
+ protected:
+  void SetUp() override {
+    Play::SetUp();
+    const SDL_AudioSpec format{SDL_AUDIO_S16LE, 2, 32768};
+    stream = SDL_CreateAudioStream(&format, &format);
+    ASSERT_NE(stream, nullptr) << SDL_GetError();
+    audio.set_stream(stream);
+    HotkeyHandlers handlers = session_hotkeys(*session, [this] { return playing; });
+    // Resuming drops what was queued, as the window does, so nothing stale plays.
+    handlers.toggle_pause = [this] {
+      if (!session->player_pause().toggle()) audio.clear();
+    };
+    handlers.frame_advance = [this] { session->player_pause().step(); };
+    input->set_handlers(handlers);
+  }
+  void TearDown() override {
+    audio.set_stream(nullptr);
+    SDL_DestroyAudioStream(stream);
+    Play::TearDown();
+  }
+  // One pass of one frame, decided as the window decides it.
+  void pass() {
+    PassFacts facts;
+    facts.in_game = facts.game = session->has_game();
+    facts.held = session->player_pause().paused() && !session->player_pause().step_pending();
+    facts.away = presence.away(rules);
+    if (pass_frame(facts) != PassFrame::play) return;
+    const bool single_step = session->player_pause().paused();
+    session->player_pause().take_frame();
+    session->run_frame(input->gba_mask(), true, 0);
+    if (!single_step) audio.queue_frame_audio(session->samples(), AudioLevelInputs{});
+  }
+  void passes(int count) {
+    for (int i = 0; i < count; ++i) pass();
+  }
+  void window_event(SDL_EventType type) {
+    SDL_Event event{};
+    event.type = type;
+    presence.handle(event);
+  }
+  int queued() const { return SDL_GetAudioStreamQueued(stream); }
+  std::vector<std::uint16_t> screen() const {
+    const auto pixels = MachineView(*session->game()).screen();
+    return {pixels.begin(), pixels.end()};
+  }
+
+  SDL_AudioStream* stream = nullptr;
+  AudioOutput audio{false};
+  WindowPresence presence;
+  AwayRules rules;
+};
+
+TEST_F(Paused, PauseHoldsTheGameAndItsSoundAndNextFrameRunsExactlyOne) {
+  ASSERT_TRUE(session->start());
+  passes(5);  // the queue is far from full: every frame's sound would go in
+  key_event(SDL_SCANCODE_P, true);
+  key_event(SDL_SCANCODE_P, false);
+  const std::uint64_t frames = frame_count();
+  const int sound = queued();
+  ASSERT_GT(sound, 0);
+  ASSERT_FALSE(audio_queue_full(sound + 4 * int(audio_bytes_per_frame), 1));
+  passes(100);
+  EXPECT_EQ(frame_count(), frames) << "the paused game ran";
+  EXPECT_EQ(queued(), sound) << "the paused game queued sound";
+
+  for (int step = 1; step <= 3; ++step) {
+    key_event(SDL_SCANCODE_LEFTBRACKET, true);
+    key_event(SDL_SCANCODE_LEFTBRACKET, false);
+    passes(20);
+    EXPECT_EQ(frame_count(), frames + std::uint64_t(step)) << "Next frame ran another number of frames";
+  }
+  EXPECT_EQ(queued(), sound) << "a single frame's sound is dropped";
+
+  key_event(SDL_SCANCODE_P, true);
+  key_event(SDL_SCANCODE_P, false);
+  EXPECT_EQ(queued(), 0);
+  passes(10);
+  EXPECT_EQ(frame_count(), frames + 3 + 10);
+  EXPECT_GT(queued(), 0) << "the resumed game is not heard";
+}
+
+TEST_F(Paused, TheWindowAwayStopsTheGameWhichResumesWhereItStood) {
+  ASSERT_TRUE(session->start());
+  passes(120);
+  const std::uint64_t straight_frames = frame_count();
+  const std::vector<std::uint16_t> straight = screen();
+
+  // The same game again, minimised halfway and restored, then hidden and shown.
+  ASSERT_NO_FATAL_FAILURE(open_session());
+  ASSERT_TRUE(session->start());
+  passes(40);
+  window_event(SDL_EVENT_WINDOW_MINIMIZED);
+  passes(50);
+  EXPECT_EQ(frame_count(), 40u);
+  window_event(SDL_EVENT_WINDOW_RESTORED);
+  passes(40);
+  window_event(SDL_EVENT_WINDOW_HIDDEN);
+  passes(50);
+  EXPECT_EQ(frame_count(), 80u);
+  window_event(SDL_EVENT_WINDOW_SHOWN);
+  passes(40);
+  EXPECT_EQ(frame_count(), straight_frames);
+  EXPECT_EQ(screen(), straight) << "the game did not go on exactly where it stood";
+
+  // Losing the focus pauses only when the player chose so.
+  window_event(SDL_EVENT_WINDOW_FOCUS_LOST);
+  passes(5);
+  EXPECT_EQ(frame_count(), straight_frames + 5);
+  rules.when_unfocused = true;
+  passes(5);
+  EXPECT_EQ(frame_count(), straight_frames + 5);
+  window_event(SDL_EVENT_WINDOW_FOCUS_GAINED);
+  passes(5);
+  EXPECT_EQ(frame_count(), straight_frames + 10);
+  // With "Pause while minimised or hidden" off, a minimised game plays on.
+  rules.when_hidden = false;
+  window_event(SDL_EVENT_WINDOW_MINIMIZED);
+  passes(5);
+  EXPECT_EQ(frame_count(), straight_frames + 15);
 }
 
 }  // namespace

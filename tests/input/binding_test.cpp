@@ -5,6 +5,8 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace quillmere {
 namespace {
 
@@ -132,6 +134,27 @@ TEST(BindingSettings, DefaultsAreNeverStored) {
   EXPECT_EQ(format_hotkey_list(defaults.of(HotkeyAction::fast_forward_toggle)), "none");
   EXPECT_EQ(format_hotkey_list(defaults.of(HotkeyAction::rewind)), "key:` | pad:leftstick");
   EXPECT_EQ(format_turbo_buttons(defaults.turbo_buttons), "A, B");
+}
+
+// A press never both moves the game and fires a shortcut: no default key or one-button shortcut is
+// shared, and none takes a key kept for the menu or fullscreen.
+TEST(BindingSettings, DefaultShortcutsClashWithNothing) {
+  const BindingSet defaults = default_bindings();
+  std::vector<InputElement> used;
+  for (const auto& list : defaults.buttons) used.insert(used.end(), list.begin(), list.end());
+  for (int a = 0; a < hotkey_action_count; ++a) {
+    for (const Chord& chord : defaults.hotkeys[std::size_t(a)]) {
+      for (const InputElement& e : chord) EXPECT_FALSE(reserved_for_hotkey(e)) << action_key_name(HotkeyAction(a));
+      if (chord.size() != 1) continue;  // the pad's chords with Back are presses of their own
+      EXPECT_EQ(std::count(used.begin(), used.end(), chord[0]), 0)
+          << action_key_name(HotkeyAction(a)) << " shares " << format_element(chord[0]);
+      used.push_back(chord[0]);
+    }
+  }
+  EXPECT_EQ(format_hotkey_list(defaults.of(HotkeyAction::pause)), "key:P | pad:back+pad:start");
+  EXPECT_EQ(format_hotkey_list(defaults.of(HotkeyAction::frame_advance)), "key:[ | pad:back+pad:dpdown");
+  EXPECT_EQ(format_hotkey_list(defaults.of(HotkeyAction::screenshot)), "key:F12 | pad:misc1");
+  EXPECT_EQ(format_hotkey_list(defaults.of(HotkeyAction::volume_up)), "key:=");
 }
 
 TEST(BindingSettings, OnlyChangesAreStoredInOneWrite) {

@@ -41,8 +41,29 @@ TEST_F(InputTest, KeyHotkeysFireOncePerPress) {
   key_event(SDL_SCANCODE_PAGEDOWN, true);
   key_event(SDL_SCANCODE_F6, true);
   key_event(SDL_SCANCODE_F7, true);
-  EXPECT_FALSE(key_event(SDL_SCANCODE_Q, true));
+  EXPECT_FALSE(key_event(SDL_SCANCODE_K, true));  // bound to nothing
   EXPECT_EQ(fired, "save;new;load;slot-1;slot1;");
+}
+
+TEST_F(InputTest, PauseScreenshotAndSoundKeysFireTheirHandlers) {
+  HotkeyHandlers handlers;
+  handlers.toggle_pause = [this] { fired += "pause;"; };
+  handlers.frame_advance = [this] { fired += "step;"; };
+  handlers.screenshot = [this] { fired += "shot;"; };
+  handlers.toggle_mute = [this] { fired += "mute;"; };
+  handlers.change_volume = [this](int step) { fired += "volume" + std::to_string(step) + ";"; };
+  input->set_handlers(handlers);
+  for (SDL_Scancode key : {SDL_SCANCODE_P, SDL_SCANCODE_LEFTBRACKET, SDL_SCANCODE_F12, SDL_SCANCODE_M,
+                           SDL_SCANCODE_MINUS, SDL_SCANCODE_EQUALS}) {
+    EXPECT_TRUE(key_event(key, true)) << SDL_GetScancodeName(key);
+    key_event(key, false);
+  }
+  EXPECT_EQ(fired, "pause;step;shot;mute;volume-1;volume1;");
+  // Slow motion acts while held, like fast forward.
+  EXPECT_FALSE(input->action_held(HotkeyAction::slow_motion));
+  key_event(SDL_SCANCODE_Q, true);
+  EXPECT_TRUE(input->action_held(HotkeyAction::slow_motion));
+  EXPECT_EQ(fired, "pause;step;shot;mute;volume-1;volume1;");
 }
 
 TEST_F(InputTest, EventsTheApplicationHandledDoNotFire) {
