@@ -470,8 +470,8 @@ void App::update_speed() {
   keys.rewind_held = input_->action_held(HotkeyAction::rewind);
   keys.fast_forward_held = input_->action_held(HotkeyAction::fast_forward);
   keys.fast_forward_toggle = input_->fast_forward_toggled();
-  const bool playing = mode_ == ScreenMode::game && !options_.test_pattern && !menu_.is_open() &&
-                       !unsaved_quit_.open && !session_->player_pause().paused();
+  const bool playing = mode_ == ScreenMode::game && !options_.test_pattern && !menu_.is_open() && !unsaved_quit_.open &&
+                       !session_->player_pause().paused();
   const SpeedDecision d = session_->update_speed(keys, playing);
   if (d.clear_audio) audio_output_.clear();
   if (d.reset_audio_average) audio_output_.reset_average();

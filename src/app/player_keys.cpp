@@ -68,7 +68,8 @@ void App::change_volume(int step) {
 }
 
 bool App::wait_while_away() {
-  const AwayRules rules{read_setting(config_, settings::pause_focus_lost), read_setting(config_, settings::pause_hidden)};
+  const AwayRules rules{read_setting(config_, settings::pause_focus_lost),
+                        read_setting(config_, settings::pause_hidden)};
   const bool away = presence_.away(rules);
   if (away != away_) {
     away_ = away;
@@ -82,7 +83,8 @@ bool App::wait_while_away() {
       audio_output_.clear();
       pacer_.restart();
     }
-    if (options_.verbose) std::fprintf(stderr, "quillmere: %s\n", away_ ? "window away: paused" : "window back: running");
+    if (options_.verbose)
+      std::fprintf(stderr, "quillmere: %s\n", away_ ? "window away: paused" : "window back: running");
   }
   if (!away_) return false;
   // No emulation and no drawing: the loop sleeps until something happens.

@@ -6,10 +6,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 namespace quillmere {
@@ -50,8 +50,8 @@ std::filesystem::path screenshot_folder() { return xdg::pictures_dir() / "Quillm
 
 std::filesystem::path screenshot_name(const std::filesystem::path& folder, const std::tm& t, int attempt) {
   char text[64];
-  std::snprintf(text, sizeof text, "Quillmere %04d-%02d-%02d %02d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1,
-                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+  std::snprintf(text, sizeof text, "Quillmere %04d-%02d-%02d %02d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                t.tm_hour, t.tm_min, t.tm_sec);
   std::string name = text;
   if (attempt > 1) name += " (" + std::to_string(attempt) + ")";
   return folder / (name + ".png");

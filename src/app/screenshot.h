@@ -20,8 +20,7 @@ struct RgbPicture {
 std::filesystem::path screenshot_folder();
 
 // "Quillmere 2027-01-04 23-45-12.png" for that local time, in `folder`.
-std::filesystem::path screenshot_name(const std::filesystem::path& folder, const std::tm& local_time,
-                                      int attempt);
+std::filesystem::path screenshot_name(const std::filesystem::path& folder, const std::tm& local_time, int attempt);
 
 struct ScreenshotResult {
   bool ok = false;

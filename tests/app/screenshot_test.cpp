@@ -4,7 +4,6 @@
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -31,7 +30,8 @@ RgbPicture read_png(const std::filesystem::path& path) {
       picture.width = int(be32(bytes, at + 8));
       picture.height = int(be32(bytes, at + 12));
     }
-    if (type == "IDAT") idat.insert(idat.end(), bytes.begin() + std::ptrdiff_t(at + 8), bytes.begin() + std::ptrdiff_t(at + 8 + size));
+    if (type == "IDAT")
+      idat.insert(idat.end(), bytes.begin() + std::ptrdiff_t(at + 8), bytes.begin() + std::ptrdiff_t(at + 8 + size));
     at += 12 + size;
   }
   std::vector<std::uint8_t> rows(std::size_t(picture.height) * (1 + std::size_t(picture.width) * 3));
@@ -80,16 +80,29 @@ TEST(Screenshot, APngOfThePictureUnderANameOfItsOwnThatNeverReplacesAnother) {
   EXPECT_TRUE(back.rgb == picture.rgb) << "the PNG does not hold the picture";
 }
 
-TEST(Screenshot, AReadOnlyPicturesFolderSaysWhy) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-  const std::filesystem::path pictures = test::fresh_folder() / "Pictures";
-  std::filesystem::create_directories(pictures);
-  std::filesystem::permissions(pictures, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  const ScreenshotResult result = save_screenshot(gradient(8, 8), pictures / "Quillmere", std::time(nullptr));
-  std::filesystem::permissions(pictures, std::filesystem::perms::owner_all);
-  EXPECT_FALSE(result.ok);
-  EXPECT_NE(result.why.find("Permission denied"), std::string::npos) << result.why;
-  EXPECT_NE(result.why.find("Quillmere"), std::string::npos) << result.why;
+// A pictures folder that cannot take the picture: read-only (only for a user whose permissions
+// count), or a file where the folder should be (for anyone).
+TEST(Screenshot, APicturesFolderThatCannotTakeItSaysWhy) {
+  const std::filesystem::path home = test::fresh_folder();
+  const std::filesystem::path read_only = home / "ReadOnly";
+  std::filesystem::create_directories(read_only);
+  std::filesystem::permissions(read_only, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  const std::filesystem::path a_file = home / "AFile";
+  test::write_text(a_file, "not a folder");
+  struct Case {
+    std::filesystem::path pictures;
+    const char* reason;
+    bool for_root;
+  };
+  const Case cases[] = {{read_only, "Permission denied", false}, {a_file, "Not a directory", true}};
+  for (const Case& c : cases) {
+    if (geteuid() == 0 && !c.for_root) continue;  // root writes into read-only folders
+    const ScreenshotResult result = save_screenshot(gradient(8, 8), c.pictures / "Quillmere", std::time(nullptr));
+    EXPECT_FALSE(result.ok) << c.pictures;
+    EXPECT_NE(result.why.find(c.reason), std::string::npos) << result.why;
+    EXPECT_NE(result.why.find((c.pictures / "Quillmere").string()), std::string::npos) << result.why;
+  }
+  std::filesystem::permissions(read_only, std::filesystem::perms::owner_all);
 }
 
 TEST(Screenshot, TheNoticeGetsASmallCopy) {
