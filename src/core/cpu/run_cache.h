@@ -37,7 +37,7 @@ struct RunOp {
 };
 
 inline constexpr std::uint32_t run_max_ops = 16;
-inline constexpr std::uint32_t run_slots = 1024;  // a power of two
+inline constexpr std::uint32_t run_slots = 4096;  // a power of two; 1024 were too few for real games' code
 inline constexpr std::uint32_t run_no_key = 2;    // no instruction starts at an odd ARM address
 
 // Up to run_max_ops instructions from a start address in one state. A run ends at the first

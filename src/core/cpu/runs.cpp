@@ -187,8 +187,10 @@ QM_INLINE Run* checked_run(Machine& m, Run& r, u32 pc) {
 
 template <bool thumb>
 QM_INLINE Run* run_at(Machine& m, u32 pc) {
-  // The region bits apart, so that the BIOS, ROM and RAM code at the same offsets keep apart.
-  Run& r = m.runs.slot[((pc >> (thumb ? 1 : 2)) ^ (pc >> 20)) & (run_slots - 1)];
+  // The region and megabyte bits spread over the table, so that code at the same offsets in the BIOS,
+  // ROM and RAM keeps apart. (They were once added unspread: an interrupt handler at 0x030000C0 then
+  // took the same slots as the BIOS's interrupt path at 0x00000000, at any table size.)
+  Run& r = m.runs.slot[((pc >> (thumb ? 1 : 2)) ^ ((pc >> 20) * 0x1C)) & (run_slots - 1)];
   if (r.key == (thumb ? pc | 1 : pc)) [[likely]]
     return checked_run<thumb>(m, r, pc);
   return build_run<thumb>(m, r, pc);
