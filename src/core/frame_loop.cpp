@@ -4,6 +4,7 @@
 #include "core/frame_loop.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "core/cpu/cpu.h"
 #include "core/memory/io.h"
@@ -147,6 +148,8 @@ void Machine::run_frame() {
   }
   timers_catch_up(*this);  // between frames the timer fields are exact (snapshots, tests)
   sound_settle(*this);     // and every sample due is made
+  // Checked in debug and sanitizer builds: what machine.h says holds between frames.
+  assert(timer_lag == 0 && silent_samples == 0 && batch_cycles == 0 && batch_budget == 0);
   ++frame_count;
   battery_autosave_tick(*this);
 }

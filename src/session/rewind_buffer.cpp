@@ -4,7 +4,9 @@
 // first predicted from the newer picture moved (rewind_picture.h) and only the misses are kept.
 #include "session/rewind_buffer.h"
 
+#include <cassert>
 #include <cstring>
+#include <numeric>
 
 #include "core/machine.h"
 #include "core/snapshot/snapshot.h"
@@ -245,6 +247,11 @@ void RewindBuffer::trim() {
     drop(entries_.front());
     entries_.pop_front();
   }
+  // Checked in debug and sanitizer builds: the history keeps within its limits, and delta_bytes()
+  // counts exactly the entries it holds.
+  assert(entries_.size() <= entry_limit_ && (entries_.empty() || total_ <= byte_limit_));
+  assert(total_ == std::accumulate(entries_.begin(), entries_.end(), std::size_t{0},
+                                   [](std::size_t sum, const std::vector<std::uint8_t>& e) { return sum + e.size(); }));
 }
 
 void RewindBuffer::drop(std::vector<std::uint8_t>& entry) {

@@ -11,6 +11,7 @@
 //   batch after the storing instruction (code_written). Between batches anything may write memory:
 //   the DMA, the BIOS, a loaded snapshot, a cheat.
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "core/cpu/cpu.h"
@@ -160,6 +161,7 @@ template <bool thumb>
   r.ops[n].handler.step = &run_end;
   r.successor = &r;
   r.bytes = n * width;
+  assert(n >= 1 && n <= run_max_ops && r.bytes <= sizeof r.copy);  // debug and sanitizer builds
   r.fetch = thumb ? m.wait_s[region_of(pc)] : m.cost_fetch32[region_of(pc)];
   r.writable = in_ram(pc);
   r.checked = m.runs.batch;
