@@ -7,7 +7,9 @@
 #include "storage/battery_transfer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
+#include <optional>
 #include <system_error>
 
 namespace quillmere {
@@ -74,32 +76,79 @@ std::filesystem::path StateSlots::slot_path(int slot, const char* extension) con
 
 bool StateSlots::slot_has_file(int slot) const { return file_exists(slot_path(slot, ".qmst")); }
 
+namespace {
+
+// The move of a legacy automatic state, written down before the first rename and after each slot:
+// which slot was free, and the lowest slot whose files have all moved up. A start after a kill reads
+// it and goes on from there, so no rename is repeated onto a file that had not moved yet.
+struct MigrationJournal {
+  int free_slot = 0;
+  int moved_down_to = 0;
+};
+
+constexpr const char* journal_name = "auto-migration.txt";
+
+std::optional<MigrationJournal> read_journal(const std::filesystem::path& file) {
+  const auto bytes = read_file(file, 256);
+  if (!bytes) return std::nullopt;
+  MigrationJournal journal;
+  const std::string text(bytes->begin(), bytes->end());
+  if (std::sscanf(text.c_str(), "free %d\nmoved %d", &journal.free_slot, &journal.moved_down_to) != 2 ||
+      journal.free_slot < 1 || journal.free_slot > state_slot_count || journal.moved_down_to < 1 ||
+      journal.moved_down_to > journal.free_slot)
+    return std::nullopt;
+  return journal;
+}
+
+bool write_journal(const std::filesystem::path& file, const MigrationJournal& journal) {
+  const std::string text =
+      "free " + std::to_string(journal.free_slot) + "\nmoved " + std::to_string(journal.moved_down_to) + "\n";
+  return write_file_atomic(file, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+}  // namespace
+
 // Earlier versions kept one automatic state as "auto.*". It becomes slot 1; the slots in front of the
-// first free one move up by one to make room (slot 10 goes to the Trash when all are taken).
+// first free one move up by one to make room (slot 10 goes to the Trash when all are taken). A kill at
+// any point resumes at the next start from the journal.
 int StateSlots::migrate_auto_state() {
   const auto auto_path = [this](const char* extension) { return dir_ / (std::string("auto") + extension); };
-  if (!file_exists(auto_path(".qmst"))) return 0;
-  // The slots move; no mark may be left beside a state it was not written for.
-  for (int slot = 1; slot <= state_slot_count; ++slot) forget_automatic(slot);
-  int free_slot = 1;
-  while (free_slot <= state_slot_count && slot_has_file(free_slot)) ++free_slot;
-  if (free_slot > state_slot_count) {
-    free_slot = state_slot_count;
+  const std::filesystem::path journal_file = dir_ / journal_name;
+  std::optional<MigrationJournal> journal = read_journal(journal_file);
+  if (!journal && !file_exists(auto_path(".qmst"))) return 0;
+  if (!journal) {
+    // The slots move; no mark may be left beside a state it was not written for.
+    for (int slot = 1; slot <= state_slot_count; ++slot) forget_automatic(slot);
+    int free_slot = 1;
+    while (free_slot <= state_slot_count && slot_has_file(free_slot)) ++free_slot;
+    free_slot = std::min(free_slot, state_slot_count);
+    // What is left in the slot that receives the others (all of slot 10 when every slot is taken, or
+    // a thumbnail or backup without its state) goes to the Trash rather than away.
     for (const char* extension : slot_extensions)
       if (file_exists(slot_path(free_slot, extension)) && !move_to_trash(slot_path(free_slot, extension))) return 0;
+    journal = MigrationJournal{free_slot, free_slot};
+    if (!write_journal(journal_file, *journal)) return 0;
   }
-  // A target file without a source to replace it is an orphan of an emptied slot; it goes to the
-  // Trash rather than away.
-  const auto shift = [](const std::filesystem::path& from, const std::filesystem::path& to) {
+  for (int k = journal->moved_down_to - 1; k >= 1; --k) {
+    // Slot k + 1 is empty but for what of slot k already moved into it.
+    for (const char* extension : slot_extensions) {
+      std::error_code error;
+      if (file_exists(slot_path(k, extension)))
+        std::filesystem::rename(slot_path(k, extension), slot_path(k + 1, extension), error);
+    }
+    journal->moved_down_to = k;
+    if (!write_journal(journal_file, *journal)) return 0;
+  }
+  for (const char* extension : slot_extensions) {
     std::error_code error;
-    if (file_exists(from)) std::filesystem::rename(from, to, error);
-    else if (file_exists(to)) move_to_trash(to);
-  };
-  for (int k = free_slot - 1; k >= 1; --k)
-    for (const char* extension : slot_extensions) shift(slot_path(k, extension), slot_path(k + 1, extension));
-  for (const char* extension : slot_extensions) shift(auto_path(extension), slot_path(1, extension));
+    if (file_exists(auto_path(extension)))
+      std::filesystem::rename(auto_path(extension), slot_path(1, extension), error);
+  }
+  sync_folder(dir_);
+  std::error_code error;
+  std::filesystem::remove(journal_file, error);
   slots_valid_ = false;
-  return free_slot - 1;
+  return journal->free_slot - 1;
 }
 
 void StateSlots::rebuild() {
