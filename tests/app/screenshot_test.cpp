@@ -1,14 +1,12 @@
 // Screenshots as files: PNGs holding exactly the picture, under names of their own time that never
 // replace an older picture, and a failure that says why.
 #include "app/screenshot.h"
+#include "support/read_file.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zlib.h>
-
-#include <fstream>
-#include <iterator>
 
 namespace quillmere {
 namespace {
@@ -19,8 +17,7 @@ std::uint32_t be32(const std::vector<std::uint8_t>& b, std::size_t at) {
 
 // Reads back the kind of PNG the program writes (8-bit RGB, unfiltered rows, one IDAT).
 RgbPicture read_png(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  const std::vector<std::uint8_t> bytes = test::read_bytes(path);
   RgbPicture picture;
   std::vector<std::uint8_t> idat;
   for (std::size_t at = 8; at + 12 <= bytes.size();) {
