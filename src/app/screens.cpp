@@ -29,6 +29,7 @@ void App::draw_launcher() {
     view.latest_saved_at = std::int64_t(slots->slot_info(view.latest_slot).saved_at);
   }
   view.now = std::int64_t(std::time(nullptr));
+  view.rom_unpinned = session_->rom_chosen() && session_->rom().unpinned;
   view.rom_message = rom_message_;
   if (SDL_GetTicksNS() < timed_notice_.expires_ns) view.timed_notice = timed_notice_.text;
   view.popup_open = ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId);

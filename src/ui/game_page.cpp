@@ -1,5 +1,6 @@
 // The Game page: the chosen ROM, how the game starts, the battery saves, the BIOS and the shortcut.
 #include "storage/settings_registry.h"
+#include "ui/launcher.h"
 #include "ui/menu_widgets.h"
 #include "ui/setting_controls.h"
 #include "ui/settings_panel.h"
@@ -29,9 +30,9 @@ void SettingsPanel::game_page() {
   menu_section("Game ROM");
   const RomImage* rom = host_.chosen_rom();
   if (rom) {
-    const char* name = "Lanternvale: Ember Chronicle (USA)";
-    if (!rom->unpinned) menu_coloured_text(palette.success, std::string(name) + ", verified");
-    else menu_coloured_text(palette.warning, std::string(name) + ", header match (fingerprint not pinned yet)");
+    ImGui::TextUnformatted("Lanternvale: Ember Chronicle (USA)");
+    const RomCheckLabel check = rom_check_label(rom->unpinned);
+    menu_coloured_text(check.colour, check.text);
     // The ROM's details read as one block of secondary lines.
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 3.0f));
     small_dim(rom->title + " [" + rom->game_code + "] rev " + std::to_string(rom->version));

@@ -64,8 +64,8 @@ bool on_path(std::string_view program) {
   return false;
 }
 
-// The footer: a green dot with "ROM verified" on the left, the save age and version on the right.
-void footer(const std::string& right_text) {
+// The footer: the ROM check's dot and words on the left, the save age and version on the right.
+void footer(const RomCheckLabel& check, const std::string& right_text) {
   ImGui::Dummy(ImVec2(0.0f, 2.0f));
   ImGui::PushStyleColor(ImGuiCol_Separator, palette.border);
   ImGui::Separator();
@@ -76,10 +76,10 @@ void footer(const std::string& right_text) {
   const ImVec2 start = ImGui::GetCursorScreenPos();
   const float line = ImGui::GetTextLineHeight();
   ImGui::GetWindowDrawList()->AddCircleFilled(ImVec2(start.x + 3.5f, start.y + line * 0.5f), 3.5f,
-                                              ImGui::GetColorU32(palette.success));
+                                              ImGui::GetColorU32(check.colour));
   ImGui::PushStyleColor(ImGuiCol_Text, palette.text_muted);
   ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 12.0f);
-  ImGui::TextUnformatted("ROM verified");
+  ImGui::TextUnformatted(check.text);
   const float right_width = ImGui::CalcTextSize(right_text.c_str()).x;
   ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - right_width);
   ImGui::TextUnformatted(right_text.c_str());
@@ -88,6 +88,11 @@ void footer(const std::string& right_text) {
 }
 
 }  // namespace
+
+RomCheckLabel rom_check_label(bool unpinned) {
+  if (unpinned) return {"ROM accepted by its header (fingerprint not pinned yet)", palette.warning};
+  return {"ROM verified", palette.success};
+}
 
 std::vector<LauncherButton> launcher_buttons(bool game_paused, int latest_slot) {
   if (game_paused) {
@@ -203,7 +208,8 @@ LauncherAction draw_launcher_window(const LauncherView& view) {
   }
   launcher_focus.end_frame();
 
-  footer(footer_right_text(view.game_paused, view.latest_slot, view.latest_saved_at, view.now));
+  footer(rom_check_label(view.rom_unpinned),
+         footer_right_text(view.game_paused, view.latest_slot, view.latest_saved_at, view.now));
   ImGui::End();
   return chosen;
 }

@@ -3,6 +3,8 @@
 // They draw what they are given and return what the player chose; App carries it out.
 #pragma once
 
+#include <imgui.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -52,11 +54,21 @@ struct LauncherView {
   int latest_slot = 0;               // the latest usable save-state slot, 0 when none
   std::int64_t latest_saved_at = 0;  // its time, seconds since the epoch
   std::int64_t now = 0;
+  bool rom_unpinned = false;            // the ROM was accepted by its header alone
   std::string rom_message;              // error colour
   std::string timed_notice;             // warning colour; empty when expired
   bool popup_open = false;              // Backspace then stays with the popup
   std::function<void()> update_notice;  // draws the updater's notice when it has one (may be empty)
 };
+
+// How the chosen ROM's check reads, in the same words and colour on the launcher and the Game page:
+// "ROM verified" in the success colour, or, for a dump accepted by its header alone while this build
+// pins no fingerprint, a note in the warning colour.
+struct RomCheckLabel {
+  const char* text;
+  ImVec4 colour;
+};
+RomCheckLabel rom_check_label(bool unpinned);
 
 // Draw the window for this frame (inside an interface frame) and return the player's choice.
 LauncherAction draw_first_run_window(const FirstRunView& view);

@@ -5,6 +5,9 @@
 
 #include <imgui_internal.h>
 
+#include <string>
+#include <string_view>
+
 namespace quillmere {
 
 namespace {
@@ -27,7 +30,9 @@ void note_control(const char* label, bool may_take_first_focus) {
   const ImGuiID id = ImGui::GetItemID();
   if (id == 0) return;
   const bool cut_off = ImGui::GetItemRectMax().x > ImGui::GetCurrentWindow()->ClipRect.Max.x + 0.5f;
-  recording->page_controls.push_back({id, label, false, cut_off});
+  // The label as shown: a "###" id suffix is not part of it.
+  const std::string_view shown = std::string_view(label).substr(0, std::string_view(label).find("###"));
+  recording->page_controls.push_back({id, std::string(shown), false, cut_off});
   if (may_take_first_focus && recording->focus_page_request && !(ImGui::GetItemFlags() & ImGuiItemFlags_Disabled)) {
     recording->focus_page_request = false;
     ImGui::FocusItem();

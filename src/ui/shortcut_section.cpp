@@ -87,7 +87,9 @@ void ShortcutSection::draw() {
     ImGui::TextUnformatted(text.place);
     ImGui::SameLine();
     colored_text(palette.text_dim, ownership_text(ownership), true);
-    if (page_button(ownership == ShortcutOwnership::ours ? text.update : text.create, {})) create(text.target);
+    // One id under both names, so the focus stays on the button when "Add" becomes "Update".
+    const std::string label = std::string(ownership == ShortcutOwnership::ours ? text.update : text.create) + "###make";
+    if (page_button(label.c_str(), {})) create(text.target);
     same_line_if_fits(page_button_width(text.remove));
     ImGui::BeginDisabled(ownership == ShortcutOwnership::none);
     if (page_button(text.remove, {})) remove(text.target);

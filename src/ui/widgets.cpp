@@ -103,6 +103,19 @@ bool invisible_button_without_nav_cursor(const char* label, ImVec2 size) {
 
 }  // namespace
 
+ButtonColours button_colours(ButtonStyle style, bool hovered, bool held, bool disabled) {
+  const Palette& p = palette;
+  if (disabled) return {p.surface_raised, p.text_dim, true};
+  switch (style) {
+    case ButtonStyle::primary:
+      return {held ? p.accent_active : hovered ? p.accent_hover : p.accent, p.on_accent, false};
+    case ButtonStyle::secondary:
+      return {held ? mix(p.surface_raised, p.text, 0.08f) : hovered ? p.surface_high : p.surface_raised, p.text, true};
+    case ButtonStyle::quiet: break;
+  }
+  return {(hovered || held) ? p.surface_raised : ImVec4(0, 0, 0, 0), (hovered || held) ? p.text : p.text_dim, false};
+}
+
 bool theme_button(const char* label, ImVec2 size, ButtonStyle style, const char* icon) {
   if (size.x <= 0.0f) size.x = ImGui::GetContentRegionAvail().x;
   if (size.y <= 0.0f) size.y = ImGui::GetFrameHeight();
@@ -113,23 +126,12 @@ bool theme_button(const char* label, ImVec2 size, ButtonStyle style, const char*
   const bool held = ImGui::IsItemActive();
 
   const Palette& p = palette;
-  ImVec4 fill(0, 0, 0, 0), text = p.text;
-  switch (style) {
-    case ButtonStyle::primary:
-      fill = held ? p.accent_active : hovered ? p.accent_hover : p.accent;
-      text = p.on_accent;
-      break;
-    case ButtonStyle::secondary:
-      fill = held ? mix(p.surface_raised, p.text, 0.08f) : hovered ? p.surface_high : p.surface_raised;
-      break;
-    case ButtonStyle::quiet:
-      if (hovered || held) fill = p.surface_raised;
-      text = (hovered || held) ? p.text : p.text_dim;
-      break;
-  }
+  const ButtonColours colours =
+      button_colours(style, hovered, held, (ImGui::GetItemFlags() & ImGuiItemFlags_Disabled) != 0);
+  const ImVec4 fill = colours.fill, text = colours.text;
   ImDrawList* draw = ImGui::GetWindowDrawList();
   if (fill.w > 0.0f) draw->AddRectFilled(min, max, colour_u32(fill), 12.0f);
-  if (style == ButtonStyle::secondary) draw->AddRect(min, max, colour_u32(p.border), 12.0f, 0, 1.0f);
+  if (colours.outline) draw->AddRect(min, max, colour_u32(p.border), 12.0f, 0, 1.0f);
   if (ImGui::IsItemFocused()) {
     draw->AddRect(add(min, ImVec2(-3, -3)), add(max, ImVec2(3, 3)), colour_u32(p.warning), 15.0f, 0, 2.0f);
   }

@@ -19,6 +19,14 @@ enum class ButtonStyle {
 // focus. Returns true when pressed.
 bool theme_button(const char* label, ImVec2 size, ButtonStyle style, const char* icon = nullptr);
 
+// A button's colours. Disabled buttons of every style look alike: an outlined surface with dim
+// text, never the accent that invites a click.
+struct ButtonColours {
+  ImVec4 fill, text;
+  bool outline = false;
+};
+ButtonColours button_colours(ButtonStyle style, bool hovered, bool held, bool disabled);
+
 // A switch track with the label after it; clicking either flips `value`. Returns true when flipped.
 bool toggle_switch(const char* label, bool* value);
 

@@ -1,5 +1,6 @@
 // What the launcher offers in each state, and how it words the age of the latest save.
 #include "ui/launcher.h"
+#include "ui/theme.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,16 @@ TEST(Launcher, ButtonsFollowTheGameAndTheSaveStates) {
   EXPECT_EQ(paused[0].action, LauncherAction::resume);
   EXPECT_EQ(paused[1].action, LauncherAction::restart);
   EXPECT_EQ(launcher_buttons(false, 0)[0].action, LauncherAction::play);
+}
+
+// The launcher's footer and the Game page name the ROM's check through one label.
+TEST(Launcher, OneWordingAndColourForTheRomCheck) {
+  const RomCheckLabel verified = rom_check_label(false);
+  EXPECT_STREQ(verified.text, "ROM verified");
+  EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(verified.colour), ImGui::ColorConvertFloat4ToU32(palette.success));
+  const RomCheckLabel header = rom_check_label(true);
+  EXPECT_STREQ(header.text, "ROM accepted by its header (fingerprint not pinned yet)");
+  EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(header.colour), ImGui::ColorConvertFloat4ToU32(palette.warning));
 }
 
 TEST(Launcher, SaveAgeInWholeUnits) {

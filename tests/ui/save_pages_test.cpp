@@ -7,6 +7,8 @@
 #include "ui/save_transfer.h"
 #include "ui/shortcut_section.h"
 #include "ui/states_page.h"
+#include "ui/theme.h"
+#include "ui/widgets.h"
 
 #include "base/file_io.h"
 #include "storage/battery_transfer.h"
@@ -305,10 +307,9 @@ TEST(ShortcutSection, ForeignLauncherIsReplacedOnlyAfterTheAnswer) {
   EXPECT_EQ(shortcut_status(ShortcutTarget::applications), ShortcutOwnership::none);
 }
 
-// The page drawn in a window of its own and worked with the keyboard alone.
-struct PageDriver {
-  explicit PageDriver(const std::filesystem::path& folder)
-      : config(DataFolder{folder}), slots(folder / "states", std::string(40, 'a'), folder / "game.sav") {
+// A Dear ImGui context with the keyboard on, and frames of one window drawn by `draw`.
+struct WindowFrames {
+  WindowFrames() {
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
@@ -318,26 +319,100 @@ struct PageDriver {
     unsigned char* pixels = nullptr;
     int atlas_width = 0, atlas_height = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &atlas_width, &atlas_height);
+  }
+  ~WindowFrames() { ImGui::DestroyContext(); }
+  template <class Draw>
+  void frame(Draw draw, float width = 760) {
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(width, 800));
+    ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoSavedSettings);
+    draw();
+    ImGui::End();
+    ImGui::Render();
+  }
+};
+
+// "Add to desktop" becomes "Update desktop shortcut" once the shortcut is made; the focus (and its
+// ring) stays on the button.
+TEST(ShortcutSection, TheRenamedButtonKeepsTheFocus) {
+  const auto folder = fresh_folder();
+  setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+  setenv("HOME", folder.c_str(), 1);
+  WindowFrames frames;
+  ShortcutSection section([](const std::string&, double) {});
+  PanelState state;
+  const auto frame = [&] {
+    frames.frame([&] {
+      begin_page_controls(state);
+      section.draw();
+      end_page_controls();
+    });
+  };
+  const auto focused = [&]() -> std::string {
+    for (const NavRow& control : state.page_controls)
+      if (control.focus_id == ImGui::GetCurrentContext()->NavId) return control.page;
+    return {};
+  };
+  const auto press = [&](ImGuiKey key) {
+    ImGui::GetIO().AddKeyEvent(key, true);
+    frame();
+    ImGui::GetIO().AddKeyEvent(key, false);
+    frame();
+    frame();
+  };
+  state.focus_page_request = true;
+  frame();
+  frame();
+  for (int i = 0; i < 4 && focused() != "Add to desktop"; ++i) press(ImGuiKey_DownArrow);
+  ASSERT_EQ(focused(), "Add to desktop");
+  press(ImGuiKey_Enter);
+  ASSERT_EQ(shortcut_status(ShortcutTarget::desktop), ShortcutOwnership::ours);
+  EXPECT_EQ(focused(), "Update desktop shortcut");
+  EXPECT_TRUE(ImGui::GetCurrentContext()->NavCursorVisible);
+}
+
+// A disabled button (the Load of an empty slot) never shows the accent that invites a click.
+TEST(Buttons, DisabledButtonsOfEveryStyleLookDisabled) {
+  WindowFrames frames;
+  for (ButtonStyle style : {ButtonStyle::primary, ButtonStyle::secondary, ButtonStyle::quiet}) {
+    std::vector<ImU32> colours;
+    frames.frame([&] {
+      ImGui::BeginDisabled();
+      theme_button("Load", ImVec2(120, 36), style);
+      ImGui::EndDisabled();
+      for (const ImDrawVert& vertex : ImGui::GetWindowDrawList()->VtxBuffer) colours.push_back(vertex.col);
+    });
+    for (const ImVec4& accent : {palette.accent, palette.accent_hover, palette.accent_active, palette.on_accent}) {
+      const ImU32 rgb = ImGui::ColorConvertFloat4ToU32(accent) & 0x00FFFFFF;
+      EXPECT_EQ(std::count_if(colours.begin(), colours.end(), [&](ImU32 c) { return (c & 0x00FFFFFF) == rgb; }), 0)
+          << "style " << int(style);
+    }
+    const ButtonColours drawn = button_colours(style, true, false, true);
+    const ButtonColours plain = button_colours(ButtonStyle::secondary, false, false, true);
+    EXPECT_TRUE(drawn.fill.x == plain.fill.x && drawn.text.x == plain.text.x && drawn.outline) << int(style);
+  }
+}
+
+// The page drawn in a window of its own and worked with the keyboard alone.
+struct PageDriver {
+  explicit PageDriver(const std::filesystem::path& folder)
+      : config(DataFolder{folder}), slots(folder / "states", std::string(40, 'a'), folder / "game.sav") {
     host.config = &config;
     host.close_menu = [this] { closed = true; };
     session.state_slots = &slots;
     session.machine = machine.get();
     page.emplace(session, host, dialogs);
   }
-  ~PageDriver() {
-    page.reset();
-    ImGui::DestroyContext();
-  }
   void frame() {
-    ImGui::NewFrame();
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(width, 800));
-    ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoSavedSettings);
-    begin_page_controls(state);
-    page->draw();
-    end_page_controls();
-    ImGui::End();
-    ImGui::Render();
+    frames.frame(
+        [&] {
+          begin_page_controls(state);
+          page->draw();
+          end_page_controls();
+        },
+        width);
   }
   void press(ImGuiKey key) {
     ImGui::GetIO().AddKeyEvent(key, true);
@@ -352,6 +427,7 @@ struct PageDriver {
     return {};
   }
 
+  WindowFrames frames;  // first: the context outlives the page
   Config config;
   StateSlots slots;
   FileDialogs dialogs;

@@ -57,7 +57,8 @@ TEST_F(Screens, LauncherAfterAChosenRom) {
   EXPECT_NE(settings().find("rom.path = " + standin), std::string::npos) << settings();
   EXPECT_GT(pixels_of(work / "launcher.bmp", accent), 10000) << "Play";
   EXPECT_GT(pixels_of(work / "launcher.bmp", warning), 500) << "Play has the focus";
-  EXPECT_GT(pixels_of(work / "launcher.bmp", success), 10) << "the ROM verified dot";
+  // The stand-in is accepted by its header alone: its dot is in the warning colour, as on the Game page.
+  EXPECT_EQ(pixels_of(work / "launcher.bmp", success), 0) << "no green 'ROM verified' for a header match";
 }
 
 TEST_F(Screens, RefusedChoicesKeepTheRememberedRom) {
