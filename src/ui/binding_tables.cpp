@@ -3,6 +3,7 @@
 #include "input/input_system.h"
 #include "storage/settings_registry.h"
 #include "ui/menu_widgets.h"
+#include "ui/states_page.h"
 #include "ui/theme.h"
 
 #include <imgui.h>
@@ -31,18 +32,22 @@ struct CellResult {
   bool cleared = false;
 };
 
+float text_width(const std::string& text) { return ImGui::CalcTextSize(text.c_str()).x; }
+
 // One binding cell: a full-width button with the binding text, or the capture prompt.
 CellResult binding_cell(const std::string& text, bool capturing_here, bool any_capture, const std::string& label) {
   CellResult result;
   ImGui::BeginDisabled(any_capture && !capturing_here);
+  // A binding wider than its cell is shortened at whole alternatives; the whole text shows while
+  // the cell is hovered or focused.
+  const float room = ImGui::GetContentRegionAvail().x - 2.0f * ImGui::GetStyle().FramePadding.x;
+  const std::string fitted =
+      capturing_here ? std::string("Press any key...") : fit_binding_text(text, room, text_width);
   // "###": the id stays the same while the text changes, so the focus stays on the cell.
-  const std::string shown = (capturing_here ? std::string("Press any key...") : text) + "###" + label;
+  const std::string shown = fitted + "###" + label;
   result.activated = ImGui::Button(shown.c_str(), ImVec2(-1, 0));
   note_control(label.c_str());
-  // A binding wider than its cell is cut off; the whole text shows while the cell is hovered or focused.
-  const float text_width = ImGui::CalcTextSize(shown.c_str(), nullptr, true).x;
-  if (!capturing_here && text_width + 2.0f * ImGui::GetStyle().FramePadding.x > ImGui::GetItemRectSize().x)
-    ImGui::SetItemTooltip("%s", text.c_str());
+  if (!capturing_here && fitted != text) ImGui::SetItemTooltip("%s", text.c_str());
   if (!any_capture) {
     if (ImGui::IsItemClicked(ImGuiMouseButton_Right)) result.cleared = true;
     if (ImGui::IsItemFocused() && clear_key_pressed()) result.cleared = true;
@@ -59,13 +64,17 @@ bool begin_table(const char* id, const char* first_header, const std::vector<con
   for (const char* name : row_names) first_width = std::max(first_width, ImGui::CalcTextSize(name).x + 8.0f);
   if (!ImGui::BeginTable(id, 3, ImGuiTableFlags_SizingStretchSame)) return false;
   ImGui::TableSetupColumn(first_header, ImGuiTableColumnFlags_WidthFixed, first_width);
-  ImGui::TableSetupColumn("Keyboard / Mouse");
-  ImGui::TableSetupColumn("Controller");
+  // Controller bindings (chords, stick directions) run longer than keys: their column is wider.
+  ImGui::TableSetupColumn("Keyboard / Mouse", ImGuiTableColumnFlags_WidthStretch, 1.0f);
+  ImGui::TableSetupColumn("Controller", ImGuiTableColumnFlags_WidthStretch, 1.25f);
   ImGui::TableNextRow(ImGuiTableRowFlags_Headers);
   ImGui::PushStyleColor(ImGuiCol_Text, palette.text_dim);
-  for (const char* header : {first_header, "Keyboard / Mouse", "Controller"}) {
+  ImGui::TableNextColumn();
+  ImGui::TextUnformatted(first_header);
+  // A narrow column takes the short header rather than running into its neighbour.
+  for (const auto& [name, short_name] : {std::pair{"Keyboard / Mouse", "Keyboard"}, std::pair{"Controller", "Pad"}}) {
     ImGui::TableNextColumn();
-    ImGui::TextUnformatted(header);
+    ImGui::TextUnformatted(ImGui::CalcTextSize(name).x <= ImGui::GetContentRegionAvail().x ? name : short_name);
   }
   ImGui::PopStyleColor();
   return true;
@@ -131,6 +140,32 @@ bool shortcut_binding_table(InputSystem& input) {
   }
   ImGui::EndTable();
   return used_key;
+}
+
+std::string fit_binding_text(const std::string& full_text, float width,
+                             const std::function<float(const std::string&)>& width_of) {
+  if (width_of(full_text) <= width) return full_text;
+  // "Back Button + Right Bumper" reads as well as "Back + Right Bumper" in a controller's column.
+  std::string text = full_text;
+  for (std::size_t at; (at = text.find(" Button")) != std::string::npos;) text.erase(at, 7);
+  if (width_of(text) <= width) return text;
+  std::vector<std::string> parts;
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = text.find(", ", start);
+    parts.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 2;
+  }
+  const auto more = [&](std::size_t kept) {
+    return kept < parts.size() ? " +" + std::to_string(parts.size() - kept) : std::string();
+  };
+  std::string kept_text = parts.front();
+  for (std::size_t kept = 1; kept < parts.size(); ++kept) kept_text += ", " + parts[kept];
+  for (std::size_t kept = parts.size() - 1; kept >= 1; --kept) {
+    kept_text.resize(kept_text.rfind(", "));
+    if (width_of(kept_text + more(kept)) <= width) return kept_text + more(kept);
+  }
+  return fit_title(parts.front(), width - width_of(more(1)), width_of) + more(1);
 }
 
 RumbleStrength test_rumble_strength(int percent) {

@@ -1,6 +1,7 @@
 // Each control of the pages writes its own key, and damaged values show as defaults without being
 // written back.
 #include "ui/setting_controls.h"
+#include "ui/binding_tables.h"
 #include "ui/turbo_buttons.h"
 
 #include "storage/config.h"
@@ -172,6 +173,32 @@ TEST(TurboButtons, ShownSetAndDefaults) {
   EXPECT_EQ(turbo_buttons_shown(config), 0);  // the player turned every one off
   config.set("input.turbo.buttons", "L, R");
   EXPECT_EQ(turbo_buttons_shown(config), (1u << 8) | (1u << 9));
+}
+
+// A binding cell at the smallest window: whole alternatives with a count of the rest, never a
+// word cut in the middle, unless one alternative alone is too wide.
+TEST(BindingCells, LongBindingsKeepWholeAlternatives) {
+  const auto ten_per_character = [](const std::string& text) { return 10.0f * static_cast<float>(text.size()); };
+  struct Case {
+    const char* text;
+    float width;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"Up D-Pad, Left Stick Up", 230, "Up D-Pad, Left Stick Up"},
+      {"Up D-Pad, Left Stick Up", 150, "Up D-Pad +1"},
+      {"A Button, Y Button, Joystick Button 3", 230, "A, Y, Joystick 3"},
+      {"A Button, Y Button, Joystick Button 3", 120, "A, Y +1"},
+      {"Back Button + Right Bumper", 200, "Back + Right Bumper"},
+      {"Back Button + Right Bumper", 150, "Back + Right..."},
+      {"Back Button + Right Bumper, F5", 150, "Back + Ri... +1"},
+      {"None", 40, "None"},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = fit_binding_text(c.text, c.width, ten_per_character);
+    EXPECT_EQ(shown, c.shown) << c.text << " in " << c.width;
+    EXPECT_LE(ten_per_character(shown), c.width) << c.text;
+  }
 }
 
 }  // namespace
