@@ -47,7 +47,7 @@ struct Run {
   std::uint32_t bytes = 0;
   std::uint32_t fetch = 0;             // an instruction fetch's cycles there
   bool writable = false;               // the code lies in RAM: compared with `copy` once per batch
-  std::uint32_t checked = 0;           // the batch that last compared it
+  std::uint64_t checked = 0;           // the RAM epoch (RunCache) in which it was last compared
   const std::uint8_t* code = nullptr;  // the code's bytes in the machine's memory
   Run* successor = nullptr;            // the slot of the run that followed this one last time
   std::uint8_t copy[run_max_ops * 4];  // and as they were when decoded
@@ -62,7 +62,10 @@ struct RunCache {
   // ARM opcodes fetched outside the runs (the BIOS) as decoded, direct-mapped on the opcode: a decoded
   // opcode depends on nothing else, so an entry never goes stale. No handler: empty.
   RunOp fetched[run_fetched_slots] = {};
-  std::uint32_t batch = 0;  // counts batches: a run in RAM is compared with memory once per batch
+  // Moves on whenever code in RAM may have changed (memory/bus.h, note_code_may_change): a store into
+  // a block holding decoded code, a write that leaves no mark, a checkpoint restored. A run in RAM is
+  // compared with memory when it first runs in a new epoch, not in every batch.
+  std::uint64_t ram_epoch = 1;
 };
 
 }  // namespace quillmere

@@ -5,11 +5,12 @@
 // - The ROM does not change while a cartridge runs; reset and build_fast_pages (a new ROM, save
 //   type or wait states) forget every run.
 // - Runs are built only from the ROM, EWRAM and IWRAM. A run in RAM is compared with the memory it
-//   was decoded from the first time it starts in a batch, and marks the 64-byte blocks it lies in.
-//   Inside a batch memory changes only through the CPU's own stores (a DMA or BIOS call needs an
-//   I/O write or a software interrupt, which end the batch), and a store into a marked block ends the
-//   batch after the storing instruction (code_written). Between batches anything may write memory:
-//   the DMA, the BIOS, a loaded snapshot, a cheat.
+//   was decoded from the first time it starts in a RAM epoch (run_cache.h), and marks the 64-byte
+//   blocks it lies in. Every write into a marked block moves the epoch on: a store through the direct
+//   path (marked_block_written, which also ends the batch after the storing instruction), one through
+//   the full path (note_store: the DMA, the BIOS's copies, cheats), and writes that leave no mark
+//   (a loaded snapshot, a reset, RAM cleared whole, a restored checkpoint). Until then the marked
+//   blocks, and so the runs' code, are as they were compared.
 #include <algorithm>
 #include <cassert>
 #include <cstring>
@@ -164,16 +165,16 @@ template <bool thumb>
   assert(n >= 1 && n <= run_max_ops && r.bytes <= sizeof r.copy);  // debug and sanitizer builds
   r.fetch = thumb ? m.wait_s[region_of(pc)] : m.cost_fetch32[region_of(pc)];
   r.writable = in_ram(pc);
-  r.checked = m.runs.batch;
+  r.checked = m.runs.ram_epoch;
   r.code = code;
   std::memcpy(r.copy, code, r.bytes);
   if (r.writable) mark_blocks(m, r, pc);
   return &r;
 }
 
-// A run in RAM found as decoded for the first time in this batch.
+// A run in RAM found as decoded for the first time in this epoch.
 [[gnu::noinline]] Run* checked(Machine& m, Run& r, u32 pc) {
-  r.checked = m.runs.batch;
+  r.checked = m.runs.ram_epoch;
   mark_blocks(m, r, pc);
   return &r;
 }
@@ -181,7 +182,7 @@ template <bool thumb>
 // r, whose key is pc's, once its code is known to be as decoded.
 template <bool thumb>
 QM_INLINE Run* checked_run(Machine& m, Run& r, u32 pc) {
-  if (!r.writable || r.checked == m.runs.batch) [[likely]]
+  if (!r.writable || r.checked == m.runs.ram_epoch) [[likely]]
     return &r;
   if (same_code(r.code, r.copy, r.bytes)) return checked(m, r, pc);
   return build_run<thumb>(m, r, pc);
@@ -258,9 +259,12 @@ u32 run_end(Machine& m, const RunOp*, u32 pc, u32 cycles, u32) {
 
 void marked_block_written(Machine& m, u32 mark) {
   const bool code = m.store_marks[mark] & mark_code;
-  // Written now; and the next batch compares the runs there before it uses them.
+  // Written now; and the runs there are compared again before they next run.
   m.store_marks[mark] = 0;
-  if (code) end_batch(m);
+  if (code) {
+    note_code_may_change(m);
+    end_batch(m);
+  }
 }
 
 }  // namespace detail
@@ -271,7 +275,6 @@ void marked_block_written(Machine& m, u32 mark) {
 void cpu_run(Machine& m) {
   Cpu& c = m.cpu;
   hold_flags(c);
-  if (++m.runs.batch == 0) forget_runs(m);  // a run's batch number must never come round again
   u32 pc = c.exec_pc;
   // Every step costs at least its fetch, so the loop always moves time on.
   do {

@@ -24,15 +24,30 @@ void refresh_access_costs(Machine& m);
 // Rebuilds the direct-access table (Machine::pages); needed after the ROM or has_eeprom changes.
 void build_fast_pages(Machine& m);
 
+// Code in RAM may have changed: every decoded run in RAM compares its code again before it next runs
+// (cpu/runs.cpp). 64 bits never come round again.
+inline void note_code_may_change(Machine& m) { ++m.runs.ram_epoch; }
+
 // A write into EWRAM, IWRAM, VRAM or the save memory that did not go through the direct path, which
-// notes it itself: the block at `mark` (memory/store_marks.h) has been written.
-inline void note_store(Machine& m, u32 mark) { m.store_marks[mark] &= static_cast<u8>(~mark_unwritten); }
+// notes it itself: the block at `mark` (memory/store_marks.h) has been written. A block holding
+// decoded code loses its mark until the runs there are compared again.
+inline void note_store(Machine& m, u32 mark) {
+  u8& marks = m.store_marks[mark];
+  if (marks & mark_code) [[unlikely]] {
+    note_code_may_change(m);
+    marks &= static_cast<u8>(~mark_code);
+  }
+  marks &= static_cast<u8>(~mark_unwritten);
+}
 // The same for `count` blocks from `first`.
 inline void note_stores(Machine& m, u32 first, u32 count) {
   for (u32 mark = first; mark < first + count; ++mark) note_store(m, mark);
 }
 // Writes that no mark follows (a reset, a snapshot load, RAM cleared or handed out whole): a
 // checkpoint taken before then restores everything.
-inline void note_untracked_writes(Machine& m) { m.store_watch = 0; }
+inline void note_untracked_writes(Machine& m) {
+  m.store_watch = 0;
+  note_code_may_change(m);
+}
 
 }  // namespace quillmere

@@ -189,6 +189,8 @@ void Checkpoint::sync_marked_ram(Machine& m, bool into_machine) {
   if (!marks_are_ours) {
     for (u32 i = 0; i < marks_none; ++i) m.store_marks[i] |= mark_unwritten;
   }
+  // RAM written behind the marks' back: decoded code there is compared again before it runs.
+  if (into_machine) note_code_may_change(m);
   ticket_ = ++last_ticket;
   m.store_watch = ticket_;
 }
