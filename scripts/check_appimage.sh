@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Checks the release as a player and the updater meet it (run by .ci/run after the test suite, as
 # root, after scripts/test.sh has built everything):
-#  1. scripts/package.sh makes AppImage A; the file, its image, the AppDir layout, SHA256SUMS.txt and
-#     release.json are checked;
+#  1. scripts/package.sh makes AppImage A, signed with a release key made for this run (and refuses
+#     to make a release unsigned or signed with a key the program does not carry); the file, its
+#     image, the AppDir layout, SHA256SUMS.txt, its signature and release.json are checked;
 #  2. the stand-in cartridge runs headless from A through FUSE, through extract-and-run (option and
 #     variable) and without /dev/fuse, giving the plain build's frame and sound byte for byte;
 #  3. on a minimal Debian 12 desktop root (scripts/desktop_root.sh) A opens the stand-in in a window
 #     under Xvfb for 120 frames and its screenshot equals the plain build's (also with the root's
 #     libXi hidden, which the image carries), and ldd of the unpacked program finds every library;
 #  4. damaged and truncated copies of A fail with a clear message;
-#  5. the updater: B (a higher version) is published by a local server; a copy of A replaces itself
-#     with B, keeping A as ".old"; a tampered and a truncated B are refused and A stays; a read-only
+#  5. the updater: B (a higher version, signed with the same key) is published by a local server; a
+#     copy of A verifies the signature and the checksum and replaces itself with B, keeping A as
+#     ".old"; a tampered and a truncated B are refused, and so are a B without its signature and a
+#     B whose SHA256SUMS.txt was rewritten to match a changed AppImage, and A stays; a read-only
 #     folder beside A is reported and nothing changes.
 # Prints the time each part took.
 set -euo pipefail
@@ -54,9 +57,18 @@ limited() { timeout --kill-after=10 300 "$@"; }
 
 headless_args=(--headless --frames 600 --input 300:8,310:0)
 
+# The release key of this run, made here and gone with the work folder: A and B carry its public key
+# and are signed with it.
+openssl genpkey -algorithm ed25519 -out "$work/release-key.pem" 2>/dev/null
+openssl pkey -in "$work/release-key.pem" -pubout -out "$work/release-public.pem"
+release_public=$(openssl pkey -pubin -in "$work/release-public.pem" -outform DER | tail -c 32 | od -An -v -tx1 | tr -d ' \n')
+signed_package() {
+  QUILLMERE_UPDATE_KEY=$release_public bash "$top/scripts/package.sh" --sign-key "$work/release-key.pem" "$@"
+}
+
 # ---- 1. the release files ---------------------------------------------------------------------
 part "package A"
-bash "$top/scripts/package.sh" --out "$work/a" --base-url http://127.0.0.1:1/a >/dev/null
+signed_package --out "$work/a" --base-url http://127.0.0.1:1/a >/dev/null
 a_file=$(cd "$work/a" && ls Quillmere-*-Linux-x64.AppImage)
 a=$work/a/$a_file
 version=${a_file#Quillmere-}
@@ -66,6 +78,22 @@ part "check the file"
 [ "$(head -c 4 "$a" | od -An -c | tr -d ' ')" = '177ELF' ] || fail "$a_file is not an ELF file"
 [ "$(od -An -tx1 -j8 -N3 "$a" | tr -d ' ')" = '414902' ] || fail "$a_file lacks the AppImage type-2 magic"
 (cd "$work/a" && sha256sum --quiet -c SHA256SUMS.txt) || fail "SHA256SUMS.txt does not match"
+read -r algorithm key_id signature <"$work/a/SHA256SUMS.txt.sig" || fail "no SHA256SUMS.txt.sig"
+[ "$algorithm" = ed25519 ] && [ "$key_id" = "$(printf '%s' "$release_public" | /usr/bin/python3 -c \
+  'import hashlib, sys; print(hashlib.sha256(bytes.fromhex(sys.stdin.read())).hexdigest()[:16])')" ] ||
+  fail "SHA256SUMS.txt.sig does not name the release key: $(cat "$work/a/SHA256SUMS.txt.sig")"
+base64 -d <<<"$signature" >"$work/a-signature.bin"
+openssl pkeyutl -verify -pubin -inkey "$work/release-public.pem" -rawin -in "$work/a/SHA256SUMS.txt" \
+  -sigfile "$work/a-signature.bin" >/dev/null || fail "SHA256SUMS.txt.sig is not the release key's signature"
+# No release without a signature unless asked for, nor with a key the program does not carry.
+openssl genpkey -algorithm ed25519 -out "$work/other-key.pem" 2>/dev/null
+if bash "$top/scripts/package.sh" --out "$work/refused" >"$work/refused.out" 2>&1 ||
+   QUILLMERE_UPDATE_KEY=$release_public bash "$top/scripts/package.sh" --sign-key "$work/other-key.pem" \
+     --out "$work/refused" >>"$work/refused.out" 2>&1 || [ -e "$work/refused" ]; then
+  cat "$work/refused.out" >&2; fail "package.sh made a release unsigned or with a key the program does not carry"
+fi
+grep -q "give --sign-key" "$work/refused.out" && grep -q "is not a key the program trusts" "$work/refused.out" ||
+  { cat "$work/refused.out" >&2; fail "package.sh's refusals do not say why"; }
 [ "$(wc -l <"$work/a/SHA256SUMS.txt")" -eq 1 ] && grep -q "  $a_file\$" "$work/a/SHA256SUMS.txt" ||
   fail "SHA256SUMS.txt should list exactly the AppImage"
 /usr/bin/python3 - "$work/a" "$a_file" "$version" <<'PY' || fail "release.json is wrong"
@@ -76,7 +104,8 @@ assert release["tag_name"] == "v" + version, release["tag_name"]
 assert release["draft"] is False and release["prerelease"] is False
 assert release["name"] and release["body"].strip() and release["html_url"].startswith("https://")
 assets = {a["name"]: a for a in release["assets"]}
-for file in (name, "SHA256SUMS.txt"):
+assert set(assets) == {name, "SHA256SUMS.txt", "SHA256SUMS.txt.sig"}, sorted(assets)
+for file in assets:
     data = open(os.path.join(folder, file), "rb").read()
     asset = assets[file]
     assert asset["size"] == len(data), (file, asset["size"], len(data))
@@ -229,37 +258,58 @@ pids+=($!)
 for _ in $(seq 100); do grep -q "port" "$work/server.out" && break; sleep 0.1; done
 port=$(sed -n 's/.* port \([0-9]*\).*/\1/p' "$work/server.out" | head -n1)
 [ -n "$port" ] || fail "the local release server did not start"
-QUILLMERE_VERSION=$b_version bash "$top/scripts/package.sh" --out "$work/serve/good" \
-  --base-url "http://127.0.0.1:$port/good" >/dev/null
+QUILLMERE_VERSION=$b_version signed_package --out "$work/serve/good" --base-url "http://127.0.0.1:$port/good" >/dev/null
 b=$work/serve/good/Quillmere-$b_version-Linux-x64.AppImage
 [ -f "$b" ] || fail "B was not made"
-# The same release, its AppImage tampered with (one byte) or cut short.
-for kind in tampered truncated; do
+# The same release, its AppImage tampered with (one byte) or cut short; without its signature; and
+# "forged": tampered with, SHA256SUMS.txt and the release's digests rewritten to match, the old
+# signature left in place (what someone who can change the release page, but has no key, can do).
+for kind in tampered truncated unsigned forged; do
   mkdir -p "$work/serve/$kind"
   cp "$work/serve/good/"* "$work/serve/$kind/"
   sed -i "s#/good/#/$kind/#" "$work/serve/$kind/release.json"
 done
-/usr/bin/python3 - "$work/serve/tampered/$(basename "$b")" <<'PY'
-import os, sys
-with open(sys.argv[1], "r+b") as f:  # one byte in the middle of the image, inverted
-    f.seek(os.path.getsize(sys.argv[1]) // 2)
-    byte = f.read(1)[0]
-    f.seek(-1, 1)
-    f.write(bytes([byte ^ 0xFF]))
+rm "$work/serve/unsigned/SHA256SUMS.txt.sig"
+truncate -s -4096 "$work/serve/truncated/$(basename "$b")"
+/usr/bin/python3 - "$work/serve" "$(basename "$b")" <<'PY'
+import hashlib, json, os, sys
+serve, name = sys.argv[1:3]
+for kind in ("tampered", "forged"):
+    with open(os.path.join(serve, kind, name), "r+b") as f:  # one byte in the middle of the image, inverted
+        f.seek(os.path.getsize(f.name) // 2)
+        byte = f.read(1)[0]
+        f.seek(-1, 1)
+        f.write(bytes([byte ^ 0xFF]))
+with open(os.path.join(serve, "forged", name), "rb") as f:
+    forged = f.read()
+with open(os.path.join(serve, "forged", "SHA256SUMS.txt"), "w") as f:
+    f.write("%s  %s\n" % (hashlib.sha256(forged).hexdigest(), name))
+for kind in ("unsigned", "forged"):
+    path = os.path.join(serve, kind, "release.json")
+    release = json.load(open(path, encoding="utf-8"))
+    release["assets"] = [a for a in release["assets"] if os.path.exists(os.path.join(serve, kind, a["name"]))]
+    for asset in release["assets"]:
+        with open(os.path.join(serve, kind, asset["name"]), "rb") as f:
+            asset["digest"] = "sha256:" + hashlib.sha256(f.read()).hexdigest()
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(release, f, indent=2)
 PY
 cmp -s "$b" "$work/serve/tampered/$(basename "$b")" && fail "the tampered copy equals B"
-truncate -s -4096 "$work/serve/truncated/$(basename "$b")"
 
 part "update A to B"
 update_from() {  # <release folder> <program copy>: runs --update-now; output in <copy>.out
   QUILLMERE_UPDATE_URL=http://127.0.0.1:$port/$1/release.json limited "$2" --update-now >"$2.out" 2>&1
 }
 mkdir -p "$work/player"
-for kind in tampered truncated; do
+for kind in tampered truncated unsigned forged; do
   cp "$a" "$work/player/Quillmere.AppImage"
   if update_from "$kind" "$work/player/Quillmere.AppImage"; then fail "a $kind B was installed"; fi
-  grep -qF "The download didn't match the release's SHA-256 checksum" "$work/player/Quillmere.AppImage.out" ||
-    { cat "$work/player/Quillmere.AppImage.out" >&2; fail "the $kind B was not refused with the checksum message"; }
+  case $kind in
+    tampered|truncated) message="The download didn't match the release's SHA-256 checksum" ;;
+    *) message="The release's checksums aren't signed by the Quillmere developers, so it won't be installed." ;;
+  esac
+  grep -qF "$message" "$work/player/Quillmere.AppImage.out" ||
+    { cat "$work/player/Quillmere.AppImage.out" >&2; fail "the $kind B was not refused with: $message"; }
   cmp "$a" "$work/player/Quillmere.AppImage" || fail "A changed after a $kind B"
   [ ! -e "$work/player/Quillmere.AppImage.old" ] && [ ! -e "$work/player/Quillmere.AppImage.new" ] ||
     fail "a $kind B left files beside A"
@@ -338,7 +388,7 @@ kill "${started_b[@]}" 2>/dev/null || true
 while [ -n "$(b_starts)" ]; do [ $SECONDS -lt $((deadline + 60)) ] || fail "B did not end"; sleep 0.2; done
 [ ${#started_b[@]} -eq 1 ] || fail "B was started ${#started_b[@]} times instead of once"
 
-# The plain build again carries the project's version (B was built into the same build folder).
+# The plain build again carries the project's version and no key (B was built into the same build folder).
 part "rebuild the plain program"
 bash "$top/scripts/build.sh" quillmere >/dev/null
 

@@ -4,13 +4,18 @@
 # into the output folder (default dist/):
 #   Quillmere-<version>-Linux-x64.AppImage   the program for any current x86-64 Linux desktop
 #   SHA256SUMS.txt                           its checksum, in sha256sum's format (the updater reads it)
+#   SHA256SUMS.txt.sig                       the checksum file's Ed25519 signature (src/update/signature.h)
 #   release.json                             the release as GitHub's release API describes it
-# Usage: bash scripts/package.sh [--base-url URL] [--notes FILE] [--out DIR]
+# Usage: bash scripts/package.sh (--sign-key FILE | --unsigned) [--base-url URL] [--notes FILE] [--out DIR]
+#   --sign-key  the Ed25519 private key (PEM) that signs SHA256SUMS.txt; its public key must be one of
+#               those built into the program (QUILLMERE_UPDATE_KEY, QUILLMERE_UPDATE_NEXT_KEY)
+#   --unsigned  no signature, for a local test release only: a program with keys built in refuses it
 #   --base-url  where the assets will be downloadable (default: the GitHub release of the version)
 #   --notes     the release notes, Markdown (default: packaging/release-notes.md)
 #   --out       the output folder (default: dist)
 # QUILLMERE_VERSION=1.2.3 builds that version instead of the project's (for test releases); only the
-# files that show the version are recompiled.
+# files that show the version are recompiled. QUILLMERE_UPDATE_KEY and QUILLMERE_UPDATE_NEXT_KEY (64
+# hexadecimal digits each) are the public keys built in, through scripts/build.sh.
 set -euo pipefail
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -18,6 +23,8 @@ build_dir=${QUILLMERE_BUILD_DIR:-$top/build}
 out=$top/dist
 notes=$top/packaging/release-notes.md
 base_url=""
+sign_key=""
+unsigned=0
 
 say() { printf 'package: %s\n' "$*" >&2; }
 die() { say "$*"; exit 1; }
@@ -27,13 +34,20 @@ while [ $# -gt 0 ]; do
     --base-url) base_url=${2:?--base-url needs a URL}; shift 2 ;;
     --notes) notes=${2:?--notes needs a file}; shift 2 ;;
     --out) out=${2:?--out needs a folder}; shift 2 ;;
+    --sign-key) sign_key=${2:?--sign-key needs the private key file}; shift 2 ;;
+    --unsigned) unsigned=1; shift ;;
     *) die "unknown option $1 (see the top of this script)" ;;
   esac
 done
 [ -f "$notes" ] || die "no release notes at $notes"
+# An unsigned release has to be asked for: a public one is always signed.
+if [ -z "$sign_key" ] && [ "$unsigned" -eq 0 ]; then
+  die "a release is signed: give --sign-key FILE (the Ed25519 private key), or --unsigned for a local test release"
+fi
+[ -z "$sign_key" ] || [ "$unsigned" -eq 0 ] || die "--sign-key and --unsigned exclude each other"
 
 # ---- tools -----------------------------------------------------------------------------------
-tools=(squashfs-tools desktop-file-utils appstream patchelf file)
+tools=(squashfs-tools desktop-file-utils appstream patchelf file openssl)
 missing=()
 for p in "${tools[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -46,6 +60,19 @@ if [ ${#missing[@]} -gt 0 ]; then
       DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null; }
 fi
 
+# ---- the signing key -------------------------------------------------------------------------
+if [ -n "$sign_key" ]; then
+  [ -r "$sign_key" ] || die "can't read the signing key $sign_key"
+  # An Ed25519 public key in DER is a fixed 12-byte header and the 32 bytes of the key. openssl asks
+  # for the passphrase of a protected key (here and when signing).
+  sign_der=$(openssl pkey -in "$sign_key" -pubout -outform DER | od -An -v -tx1 | tr -d ' \n') || true
+  [ "${sign_der:0:24}" = 302a300506032b6570032100 ] && [ ${#sign_der} -eq 88 ] ||
+    die "$sign_key is not an Ed25519 private key (make one with: openssl genpkey -algorithm ed25519)"
+  sign_public=${sign_der:24}
+  sign_id=$(/usr/bin/python3 -c 'import hashlib, sys; print(hashlib.sha256(bytes.fromhex(sys.argv[1])).hexdigest()[:16])' \
+    "$sign_public")
+fi
+
 # ---- build -----------------------------------------------------------------------------------
 bash "$top/scripts/build.sh" quillmere >&2
 program=$build_dir/src/main/quillmere
@@ -53,7 +80,14 @@ version=$(sed -n 's/.*version = "\([0-9.]*\)".*/\1/p' "$build_dir/src/generated/
 [ -n "$version" ] || die "could not read the version from the build"
 owner=$(sed -n 's/^QUILLMERE_GITHUB_OWNER:STRING=//p' "$build_dir/CMakeCache.txt")
 name=Quillmere-$version-Linux-x64.AppImage
-say "Quillmere $version"
+built_in_keys=$(sed -n 's/.*_key = "\([0-9a-f]*\)".*/\1/p' "$build_dir/src/generated/build_update_keys.h")
+if [ -n "$sign_key" ]; then
+  [ -n "$built_in_keys" ] ||
+    die "the program has no update key built in: set QUILLMERE_UPDATE_KEY to the signing key's public key"
+  grep -qxF "$sign_public" <<<"$built_in_keys" ||
+    die "$sign_key is not a key the program trusts (its public key is $sign_public; built in: $(echo $built_in_keys))"
+fi
+say "Quillmere $version${built_in_keys:+ (checks signatures)}"
 
 # ---- the AppDir ------------------------------------------------------------------------------
 appdir=$build_dir/package/Quillmere.AppDir
@@ -159,13 +193,20 @@ rm -f "$image"
 mksquashfs "$appdir" "$image" -root-owned -noappend -no-xattrs -comp zstd -Xcompression-level 19 \
   -quiet -no-progress >&2
 mkdir -p "$out"
-rm -f "$out"/Quillmere-*-Linux-x64.AppImage "$out/SHA256SUMS.txt" "$out/release.json"
+rm -f "$out"/Quillmere-*-Linux-x64.AppImage "$out/SHA256SUMS.txt" "$out/SHA256SUMS.txt.sig" "$out/release.json"
 cat "$runtime" "$image" >"$out/$name.part"
 chmod 755 "$out/$name.part"
 mv "$out/$name.part" "$out/$name"
 
 # ---- release files ---------------------------------------------------------------------------
 (cd "$out" && sha256sum "$name" >SHA256SUMS.txt)
+if [ -n "$sign_key" ]; then
+  # "ed25519 <key id> <signature>": the id is the first 16 hexadecimal digits of the SHA-256 of the
+  # 32-byte public key, the signature (of the file's exact bytes) in base64.
+  signature=$(openssl pkeyutl -sign -inkey "$sign_key" -rawin -in "$out/SHA256SUMS.txt" | base64 -w0)
+  [ ${#signature} -eq 88 ] || die "openssl did not make an Ed25519 signature"
+  printf 'ed25519 %s %s\n' "$sign_id" "$signature" >"$out/SHA256SUMS.txt.sig"
+fi
 tag=v$version
 [ -n "$base_url" ] || base_url=https://github.com/$owner/Quillmere/releases/download/$tag
 /usr/bin/python3 - "$out" "$name" "$tag" "$base_url" "https://github.com/$owner/Quillmere/releases/tag/$tag" \
@@ -181,10 +222,11 @@ def asset(file):
             "browser_download_url": base.rstrip("/") + "/" + file}
 with open(notes, encoding="utf-8") as f:
     body = f.read()
+files = [f for f in (name, "SHA256SUMS.txt", "SHA256SUMS.txt.sig") if os.path.exists(os.path.join(out, f))]
 release = {"tag_name": tag, "name": "Quillmere " + tag[1:], "body": body, "html_url": page,
-           "draft": False, "prerelease": False, "assets": [asset(name), asset("SHA256SUMS.txt")]}
+           "draft": False, "prerelease": False, "assets": [asset(file) for file in files]}
 with open(os.path.join(out, "release.json"), "w", encoding="utf-8") as f:
     json.dump(release, f, indent=2)
     f.write("\n")
 PY
-say "wrote $out/$name ($(stat -c %s "$out/$name") bytes), SHA256SUMS.txt and release.json"
+say "wrote $out/$name ($(stat -c %s "$out/$name") bytes), SHA256SUMS.txt${sign_key:+, SHA256SUMS.txt.sig} and release.json"
