@@ -36,6 +36,9 @@ apt_opts=(-o "Dir::Etc=$apt_dir/etc" -o "Dir::Etc::sourcelist=$apt_dir/etc/sourc
           -o "Dir::Etc::sourceparts=$apt_dir/etc/sources.list.d" -o "Dir::State::Lists=$apt_dir/lists"
           -o "Dir::Cache=$apt_dir/cache" -o "Debug::NoLocking=1")
 [ "$(id -u)" -eq 0 ] && apt_opts+=(-o "APT::Sandbox::User=root")
+# Every file taken from these indexes is checked against its pinned SHA-256, so an index past its
+# Valid-Until date (a mirror kept as a snapshot) still serves to find it.
+apt_opts+=(-o "Acquire::Check-Valid-Until=false")
 newer_suites="trixie sid"
 apt_ready=0
 
@@ -124,7 +127,7 @@ else
     fetch_source sdl3; src=$fetched_dir
     sdl3_prefix="$src-install"
     if [ ! -f "$sdl3_prefix/.built" ]; then
-      say "building SDL3 from $(basename "$src") on $jobs cores (several minutes on two; its progress follows)"
+      say "building SDL3 from $(basename "$src") on $jobs cores (about a minute on two; its progress follows)"
       rm -rf "$src-build" "$sdl3_prefix"
       progress_log=$src-build.log; : > "$progress_log"
       # ccache keys on the sources and the headers they read, so it may serve this build too.

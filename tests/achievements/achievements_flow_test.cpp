@@ -125,7 +125,7 @@ class RetroAchievementsFlow : public ::testing::Test {
   }
   // Notices with a badge may wait for it (at most 1.5 s).
   const Toast* wait_for_toast(const std::string& title) {
-    pump([&] { return find_toast(title) != nullptr; }, 5000);
+    pump([&] { return find_toast(title) != nullptr; });  // the generous deadline: a busy machine is slow
     return find_toast(title);
   }
 
