@@ -67,6 +67,46 @@ Game start(bool walking) {
   return g;
 }
 
+// The memory a history of each length holds once it is full, for four games: the stand-in walking
+// (the picture scrolls all the time), the mode-7 cartridge (an affine floor rewritten every line, so
+// the whole picture changes every frame), and two public test ROMs (a still picture, and one that
+// draws as it runs). MiB_held is memory_bytes() with the bound of that length; MiB_unbounded what the
+// same entries would hold without one (the mean delta times the length's entries); seconds_held how
+// far back the history reaches.
+void BM_RewindMemory(benchmark::State& state) {
+  const int seconds = int(state.range(0));
+  static const char* const roms[] = {QUILLMERE_CART_DIR "/standin.gba", QUILLMERE_CART_DIR "/frames_mode7.gba",
+                                     QUILLMERE_TESTROMS_DIR "/gba-tests/ppu/stripes.gba",
+                                     QUILLMERE_TESTROMS_DIR "/gba-tests/nes/nes.gba"};
+  const int workload = int(state.range(1));
+  for (auto _ : state) {
+    std::ifstream in(roms[workload], std::ios::binary);
+    std::vector<quillmere::u8> rom{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (rom.empty()) return state.SkipWithError("ROM missing");
+    Game g{Machine::create(std::move(rom), {}),
+           quillmere::InputScript(quillmere::parse_input_script(
+               workload == 0 ? "30:8,32:0,40:10,500:20,900:10,1300:20,1700:10,2100:20,2500:10,2900:20,3300:10,"
+                               "3700:20,4100:10,4500:20,4900:10,5300:20,5700:10,6100:20,6500:10,6900:20,7300:10"
+                             : ""))};
+    while (g.frame < 120) g.step();
+    quillmere::RewindBuffer buffer;
+    buffer.set_length(seconds);
+    buffer.follow(1);
+    // The length and five seconds more, so the history is full and drops its oldest entries.
+    const int frames = (seconds + 5) * 60;
+    for (int i = 0; i < frames; ++i) {
+      g.step();
+      buffer.capture(*g.machine);
+    }
+    const double mean_delta = double(buffer.delta_bytes()) / double(std::max<std::size_t>(buffer.entry_count(), 1));
+    state.counters["MiB_held"] = static_cast<double>(buffer.memory_bytes()) / (1 << 20);
+    state.counters["MiB_unbounded"] = (static_cast<double>(buffer.memory_bytes() - buffer.delta_bytes()) +
+                                       mean_delta * double(buffer.entry_limit())) /
+                                      (1 << 20);
+    state.counters["seconds_held"] = double(buffer.entry_count()) * 2.0 / 59.7275;
+  }
+}
+
 // Per captured frame: the snapshot and its delta. Only the two capture calls are timed, on the wall
 // clock (manual time): pausing the timer reads the process CPU clock, a system call that here costs
 // about 5 us and touches the measured stretch, so the emulated frames between are simply left out.
@@ -178,6 +218,11 @@ BENCHMARK(BM_RewindRestoreStep)
     ->Iterations(600);
 BENCHMARK(BM_RewindPictureShifts)->ArgName("move")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RewindTenSecondsMemory)->ArgName("walking")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RewindMemory)
+    ->ArgNames({"seconds", "game"})
+    ->ArgsProduct({{10, 30, 60, 120}, {0, 1, 2, 3}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

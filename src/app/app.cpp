@@ -130,14 +130,8 @@ bool App::init_window() {
   if (game_texture_) SDL_SetTextureScaleMode(game_texture_, SDL_SCALEMODE_NEAREST);
   // The launcher's image texture (the embedded picture) is created here once the picture exists.
 
-  if (!options_.mute) {
-    const SDL_AudioSpec format{SDL_AUDIO_S16LE, 2, audio_rate};
-    audio_ = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &format, nullptr, nullptr);
-    if (audio_) SDL_ResumeAudioStreamDevice(audio_);
-    else if (options_.verbose) std::fprintf(stderr, "quillmere: no sound: %s\n", SDL_GetError());
-  }
   audio_output_ = AudioOutput(options_.verbose);
-  audio_output_.set_stream(audio_);
+  open_sound();
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
@@ -233,6 +227,30 @@ void App::choose_pacing() {
   }
 }
 
+void App::open_sound() {
+  opened_latency_ = read_choice<settings::SoundLatency>(config_, settings::sound_latency);
+  const LatencyTarget target = latency_target(opened_latency_);
+  audio_output_.set_target_extra(target.extra_frames);
+  if (options_.mute) return;
+  if (audio_) {
+    audio_output_.set_stream(nullptr);
+    SDL_DestroyAudioStream(audio_);
+  }
+  // The device's buffer is chosen when it opens; none leaves it to the device.
+  const std::string device_frames = std::to_string(target.device_frames);
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_SAMPLE_FRAMES, target.device_frames > 0 ? device_frames.c_str() : nullptr);
+  const SDL_AudioSpec format{SDL_AUDIO_S16LE, 2, audio_rate};
+  audio_ = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &format, nullptr, nullptr);
+  if (audio_) SDL_ResumeAudioStreamDevice(audio_);
+  else if (options_.verbose) std::fprintf(stderr, "quillmere: no sound: %s\n", SDL_GetError());
+  audio_output_.set_stream(audio_);
+  if (options_.verbose && audio_) {
+    std::fprintf(stderr, "quillmere: sound latency %s: queue target %.1f frames, device buffer %.1f ms\n",
+                 settings::choices::sound_latency[std::size_t(opened_latency_)], target.extra_frames,
+                 audio_output_.device_ms());
+  }
+}
+
 void App::sleep_for(std::int64_t ns) {
   if (ns > 0) SDL_DelayPrecise(std::uint64_t(ns));
 }
@@ -259,11 +277,14 @@ void App::main_loop() {
     update_speed();
     update_standing_caption();
 
-    const int frames = plan.frames * session_->fast_forward_multiplier();
+    const int frames = session_->frames_for_pass(plan.frames);
+    // As fast as possible, the pass goes on while its share of time lasts.
+    const bool unlimited = session_->fast_forward_unlimited() && plan.frames > 0;
+    const std::int64_t budget_end = std::int64_t(SDL_GetTicksNS()) + plan.frames * unlimited_budget_ns;
     int emulated = 0;
-    while (emulated < frames && !frame_limit_reached_) {
+    while (!frame_limit_reached_ && (emulated < frames || (unlimited && std::int64_t(SDL_GetTicksNS()) < budget_end))) {
       if (emulated > 0) poll_events();
-      game_frame(emulated + 1 == frames || (options_.frames >= 0 && loop_frames_ + 1 >= options_.frames));
+      game_frame(emulated + 1 >= frames || (options_.frames >= 0 && loop_frames_ + 1 >= options_.frames));
       ++emulated;
       ++loop_frames_;
       if (options_.frames >= 0 && loop_frames_ >= options_.frames) frame_limit_reached_ = true;
@@ -328,6 +349,8 @@ void App::leave_menu_if_closed() {
     presenter_->apply_settings();
     input_->reload();
     input_->suppress_held_inputs();
+    // Another sound latency opens the device again with its buffer.
+    if (read_choice<settings::SoundLatency>(config_, settings::sound_latency) != opened_latency_) open_sound();
     audio_output_.clear();
   }
   menu_was_open_ = menu_.is_open();
@@ -470,6 +493,7 @@ void App::update_speed() {
   keys.rewind_held = input_->action_held(HotkeyAction::rewind);
   keys.fast_forward_held = input_->action_held(HotkeyAction::fast_forward);
   keys.fast_forward_toggle = input_->fast_forward_toggled();
+  keys.slow_motion_held = input_->action_held(HotkeyAction::slow_motion);
   const bool playing = mode_ == ScreenMode::game && !options_.test_pattern && !menu_.is_open() && !unsaved_quit_.open &&
                        !session_->player_pause().paused();
   const SpeedDecision d = session_->update_speed(keys, playing);
@@ -495,7 +519,8 @@ void App::show_picture(ShownPicture picture) {
 }
 
 void App::queue_frame_audio(std::span<const std::int16_t> samples) {
-  if (samples.empty()) return;
+  // In slow motion and above four times the game is silent: nothing is queued.
+  if (samples.empty() || (mode_ == ScreenMode::game && !session_->speed_audible())) return;
   AudioLevelInputs levels;
   levels.volume_percent = read_setting(config_, settings::volume);
   levels.multiplier = session_->fast_forward_multiplier();

@@ -91,6 +91,9 @@ class App final : private SessionHost, private MenuHost {
   void draw_shortcut_section() override;
   void set_fullscreen(bool on) override { SDL_SetWindowFullscreen(window_, on); }
   bool hardcore_active() override { return achievements_ && achievements_->hardcore_active(); }
+  std::size_t rewind_bytes() override { return session_->rewind_use().bytes; }
+  double rewind_seconds() override { return session_->rewind_use().seconds; }
+  double sound_latency_ms() override { return audio_ ? audio_output_.latency_ms() : 0.0; }
   void open_url(const std::string& address) override { SDL_OpenURL(address.c_str()); }
 
   // The game's lifecycle and the screens (lifecycle.cpp).
@@ -159,6 +162,8 @@ class App final : private SessionHost, private MenuHost {
   int wide_margin() const;
   void show_picture(ShownPicture picture);
   void choose_pacing();
+  // Opens (or opens again) the sound device's stream for the "Sound latency" choice.
+  void open_sound();
   void sleep_for(std::int64_t ns);
   void queue_frame_audio(std::span<const std::int16_t> samples);
   void draw(bool emulated, bool take_screenshot);
@@ -219,6 +224,7 @@ class App final : private SessionHost, private MenuHost {
   FramePacer pacer_;
   AudioOutput audio_output_{false};
   bool muted_ = false;  // the mute key, for this run
+  settings::SoundLatency opened_latency_ = settings::SoundLatency::normal;
 
   // The interface.
   UiScaleState ui_scale_;

@@ -34,7 +34,7 @@ void AudioOutput::queue_frame_audio(std::span<const std::int16_t> samples, const
   if (audio_queue_full(queued, levels.multiplier)) return;
   const double fill = rate_.average() >= 0.0 ? rate_.average() : queued / audio_bytes_per_frame;
   const std::span<const std::int16_t> kept =
-      trim_.filter(samples, fill, levels.multiplier + rate_target_extra_frames, std::int64_t(SDL_GetTicksNS()));
+      trim_.filter(samples, fill, levels.multiplier + rate_.target_extra(), std::int64_t(SDL_GetTicksNS()));
   if (trim_.take_finished()) rate_.reset_average();
   if (kept.empty()) return;
   SDL_SetAudioStreamGain(stream_, audio_gain(levels));

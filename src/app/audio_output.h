@@ -35,6 +35,7 @@ class AudioOutput {
   // down to silence (the game pausing, the window going away).
   void fade_out();
   void reset_average() { rate_.reset_average(); }
+  void set_target_extra(double frames) { rate_.set_target_extra(frames); }
   const RateControl& rate() const { return rate_; }
   // What the player hears behind the game: the queue plus the device's buffer, in milliseconds, as
   // of the last control_rate (0 without a stream).

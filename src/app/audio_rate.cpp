@@ -15,6 +15,15 @@ float audio_gain(const AudioLevelInputs& in) {
   return static_cast<float>(volume * (in.in_game ? 1.0 : launcher_volume));
 }
 
+LatencyTarget latency_target(settings::SoundLatency latency) {
+  switch (latency) {
+    case settings::SoundLatency::low: return {1.0, 256};
+    case settings::SoundLatency::normal: return {rate_target_extra_frames, 0};
+    case settings::SoundLatency::safe: return {4.0, 2048};
+  }
+  return {};
+}
+
 RateStep RateControl::update(int queued_bytes, int multiplier, PacingMode mode, double refresh_hz,
                              std::int64_t now_ns) {
   RateStep step;
@@ -22,7 +31,7 @@ RateStep RateControl::update(int queued_bytes, int multiplier, PacingMode mode, 
   average_ =
       average_ < 0.0 ? step.queued_frames : rate_average_keep * average_ + rate_average_take * step.queued_frames;
   step.average = average_;
-  const double target = multiplier + rate_target_extra_frames;
+  const double target = multiplier + target_extra_;
   // Locked to the display, the game runs at the display's speed, and so must the sound.
   const double base = mode == PacingMode::one_per_refresh ? refresh_hz * rate_base_frame_seconds : 1.0;
   const double error = std::clamp((average_ - target) / target, -1.0, 1.0);

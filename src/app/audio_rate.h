@@ -16,7 +16,15 @@ inline constexpr int audio_queue_ceiling = 26'212;
 inline constexpr double rate_control_gain = 0.005;
 inline constexpr double rate_average_keep = 0.95;
 inline constexpr double rate_average_take = 0.05;
-inline constexpr double rate_target_extra_frames = 2.0;
+inline constexpr double rate_target_extra_frames = 2.0;  // at the Normal latency
+
+// What each "Sound latency" choice asks for: the queue's target beyond the fast-forward multiplier, in
+// GBA frames, and the sound device's buffer in sample frames (0: the device's own choice).
+struct LatencyTarget {
+  double extra_frames = rate_target_extra_frames;
+  int device_frames = 0;
+};
+LatencyTarget latency_target(settings::SoundLatency latency);
 // The GBA frame time as the rate base uses it (a float's worth of 280,896 / 16,777,216 s).
 inline constexpr double rate_base_frame_seconds = 0.016742706298828125;
 // The launcher's title music plays quieter than the game.
@@ -49,12 +57,16 @@ class RateControl {
  public:
   // One measurement after the frames of a pass.
   RateStep update(int queued_bytes, int multiplier, PacingMode mode, double refresh_hz, std::int64_t now_ns);
+  // The queue's target beyond the multiplier, in GBA frames (the sound latency choice).
+  void set_target_extra(double frames) { target_extra_ = frames; }
+  double target_extra() const { return target_extra_; }
   // The next measurement becomes the average directly (start, fast-forward multiplier changed).
   void reset_average() { average_ = -1.0; }
   double average() const { return average_; }
 
  private:
   double average_ = -1.0;  // negative: no average yet
+  double target_extra_ = rate_target_extra_frames;
   std::int64_t next_log_ns_ = 0;
 };
 

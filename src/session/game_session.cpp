@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace quillmere {
 namespace {
@@ -309,8 +310,15 @@ ShownPicture GameSession::rewind_step(int wide_margin) {
   return machine_picture(*game_);
 }
 
+GameSession::RewindUse GameSession::rewind_use() const {
+  // Two frames a capture, at the machine's frame rate.
+  constexpr double frames_per_second = 59.72750056960583;
+  return {rewind_.memory_bytes(), double(rewind_.entry_count()) * 2.0 / frames_per_second};
+}
+
 SpeedDecision GameSession::update_speed(const SpeedKeys& keys, bool playing) {
   rewind_.follow(game_id());
+  rewind_.set_length(std::atoi(settings::choices::rewind_length[read_setting(config_, settings::rewind_length)]));
   SpeedInputs in;
   in.playing = playing && game_;
   in.rewind_held = keys.rewind_held;
@@ -318,7 +326,8 @@ SpeedDecision GameSession::update_speed(const SpeedKeys& keys, bool playing) {
   in.fast_forward_toggle = keys.fast_forward_toggle;
   in.hardcore = hardcore_active();
   in.rewind_enabled = read_setting(config_, settings::rewind_enabled);
-  in.fast_forward_setting = read_setting(config_, settings::fast_forward);
+  in.slow_motion_held = keys.slow_motion_held;
+  in.fast_forward = read_choice<FastForwardSpeed>(config_, settings::fast_forward);
   in.history_empty = !rewind_.has_history();
   const SpeedDecision decision = speed_.update(in);
   if (decision.clear_history) rewind_.clear();

@@ -52,6 +52,7 @@ struct SpeedKeys {
   bool rewind_held = false;
   bool fast_forward_held = false;
   bool fast_forward_toggle = false;
+  bool slow_motion_held = false;
 };
 
 class GameSession final : public SessionActions {
@@ -87,6 +88,12 @@ class GameSession final : public SessionActions {
   GameId game_id() const { return game_ ? game_id_ : no_game; }
   // Whether the rewind history holds a step back.
   bool has_rewind_history() const { return rewind_.has_history(); }
+  // What the history holds now: its memory and how many seconds of play it reaches back.
+  struct RewindUse {
+    std::size_t bytes = 0;
+    double seconds = 0.0;
+  };
+  RewindUse rewind_use() const;
   // The game's machine runs a verified BIOS dump rather than the built-in one.
   bool real_bios() const { return real_bios_; }
   // Leaving for the launcher: the automatic state (when the game ran long enough), the battery
@@ -123,6 +130,11 @@ class GameSession final : public SessionActions {
   SpeedDecision update_speed(const SpeedKeys& keys, bool playing);
   bool rewinding() const { return speed_.rewinding(); }
   int fast_forward_multiplier() const { return speed_.multiplier(); }
+  // The frames of this pass for the pacing's `paced` (see SpeedControl::frames_for_pass), and whether
+  // the pass goes on as fast as possible or sounds at all.
+  int frames_for_pass(int paced) { return speed_.frames_for_pass(paced); }
+  bool fast_forward_unlimited() const { return speed_.unlimited(); }
+  bool speed_audible() const { return speed_.audible(); }
   // Frames the last shown frame ran ahead.
   int run_ahead_shown() const { return run_ahead_shown_; }
   // Frames emulated in the current game (the scripts count these).

@@ -4,6 +4,7 @@
 // first predicted from the newer picture moved (rewind_picture.h) and only the misses are kept.
 #include "session/rewind_buffer.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <numeric>
@@ -146,6 +147,12 @@ bool apply_delta(std::span<const std::uint8_t> delta, std::span<std::uint8_t> im
   return true;
 }
 
+void RewindBuffer::set_length(int seconds) {
+  const std::size_t tens = std::size_t(std::max(seconds, 10)) / 10;
+  running_entries_ = std::size_t(std::max(seconds, 10)) * entries_per_second;
+  running_bytes_ = std::min(tens * byte_limit_running, byte_limit_longest);
+}
+
 void RewindBuffer::follow(GameId game) {
   if (game == owner_) return;
   clear();
@@ -156,8 +163,8 @@ void RewindBuffer::follow(GameId game) {
 void RewindBuffer::capture(const Machine& machine) {
   if (++capture_counter_ <= 1) return;
   capture_counter_ = 0;
-  entry_limit_ = entry_limit_running;
-  byte_limit_ = byte_limit_running;
+  entry_limit_ = running_entries_;
+  byte_limit_ = running_bytes_;
   trim();
   machine.save_snapshot_into(next_);
   push_next();

@@ -28,10 +28,21 @@ bool apply_delta(std::span<const std::uint8_t> delta, std::span<std::uint8_t> im
 
 class RewindBuffer {
  public:
+  // Ten seconds, the shortest length: one capture every second frame.
   static constexpr std::size_t entry_limit_running = 300;
   static constexpr std::size_t byte_limit_running = 64u << 20;
+  static constexpr std::size_t entries_per_second = entry_limit_running / 10;
+  // However long the history, its deltas never hold more than this: a picture that changes a lot
+  // makes the history shorter, not the memory larger.
+  static constexpr std::size_t byte_limit_longest = 256u << 20;
   static constexpr std::size_t entry_limit_initial = 900;
   static constexpr std::size_t byte_limit_initial = 256u << 20;
+
+  // How far back the history reaches, in seconds of play (10 by default): 30 captures a second,
+  // within 64 MiB of deltas for every 10 s up to byte_limit_longest. Takes effect at the next capture.
+  void set_length(int seconds);
+  std::size_t entry_limit() const { return running_entries_; }
+  std::size_t byte_limit() const { return running_bytes_; }
 
   // Follows the game: another game than the history belongs to (a new game, a restart, an imported
   // battery save) clears the history and restarts the capture rhythm.
@@ -78,6 +89,8 @@ class RewindBuffer {
   std::vector<std::uint8_t> dropped_;
   std::deque<std::vector<std::uint8_t>> entries_;
   std::size_t total_ = 0;
+  std::size_t running_entries_ = entry_limit_running;
+  std::size_t running_bytes_ = byte_limit_running;
   std::size_t entry_limit_ = entry_limit_initial;
   std::size_t byte_limit_ = byte_limit_initial;
   GameId owner_ = no_game;

@@ -84,6 +84,11 @@ inline constexpr const char* color[] = {"Raw", "GBA LCD"};
 inline constexpr const char* blend[] = {"Off", "Mix", "Ghost"};
 inline constexpr const char* ui_size[] = {"Auto", "100%", "125%", "150%", "175%", "200%"};
 inline constexpr const char* quick_save[] = {"overwrite", "new"};
+inline constexpr const char* fast_forward[] = {"2", "3", "4", "8", "max"};
+// The menu once offered only "2" and "4", and any other number of 4 or more read as four times.
+inline constexpr ChoiceAlias fast_forward_aliases[] = {{"5", "4"}, {"6", "4"}, {"7", "4"}};
+inline constexpr const char* rewind_length[] = {"10", "30", "60", "120"};  // seconds
+inline constexpr const char* sound_latency[] = {"low", "normal", "safe"};
 }  // namespace choices
 
 inline constexpr ChoiceSetting fullscreen{"display.fullscreen", choices::fullscreen};
@@ -99,10 +104,17 @@ inline constexpr IntSetting run_ahead{"display.run_ahead", 0, 0, 2};
 
 inline constexpr IntSetting volume{"audio.volume", 100, 0, 100};  // 0 is shown as "Muted"
 
-// 4 or more means four times, anything else twice; the menu writes "2" or "4".
-inline constexpr IntSetting fast_forward{"speed.fast_forward", 2, 2, 4};
+// Fast forward's speed, in the order of choices::fast_forward; "max" runs as fast as the machine can.
+enum class FastForwardSpeed { x2, x3, x4, x8, unlimited };
+inline constexpr ChoiceSetting fast_forward{"speed.fast_forward", choices::fast_forward, 0,
+                                            choices::fast_forward_aliases};
 inline constexpr BoolSetting fast_forward_sound{"speed.fast_forward_sound", false};
 inline constexpr BoolSetting rewind_enabled{"rewind.enabled", true};
+// How far back rewind reaches, in seconds of play (choices::rewind_length).
+inline constexpr ChoiceSetting rewind_length{"rewind.length", choices::rewind_length};
+// How much sound waits to be played: the queue's target, and the device's buffer when it opens.
+enum class SoundLatency { low, normal, safe };
+inline constexpr ChoiceSetting sound_latency{"audio.latency", choices::sound_latency, 1};
 // The game stands still while the window is away: without the keyboard focus (off unless chosen),
 // and while it is minimised, hidden or covered.
 inline constexpr BoolSetting pause_focus_lost{"pause.focus_lost", false};

@@ -27,6 +27,11 @@ class MenuHost {
   virtual void set_timed_notice(std::string text, double seconds) = 0;
   // Display page.
   virtual void set_fullscreen(bool on) = 0;
+  // Controls page: what the rewind history holds now (bytes, and seconds of play it reaches back).
+  virtual std::size_t rewind_bytes() = 0;
+  virtual double rewind_seconds() = 0;
+  // Sound page: the sound's latency as heard, the queue plus the device's buffer (0 without sound).
+  virtual double sound_latency_ms() = 0;
   // Cheats page: the cheats cannot change while hardcore mode is on.
   virtual bool hardcore_active() = 0;
   // About page: opens an address in the system browser.

@@ -204,6 +204,11 @@ const std::vector<SettingControl>& sound_page_controls() {
              "How loud the game is, from muted to full volume. Your system volume still applies on top. Select "
              "the slider and press Enter or A, then Left and Right, to change it with the keyboard or a "
              "controller."),
+      choice_control(ControlKind::combo, "Sound latency", settings::sound_latency,
+                     {{"Low", {}}, {"Normal", {}}, {"Safe", {}}},
+                     "How much sound waits to be played. Low answers sooner; Safe keeps playing without gaps on "
+                     "a busy or slow computer. The figure below is what you hear now: the queue and the sound "
+                     "device's own buffer."),
   };
   return controls;
 }
@@ -221,18 +226,26 @@ const std::vector<SettingControl>& controls_page_controls() {
                           "While you hold a turbo button, the game sees it pressed over and over. Handy for rapid "
                           "fire, but turn it off for a button you need to hold, such as B to inhale."));
     list.push_back(slider("Turbo rate", settings::turbo_rate, {}));
-    SettingControl speed = combo("Fast forward speed", settings::fast_forward, {{"2x", "2", {}}, {"4x", "4", {}}}, {});
-    // The speed is read as a number: 4 or more means 4x, anything else 2x.
-    speed.normalize = [](const std::string& stored) {
-      int value = 0;
-      return parse_int(stored, value) && value >= 4 ? std::string("4") : std::string("2");
-    };
-    list.push_back(speed);
+    list.push_back(choice_control(ControlKind::combo, "Fast forward speed", settings::fast_forward,
+                                  {{"2x", {}}, {"3x", {}}, {"4x", {}}, {"8x", {}}, {"As fast as possible", {}}},
+                                  "How much faster the game runs while you fast forward. Above 4x the game is "
+                                  "silent."));
     list.push_back(toggle("Sound while fast forwarding", settings::fast_forward_sound,
-                          "Off: fast forward is silent. On: the game's sound plays faster along with the game."));
+                          "Off: fast forward is silent. On: the game's sound plays faster along with the game, "
+                          "up to 4x."));
     list.push_back(toggle("Rewind", settings::rewind_enabled,
-                          "Keeps the last 10 seconds of play so you can step back, at twice normal speed. Rewind "
+                          "Keeps the last seconds of play so you can step back, at twice normal speed. Rewind "
                           "is off in RetroAchievements hardcore mode, like save states and cheats."));
+    list.push_back(choice_control(ControlKind::combo, "Rewind length", settings::rewind_length,
+                                  {{"10 seconds", {}}, {"30 seconds", {}}, {"1 minute", {}}, {"2 minutes", {}}},
+                                  "How far back rewind reaches. A longer history takes more memory: the line below "
+                                  "shows what it holds now. A game whose picture changes a lot gets a shorter "
+                                  "history instead of more memory."));
+    list.push_back(toggle("Pause when the window loses focus", settings::pause_focus_lost,
+                          "The game stands still while you use another window, and goes on when you come back."));
+    list.push_back(toggle("Pause while minimised or hidden", settings::pause_hidden,
+                          "The game stands still and silent while its window is minimised or hidden, and "
+                          "Quillmere uses almost no CPU."));
     list.push_back(slider("Stick dead zone", settings::deadzone,
                           "How far a stick or trigger must move before it counts as a press."));
     return list;

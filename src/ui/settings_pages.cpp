@@ -14,12 +14,21 @@
 
 #include <imgui.h>
 
+#include <cstdio>
+
 #include <cmath>
 #include <string>
 
 namespace quillmere {
 
 namespace {
+
+// "1.6 MiB" for the memory lines.
+std::string format_mib(std::size_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MiB", double(bytes) / double(1u << 20));
+  return text;
+}
 
 std::string escape_percent(const std::string& text) {
   std::string out;
@@ -126,6 +135,12 @@ void SettingsPanel::display_page() {
 void SettingsPanel::sound_page() {
   menu_section("Volume");
   slider_control(settings::volume.key);
+  ImGui::TextDisabled("M mutes, - and = change the volume while you play.");
+  menu_section("Latency");
+  combo_control(settings::sound_latency.key);
+  const double latency = host_.sound_latency_ms();
+  if (latency > 0.0) ImGui::TextDisabled("You hear the game %.0f ms after it plays.", latency);
+  else ImGui::TextDisabled("No sound is playing now.");
 }
 
 void SettingsPanel::controls_page() {
@@ -197,11 +212,19 @@ void SettingsPanel::controls_page() {
 
   menu_section("Fast forward and rewind");
   ImGui::TextWrapped(
-      "Hold Tab (or click the right stick) to fast forward, and hold ` (the key above Tab, or click "
-      "the left stick) to rewind. Change the buttons under Shortcuts below.");
+      "Hold Tab (or click the right stick) to fast forward, hold Q for slow motion, and hold ` (the key "
+      "above Tab, or click the left stick) to rewind. Change the buttons under Shortcuts below.");
   if (combo_control(settings::fast_forward.key)) input_changed();
   if (toggle_control(settings::fast_forward_sound.key)) input_changed();
   if (toggle_control(settings::rewind_enabled.key)) input_changed();
+  combo_control(settings::rewind_length.key);
+  ImGui::TextDisabled("Now: %s for the last %.0f s of play.", format_mib(host_.rewind_bytes()).c_str(),
+                      host_.rewind_seconds());
+
+  menu_section("Pause");
+  ImGui::TextWrapped("P pauses the game and [ then shows one frame at a time; P again goes on.");
+  toggle_control(settings::pause_focus_lost.key);
+  toggle_control(settings::pause_hidden.key);
 
   menu_section("Shortcuts");
   ImGui::TextWrapped(

@@ -29,6 +29,30 @@ TEST(AudioRate, Gain) {
   for (const Case& c : cases) EXPECT_FLOAT_EQ(audio_gain(c.in), c.gain) << c.in.volume_percent;
 }
 
+// Each sound latency steers the queue to its own target: at the target the ratio is its base, one
+// frame above it the sound plays faster.
+TEST(AudioRate, EachLatencyChoiceHasItsTarget) {
+  struct Case {
+    settings::SoundLatency latency;
+    double extra;
+    int device_frames;
+  };
+  const Case cases[] = {{settings::SoundLatency::low, 1.0, 256},
+                        {settings::SoundLatency::normal, 2.0, 0},
+                        {settings::SoundLatency::safe, 4.0, 2048}};
+  for (const Case& c : cases) {
+    const LatencyTarget target = latency_target(c.latency);
+    EXPECT_EQ(target.extra_frames, c.extra);
+    EXPECT_EQ(target.device_frames, c.device_frames);
+    RateControl rate;
+    rate.set_target_extra(target.extra_frames);
+    const int at_target = int((1 + c.extra) * audio_bytes_per_frame);
+    EXPECT_NEAR(rate.update(at_target, 1, PacingMode::accumulator, 0.0, 0).ratio, 1.0, 1e-4) << c.extra;
+    rate.reset_average();
+    EXPECT_GT(rate.update(at_target + int(audio_bytes_per_frame), 1, PacingMode::accumulator, 0.0, 0).ratio, 1.0);
+  }
+}
+
 TEST(AudioRate, AverageStartsAtTheFirstMeasurementThenMovesSlowly) {
   RateControl rate;
   EXPECT_DOUBLE_EQ(rate.update(8 * 2194.5, 1, PacingMode::accumulator, 144.0, 0).average, 8.0);

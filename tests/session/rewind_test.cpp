@@ -197,6 +197,55 @@ TEST(RewindBuffer, KeepsAtMostTheEntryLimitAndClearsOnASizeChange) {
   EXPECT_TRUE(buffer.step_back().empty());
 }
 
+// Each length keeps its seconds of captures (one every second frame) once the game has played longer.
+TEST(RewindBuffer, EachLengthKeepsItsSecondsOfHistory) {
+  test::StandinRun run("30:8,32:0,40:10,500:20,900:10,1300:20,1700:10,2100:20,2500:10");
+  struct Case {
+    int seconds;
+    std::size_t entries, bytes;
+  };
+  const Case cases[] = {{10, 300, 64u << 20}, {30, 900, 192u << 20}, {60, 1800, 256u << 20}, {120, 3600, 256u << 20}};
+  for (const Case& c : cases) {
+    RewindBuffer buffer;
+    buffer.set_length(c.seconds);
+    EXPECT_EQ(buffer.entry_limit(), c.entries) << c.seconds;
+    EXPECT_EQ(buffer.byte_limit(), c.bytes) << c.seconds;
+  }
+  RewindBuffer buffer;
+  buffer.set_length(30);
+  buffer.follow(1);
+  for (int frame = 0; frame < 35 * 60; ++frame) {
+    run.step();
+    buffer.capture(*run.machine);
+  }
+  EXPECT_EQ(buffer.entry_count(), 900u) << "30 s of history is 1800 frames";
+  int steps = 0;
+  while (!buffer.step_back().empty()) ++steps;
+  EXPECT_EQ(steps, 900);
+}
+
+// A game whose memory changes wholly every frame: the history stops at its byte bound and holds
+// fewer seconds, never more memory.
+TEST(RewindBuffer, AHistoryOfChangingMemoryStaysWithinItsBound) {
+  test::StandinRun run("");
+  RewindBuffer buffer;
+  buffer.set_length(10);
+  buffer.follow(1);
+  std::uint32_t noise = 12345;
+  for (int capture = 0; capture < 600; ++capture) {
+    for (std::uint8_t& byte : run.ewram()) {
+      noise = noise * 1664525u + 1013904223u;
+      byte = static_cast<std::uint8_t>(noise >> 24);
+    }
+    buffer.capture(*run.machine);
+    buffer.capture(*run.machine);
+    EXPECT_LE(buffer.delta_bytes(), buffer.byte_limit());
+  }
+  EXPECT_LT(buffer.entry_count(), buffer.entry_limit()) << "the bound did not shorten the history";
+  // Besides the deltas: the newest snapshot, the one being written, and the encoding buffers.
+  EXPECT_LE(buffer.memory_bytes(), buffer.byte_limit() + 8 * run.machine->save_snapshot().size());
+}
+
 TEST(RewindBuffer, StepsBackThroughPushedSnapshotsNewestFirst) {
   RewindBuffer buffer;
   for (std::uint8_t i = 1; i <= 3; ++i) buffer.push(Bytes(16, i));
@@ -301,11 +350,19 @@ TEST(SpeedControl, DecidesRewindFastForwardAndCaption) {
   const SpeedCase cases[] = {
       {"idle", base, false, 1, ""},
       {"ff held, setting 2", with([](SpeedInputs& i) { i.fast_forward_held = true; }), false, 2, ">> Fast forward 2x"},
-      {"ff setting 3 is twice", with([](SpeedInputs& i) { i.fast_forward_toggle = true, i.fast_forward_setting = 3; }),
+      {"ff toggled at 3x",
+       with([](SpeedInputs& i) { i.fast_forward_toggle = true, i.fast_forward = FastForwardSpeed::x3; }), false, 3,
+       ">> Fast forward 3x"},
+      {"ff at 4x", with([](SpeedInputs& i) { i.fast_forward_held = true, i.fast_forward = FastForwardSpeed::x4; }),
+       false, 4, ">> Fast forward 4x"},
+      {"ff at 8x", with([](SpeedInputs& i) { i.fast_forward_held = true, i.fast_forward = FastForwardSpeed::x8; }),
+       false, 8, ">> Fast forward 8x"},
+      {"ff as fast as possible",
+       with([](SpeedInputs& i) { i.fast_forward_held = true, i.fast_forward = FastForwardSpeed::unlimited; }), false, 8,
+       ">> Fast forward (as fast as possible)"},
+      {"slow motion", with([](SpeedInputs& i) { i.slow_motion_held = true; }), false, 1, "> Slow motion (half speed)"},
+      {"ff wins over slow motion", with([](SpeedInputs& i) { i.slow_motion_held = true, i.fast_forward_held = true; }),
        false, 2, ">> Fast forward 2x"},
-      {"ff setting 5 is four times",
-       with([](SpeedInputs& i) { i.fast_forward_held = true, i.fast_forward_setting = 5; }), false, 4,
-       ">> Fast forward 4x"},
       {"rewind wins over ff", with([](SpeedInputs& i) { i.rewind_held = true, i.fast_forward_held = true; }), true, 1,
        "<< Rewind"},
       {"rewind, empty history", with([](SpeedInputs& i) { i.rewind_held = true, i.history_empty = true; }), true, 1,
@@ -323,6 +380,57 @@ TEST(SpeedControl, DecidesRewindFastForwardAndCaption) {
     EXPECT_EQ(d.rewinding, c.rewinding) << c.name;
     EXPECT_EQ(d.multiplier, c.multiplier) << c.name;
     EXPECT_EQ(d.caption, c.caption) << c.name;
+  }
+}
+
+// Stored speeds: what the menu wrote before ("2", "4") reads as it did, so do the other numbers of 4
+// or more up to 7; "3", "8" and "max" are choices of their own now.
+TEST(SpeedControl, StoredSpeedsReadAsTheirChoice) {
+  struct Case {
+    const char* stored;
+    FastForwardSpeed speed;
+  };
+  const Case cases[] = {
+      {"2", FastForwardSpeed::x2},          {"4", FastForwardSpeed::x4},    {"3", FastForwardSpeed::x3},
+      {"5", FastForwardSpeed::x4},          {"7", FastForwardSpeed::x4},    {"8", FastForwardSpeed::x8},
+      {"max", FastForwardSpeed::unlimited}, {"fast", FastForwardSpeed::x2}, {"", FastForwardSpeed::x2}};
+  for (const Case& c : cases)
+    EXPECT_EQ(FastForwardSpeed(choice_index(settings::fast_forward, c.stored)), c.speed) << c.stored;
+}
+
+// Frames per pass for each speed, from the pacing's 1 (or 2) frames: times the multiplier, half in
+// slow motion (a frame every second pass), at least eight as fast as possible.
+TEST(SpeedControl, EachSpeedGivesItsFramesPerPass) {
+  struct Case {
+    const char* name;
+    FastForwardSpeed speed;
+    bool fast, slow;
+    int per_ten_passes;  // frames over ten passes of one paced frame
+    bool unlimited;
+  };
+  const Case cases[] = {
+      {"normal", FastForwardSpeed::x2, false, false, 10, false},
+      {"2x", FastForwardSpeed::x2, true, false, 20, false},
+      {"3x", FastForwardSpeed::x3, true, false, 30, false},
+      {"4x", FastForwardSpeed::x4, true, false, 40, false},
+      {"8x", FastForwardSpeed::x8, true, false, 80, false},
+      {"max", FastForwardSpeed::unlimited, true, false, 80, true},
+      {"slow motion", FastForwardSpeed::x4, false, true, 5, false},
+  };
+  for (const Case& c : cases) {
+    SpeedControl control;
+    SpeedInputs in;
+    in.playing = true;
+    in.fast_forward = c.speed;
+    in.fast_forward_held = c.fast;
+    in.slow_motion_held = c.slow;
+    const SpeedDecision d = control.update(in);
+    int frames = 0;
+    for (int pass = 0; pass < 10; ++pass) frames += control.frames_for_pass(1);
+    EXPECT_EQ(frames, c.per_ten_passes) << c.name;
+    EXPECT_EQ(d.unlimited, c.unlimited) << c.name;
+    EXPECT_EQ(control.frames_for_pass(2), c.slow ? 1 : 2 * d.multiplier) << c.name;
+    EXPECT_EQ(control.audible(), !c.slow && d.multiplier <= 4) << c.name;
   }
 }
 

@@ -30,6 +30,9 @@ struct FakeMenuHost final : MenuHost {
   void set_timed_notice(std::string text, double) override { notices.push_back(std::move(text)); }
   void set_fullscreen(bool on) override { fullscreen.push_back(on); }
   bool hardcore_active() override { return hardcore; }
+  std::size_t rewind_bytes() override { return 0; }
+  double rewind_seconds() override { return 0.0; }
+  double sound_latency_ms() override { return 0.0; }
   void open_url(const std::string& address) override { opened.push_back(address); }
 };
 

@@ -53,7 +53,7 @@ TEST(SettingControls, EveryControlWritesOnlyItsOwnKeyAtOnce) {
     EXPECT_NE(shown_value(*control, reloaded), control->fallback) << control->key;
     EXPECT_EQ(reloaded.values().size(), values_before + 1) << control->key;
   }
-  EXPECT_EQ(keys.size(), 1u + 9u + 1u + 8u + 3u);
+  EXPECT_EQ(keys.size(), 1u + 9u + 2u + 11u + 3u);
 }
 
 TEST(SettingControls, StoredFormsAreTheOnesTheReadersExpect) {
@@ -105,7 +105,7 @@ TEST(SettingControls, OtherSpellingsOfAChoiceShowAsThatChoice) {
   const auto folder = fresh_folder();
   Config config(DataFolder{folder});
   config.set("display.aspect", "21:9");
-  config.set("speed.fast_forward", "8");
+  config.set("speed.fast_forward", "6");  // read as four times, as before there was an 8x
   config.set("rewind.enabled", "off");
   EXPECT_EQ(shown_value(setting_control("display.aspect"), config), "16:9");
   EXPECT_EQ(shown_value(setting_control("speed.fast_forward"), config), "4");
