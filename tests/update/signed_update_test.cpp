@@ -118,5 +118,34 @@ TEST_F(SignedUpdates, WithoutKeysNoSignatureIsChecked) {
   expect_installed("sig-truncated", {});  // a broken one is not even read
 }
 
+TEST(SignedReleaseVerdict, TheSignatureIsRequiredAndMustBeAmongTheProjectsDownloads) {
+  const std::string prefix = release_download_prefix() + "v1.8.0/";
+  Release release;
+  release.tag_name = "v1.8.0";
+  release.assets = {{"Quillmere-1.8.0-Linux-x64.AppImage", prefix + "Quillmere-1.8.0-Linux-x64.AppImage", 5, ""},
+                    {"SHA256SUMS.txt", prefix + "SHA256SUMS.txt", 0, ""}};
+  const std::optional<UpdateKey> key =
+      update_key_from_hex("d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a");
+  ASSERT_TRUE(key);
+  auto verdict = [&](std::vector<UpdateKey> keys, const char* signature_url) {
+    Shared s;
+    s.status.current_version = "1.7.1";
+    s.endpoint = choose_endpoint(nullptr);
+    s.keys = std::move(keys);
+    Release r = release;
+    if (signature_url) r.assets.push_back({"SHA256SUMS.txt.sig", signature_url, 0, ""});
+    apply_release(s, r);
+    EXPECT_EQ(s.status.phase, Phase::available);
+    return s.status.message;
+  };
+  const std::string elsewhere = "https://elsewhere.example/SHA256SUMS.txt.sig";
+  EXPECT_EQ(verdict({*key}, nullptr), not_signed_by_us);
+  EXPECT_EQ(verdict({*key}, (prefix + "SHA256SUMS.txt.sig").c_str()), "");
+  EXPECT_EQ(verdict({*key}, elsewhere.c_str()),
+            "This release's download is hosted somewhere unexpected, so it won't be installed automatically.");
+  EXPECT_EQ(verdict({}, nullptr), "") << "a build without keys needs no signature";
+  EXPECT_EQ(verdict({}, elsewhere.c_str()), "") << "nor looks at one";
+}
+
 }  // namespace
 }  // namespace quillmere::update
