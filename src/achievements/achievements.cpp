@@ -202,6 +202,14 @@ Achievements::~Achievements() {
 
 void Achievements::set_restart_callback(std::function<void()> restart) { impl_->restart = std::move(restart); }
 
+void Achievements::restart_declined() {
+  Impl& impl = *impl_;
+  if (!rc_client_get_hardcore_enabled(impl.client)) return;
+  write_setting(impl.config, settings::ra_hardcore, false);
+  rc_client_set_hardcore_enabled(impl.client, 0);
+  impl.notify("Hardcore mode", "Hardcore mode is off: the game was not restarted.", "", 4000, 2);
+}
+
 void Achievements::game_started(const Machine*, std::span<const std::uint8_t> rom) {
   Impl& impl = *impl_;
   impl.state_was_loaded = false;

@@ -52,6 +52,9 @@ class Achievements {
 
   // The callback restarts the running game from power-on, keeping the battery save.
   void set_restart_callback(std::function<void()> restart);
+  // The player kept the game rather than restarting it (its battery save could not be written):
+  // hardcore mode, which needs the restart, goes off again.
+  void restart_declined();
 
   // A game started playing with exactly these ROM bytes.
   void game_started(const Machine* machine, std::span<const std::uint8_t> rom);

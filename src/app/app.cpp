@@ -158,8 +158,14 @@ bool App::init_window() {
   // handlers are registered.
   achievements_ = std::make_unique<Achievements>(config_, achievement_toasts());
   achievements_->set_restart_callback([this] {
-    session_->restart_for_achievements();
-    presenter_->reset_blend();
+    end_game_then(
+        UnsavedEnding::hardcore_restart,
+        [this](UnwrittenProgress unwritten) {
+          if (session_->restart_for_achievements(unwritten)) presenter_->reset_blend();
+        },
+        [this] {
+          if (achievements_) achievements_->restart_declined();
+        });
   });
   achievement_hooks_ = achievement_hooks(*achievements_);
   session_->set_achievements(achievement_hooks_.get());
@@ -589,7 +595,8 @@ void App::shutdown() {
   // The session stops using the client before it goes.
   session_->set_achievements(nullptr);
   achievements_.reset();
-  session_->end_game();
+  // The quit was decided (the player was asked while the battery file lacked the game's progress).
+  session_->end_game(UnwrittenProgress::discard);
   session_->stop_attract();
   save_pages_.reset();  // its thumbnails' textures go before the renderer
   set_toast_renderer(nullptr);

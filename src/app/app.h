@@ -27,6 +27,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -45,11 +46,14 @@ struct TimedNotice {
   std::uint64_t expires_ns = 0;  // SDL_GetTicksNS() time
 };
 
-// The question a quit asks while the battery file lacks the game's progress (unsaved_quit.cpp).
+// The question asked while the battery file lacks the game's progress and something would end the
+// game: a quit, a restart, another ROM, an imported save (unsaved_quit.cpp).
 struct UnsavedQuit {
   bool open = false;
   bool open_request = false;  // the popup opens in the next interface frame
   UnsavedQuitView view;
+  std::function<void(UnwrittenProgress)> go_on;  // the ending asked for, once written or given up
+  std::function<void()> go_back;                 // when the player keeps the game instead
 };
 
 // Results of file dialogs, which SDL delivers on another thread; the loop takes them once per pass.
@@ -118,9 +122,14 @@ class App final : private SessionHost, private MenuHost {
   // Ends the program after the current pass; while the battery file lacks the game's progress, asks
   // the player first (unsaved_quit.cpp).
   void quit();
+  // Does `go_on`, which ends the game's machine, at once while its battery file holds the game's
+  // progress; otherwise asks the player first, and `go_back` runs when they keep the game instead
+  // (unsaved_quit.cpp).
+  void end_game_then(UnsavedEnding ending, std::function<void(UnwrittenProgress)> go_on,
+                     std::function<void()> go_back = {});
   void draw_unsaved_quit();
-  // 0, or 1 with a line on standard error when the program ends without the progress in its battery
-  // file.
+  // 0, or 1 when progress the battery file lacked was given up: with a line on standard error when
+  // the program ends without it, as when it was given up earlier.
   int exit_status_after_battery();
   bool game_paused() const { return session_->paused() && session_->has_game(); }
   // The save-state hotkeys act only while the game is played.
@@ -206,6 +215,7 @@ class App final : private SessionHost, private MenuHost {
   TimedNotice timed_notice_;
   std::string rom_message_;
   UnsavedQuit unsaved_quit_;
+  bool progress_given_up_ = false;    // a game ended without progress its battery file lacked
   FileDialogs unsaved_quit_dialogs_;  // where the unwritten save is exported
 
   // The loop.

@@ -48,6 +48,12 @@ std::string volume_caption(int volume, bool muted) {
   return "Volume " + std::to_string(volume) + " %" + (muted ? " (sound off)" : "");
 }
 
+GameEndStep game_end_step(const GameEndFacts& facts) {
+  if (facts.question_open) return GameEndStep::turn_down;
+  if (!facts.battery_unwritten) return GameEndStep::go_on;
+  return facts.frame_limit ? GameEndStep::go_on_and_report : GameEndStep::ask;
+}
+
 std::string settings_page_name(std::string requested) {
   if (!requested.empty()) requested[0] = char(std::toupper(static_cast<unsigned char>(requested[0])));
   return requested;

@@ -72,6 +72,23 @@ int volume_after_step(int volume, int step);
 // "Volume 70 %", with " (sound off)" while muted.
 std::string volume_caption(int volume, bool muted);
 
+// What happens when something would end the game's machine (a quit, a restart, another ROM, an
+// imported save).
+enum class GameEndStep {
+  go_on,             // the battery file holds the game's progress (or no game runs): the machine ends
+  ask,               // the player is asked first: try again, write it elsewhere, go back, or go on
+  go_on_and_report,  // nobody watches (a frame limit): it ends, the loss is said and the run fails
+  turn_down,         // the player is already being asked about another ending: this one is not done
+};
+
+struct GameEndFacts {
+  bool battery_unwritten = false;  // after one more try, the battery file lacks the game's progress
+  bool frame_limit = false;        // --frames
+  bool question_open = false;      // the question about an earlier ending is still open
+};
+
+GameEndStep game_end_step(const GameEndFacts& facts);
+
 // "controls" -> "Controls": the page names of the settings menu start with a capital.
 std::string settings_page_name(std::string requested);
 

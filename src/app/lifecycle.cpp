@@ -47,8 +47,9 @@ void App::quit_to_launcher() {
 }
 
 void App::restart_game() {
-  session_->end_game();
-  start_game();
+  end_game_then(UnsavedEnding::restart, [this](UnwrittenProgress unwritten) {
+    if (session_->end_game(unwritten)) start_game();
+  });
 }
 
 void App::rom_chosen() {
@@ -93,11 +94,13 @@ bool App::apply_rom_choice(const std::filesystem::path& path) {
     return false;
   }
   rom_message_.clear();
-  // The game being left is saved among the old ROM's slots, which then make way for the new ROM's.
-  if (!options_.test_pattern) session_->auto_save_state();
-  remember_rom(verdict);
-  session_->choose_rom(verdict);
-  rom_chosen();
+  end_game_then(UnsavedEnding::change_rom, [this, verdict](UnwrittenProgress unwritten) {
+    // The game being left is saved among the old ROM's slots, which then make way for the new ROM's.
+    if (!options_.test_pattern) session_->auto_save_state();
+    if (!session_->choose_rom(verdict, unwritten)) return;
+    remember_rom(verdict);
+    rom_chosen();
+  });
   return true;
 }
 

@@ -13,7 +13,12 @@ void App::connect_save_pages() {
     return session_->rom_chosen() ? session_->rom_path().parent_path() : std::filesystem::path();
   };
   pages.dialogs.on_failure = [&session](const std::string& message) { session.set_status(message, true); };
-  pages.transfer.emplace(session);
+  // An import that would restart a game whose battery file lacks its progress asks first.
+  pages.transfer.emplace(session, [this] {
+    end_game_then(
+        UnsavedEnding::import_save, [this](UnwrittenProgress unwritten) { save_pages_->transfer->confirm(unwritten); },
+        [this] { save_pages_->transfer->cancel(); });
+  });
 
   SavesSectionHost saves;
   saves.window = window_;

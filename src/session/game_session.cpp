@@ -38,16 +38,19 @@ GameSession::~GameSession() {
   if (game_) game_->flush_save();
 }
 
-void GameSession::choose_rom(const RomVerdict& verdict) { choose_rom(verdict.image, verdict.path); }
+bool GameSession::choose_rom(const RomVerdict& verdict, UnwrittenProgress unwritten) {
+  return choose_rom(verdict.image, verdict.path, unwritten);
+}
 
-void GameSession::choose_rom(RomImage image, std::filesystem::path absolute_path) {
+bool GameSession::choose_rom(RomImage image, std::filesystem::path absolute_path, UnwrittenProgress unwritten) {
   // Nothing the player did is lost with the old game: its save goes to disk first.
-  end_game();
+  if (!end_game(unwritten)) return false;
   attract_.reset();
   slots_.reset();
   rom_chosen_ = true;
   rom_ = std::move(image);
   rom_path_ = std::move(absolute_path);
+  return true;
 }
 
 std::filesystem::path GameSession::battery_path() const {
@@ -115,20 +118,25 @@ void GameSession::pause_for_launcher() {
   if (game_) game_->flush_save();
 }
 
-void GameSession::end_game() {
-  if (game_) {
-    game_->flush_save();
-    game_.reset();
-  }
-  paused_ = false;
+bool GameSession::may_end_game(UnwrittenProgress unwritten) {
+  const bool lacking = unwritten_battery().has_value();
+  return !lacking || unwritten == UnwrittenProgress::discard;
 }
 
-void GameSession::restart_for_achievements() {
-  if (!game_) return;
-  game_->flush_save();
+bool GameSession::end_game(UnwrittenProgress unwritten) {
+  if (!may_end_game(unwritten)) return false;
+  game_.reset();
+  paused_ = false;
+  return true;
+}
+
+bool GameSession::restart_for_achievements(UnwrittenProgress unwritten) {
+  if (!game_) return true;
+  if (!may_end_game(unwritten)) return false;
   std::string bios_message;
   adopt_game(create_machine(true, bios_message));
   if (!bios_message.empty()) host_.report("BIOS file not used", bios_message);
+  return true;
 }
 
 void GameSession::flush_battery() {

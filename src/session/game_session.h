@@ -66,10 +66,12 @@ class GameSession final : public SessionActions {
   bool hardcore_active() const { return achievements_ && achievements_->hardcore_active(); }
 
   // The ROM. choose_rom takes a checked one (check_rom's verdict, ok) and drops the game of the
-  // old one, writing its battery file first, and the old ROM's slots.
-  void choose_rom(const RomVerdict& verdict);
+  // old one, writing its battery file first, and the old ROM's slots. While that file lacks the
+  // game's progress, nothing changes unless `unwritten` says to discard it (false then).
+  bool choose_rom(const RomVerdict& verdict, UnwrittenProgress unwritten = UnwrittenProgress::keep);
   // A loaded image taken as it is (the headless runner checks and reports its dump itself).
-  void choose_rom(RomImage image, std::filesystem::path absolute_path);
+  bool choose_rom(RomImage image, std::filesystem::path absolute_path,
+                  UnwrittenProgress unwritten = UnwrittenProgress::keep);
   bool rom_chosen() const { return rom_chosen_; }
   const RomImage& rom() const { return rom_; }
   const std::filesystem::path& rom_path() const { return rom_path_; }
@@ -99,10 +101,12 @@ class GameSession final : public SessionActions {
   // Leaving for the launcher: the automatic state (when the game ran long enough), the battery
   // file, then paused.
   void pause_for_launcher();
-  // Ends the game after writing its battery file (a restart, another ROM).
-  void end_game();
-  // A fresh machine for the same game after the achievements client asked for it.
-  void restart_for_achievements();
+  // Ends the game after writing its battery file (a restart, another ROM). While that file lacks the
+  // game's progress, the game stays unless `unwritten` says to discard it (false then).
+  bool end_game(UnwrittenProgress unwritten = UnwrittenProgress::keep);
+  // A fresh machine for the same game after the achievements client asked for it; the battery file
+  // is written first, as end_game does.
+  bool restart_for_achievements(UnwrittenProgress unwritten = UnwrittenProgress::keep);
   // The automatic state when the running game is left (not when paused: that was saved already).
   void auto_save_state();
 
@@ -175,6 +179,7 @@ class GameSession final : public SessionActions {
   // Before the program ends: tries once more to write the battery file, and when the game's save
   // memory still holds progress the file lacks, says why (what is lost when the program ends now).
   std::optional<UnwrittenSave> unwritten_battery();
+  bool battery_unwritten() override { return unwritten_battery().has_value(); }
   // Writes the save memory the battery file lacks to `destination` instead, as the raw image the
   // battery file would hold; false with the reason in `message`.
   bool export_unwritten_battery(const std::filesystem::path& destination, std::string& message);
@@ -193,6 +198,9 @@ class GameSession final : public SessionActions {
   // With --verbose, a press of the input script: how many shown frames until the picture differs
   // from the same frames without it, measured on two copies of the game (the game itself runs on).
   void log_frame_latency(std::uint16_t player_keys);
+  // Whether the running game's machine may end: its battery file holds its progress (after one more
+  // try), or the caller discards what it lacks.
+  bool may_end_game(UnwrittenProgress unwritten);
   void run_state_script();
   // A load or undo moved the game: its history and rumble go, the host forgets the rest.
   void game_moved();

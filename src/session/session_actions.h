@@ -10,6 +10,10 @@ namespace quillmere {
 
 class StateSlots;
 
+// What a call that ends the game's machine does when its battery file lacks progress the machine
+// holds: `keep` leaves the game as it is (the caller asks the player first), `discard` ends it anyway.
+enum class UnwrittenProgress { keep, discard };
+
 // The result of the last state or save action; shown in the success or the error colour.
 struct StatusLine {
   std::string text;
@@ -46,6 +50,9 @@ class SessionActions {
   virtual std::filesystem::path battery_path() const = 0;
   // Writes the running game's battery memory to its file now.
   virtual void flush_battery() = 0;
+  // Tries once more to write the running game's battery file; true while it still lacks progress the
+  // game made, which ending the game now would lose.
+  virtual bool battery_unwritten() = 0;
   // The battery file was replaced under the running game: it starts afresh from the new file, and
   // the old machine goes without writing its memory over it.
   virtual void restart_from_battery_file() = 0;

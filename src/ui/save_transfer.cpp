@@ -39,14 +39,21 @@ void SaveTransfer::restore_backup(const std::filesystem::path& backup) {
   confirm_request_ = true;
 }
 
-void SaveTransfer::confirm() {
+void SaveTransfer::confirm(UnwrittenProgress unwritten) {
   if (!pending_) return;
+  const std::filesystem::path battery = battery_path();
+  if (battery.empty()) {
+    pending_.reset();
+    return;
+  }
+  const bool running = game_running();
+  // The restart would lose what the running game's battery file lacks (the backup lacks it too).
+  if (running && actions_.battery_unwritten() && unwritten == UnwrittenProgress::keep) {
+    if (ask_unwritten_) ask_unwritten_();
+    return;
+  }
   const PendingImport pending = std::move(*pending_);
   pending_.reset();
-  const std::filesystem::path battery = battery_path();
-  if (battery.empty()) return;
-  const bool running = game_running();
-  if (running) actions_.flush_battery();
   const std::filesystem::path backup = backup_battery_save(battery, backups_folder(battery), battery_backups_kept);
   // A save that is there is never replaced without its backup.
   std::error_code error;

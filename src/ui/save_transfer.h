@@ -25,8 +25,11 @@ struct PendingImport {
 
 class SaveTransfer {
  public:
-  // The battery file, the running game and the status line are the session's.
-  explicit SaveTransfer(SessionActions& actions) : actions_(actions) {}
+  // The battery file, the running game and the status line are the session's. `ask_unwritten` is
+  // called instead of an import that would restart a game whose battery file lacks its progress: the
+  // player is asked, and confirm(UnwrittenProgress::discard) or cancel() follows.
+  SaveTransfer(SessionActions& actions, std::function<void()> ask_unwritten = {})
+      : actions_(actions), ask_unwritten_(std::move(ask_unwritten)) {}
 
   // A file picked in "Import save...": converted, then pending until confirmed; a refusal only sets
   // the status line.
@@ -34,7 +37,9 @@ class SaveTransfer {
   // A backup picked in "Restore a backup": pending as it is, without the conversion checks.
   void restore_backup(const std::filesystem::path& backup);
   // "Replace save": backs up the current save, writes the pending image, restarts a running game.
-  void confirm();
+  // While the running game's battery file lacks its progress, nothing is touched and the import waits
+  // for the player's answer unless `unwritten` says to discard that progress.
+  void confirm(UnwrittenProgress unwritten = UnwrittenProgress::keep);
   // "Cancel": forgets the pending import; no file is touched.
   void cancel() { pending_.reset(); }
   // A path picked in "Export save...".
@@ -57,6 +62,7 @@ class SaveTransfer {
   std::filesystem::path battery_path() const { return actions_.battery_path(); }
 
   SessionActions& actions_;
+  std::function<void()> ask_unwritten_;
   std::optional<PendingImport> pending_;
   bool confirm_request_ = false;
 };

@@ -9,16 +9,60 @@
 namespace quillmere {
 namespace {
 
-constexpr const char* popup_name = "Quit without saving?";
+// One popup whatever its title says.
+constexpr const char* popup_id = "###unsaved-progress";
 constexpr float text_width = 520.0f;
 
 }  // namespace
 
+UnsavedEndingWords unsaved_ending_words(UnsavedEnding ending) {
+  constexpr const char* restart_loses = "Restarting now loses the progress made since the save was last written.";
+  switch (ending) {
+    case UnsavedEnding::quit: break;
+    case UnsavedEnding::restart:
+      return {"Restart without saving?", restart_loses, "Go back", "Restart anyway", "Restart", "", "restarting"};
+    case UnsavedEnding::hardcore_restart:
+      return {"Restart without saving?",
+              restart_loses,
+              "Go back",
+              "Restart anyway",
+              "Restart",
+              "Going back leaves hardcore mode off.",
+              "restarting for hardcore mode"};
+    case UnsavedEnding::change_rom:
+      return {"Change the ROM without saving?",
+              "Changing the ROM now loses the progress made since the save was last written.",
+              "Go back",
+              "Change anyway",
+              "Change ROM",
+              "",
+              "changing the ROM"};
+    case UnsavedEnding::import_save:
+      return {"Import without saving?",
+              "Importing now loses the progress made since the save was last written.",
+              "Go back",
+              "Import anyway",
+              "Import",
+              "",
+              "importing a save"};
+  }
+  return {"Quit without saving?",
+          "Quitting now loses the progress made since the save was last written.",
+          "Keep playing",
+          "Quit anyway",
+          "Quit",
+          "",
+          "quitting"};
+}
+
 UnsavedQuitChoice draw_unsaved_quit_dialog(bool open_now, const UnsavedQuitView& view) {
-  if (open_now) ImGui::OpenPopup(popup_name);
+  const UnsavedEndingWords words = unsaved_ending_words(view.ending);
+  const std::string popup_name = std::string(words.heading) + popup_id;
+  if (open_now) ImGui::OpenPopup(popup_id);
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-  if (!ImGui::BeginPopupModal(popup_name, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return UnsavedQuitChoice::none;
+  if (!ImGui::BeginPopupModal(popup_name.c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize))
+    return UnsavedQuitChoice::none;
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + text_width);
   ImGui::PushFont(semibold_font());
   colored_text(palette.error, view.title);
@@ -30,8 +74,9 @@ UnsavedQuitChoice draw_unsaved_quit_dialog(bool open_now, const UnsavedQuitView&
         "Your progress is in the file you chose; import it from the Saves section of the Game "
         "page when the save folder can be written again.");
   } else {
-    colored_text(palette.warning, "Quitting now loses the progress made since the save was last written.");
+    colored_text(palette.warning, words.loses);
   }
+  if (*words.back_note) ImGui::TextUnformatted(words.back_note);
   if (!view.status.empty()) colored_text(view.status_error ? palette.error : palette.success, view.status);
   ImGui::PopTextWrapPos();
   ImGui::Dummy(ImVec2(0, 6));
@@ -41,9 +86,9 @@ UnsavedQuitChoice draw_unsaved_quit_dialog(bool open_now, const UnsavedQuitView&
     choice = UnsavedQuitChoice::retry;
   same_line_if_fits(page_button_width("Export the save..."));
   if (page_button("Export the save...", {})) choice = UnsavedQuitChoice::export_elsewhere;
-  same_line_if_fits(page_button_width("Keep playing"));
-  if (page_button("Keep playing", {}) || cancel_key_pressed()) choice = UnsavedQuitChoice::keep_playing;
-  const char* quit_label = view.exported ? "Quit" : "Quit anyway";
+  same_line_if_fits(page_button_width(words.back));
+  if (page_button(words.back, {}) || cancel_key_pressed()) choice = UnsavedQuitChoice::keep_playing;
+  const char* quit_label = view.exported ? words.after_export : words.anyway;
   same_line_if_fits(page_button_width(quit_label));
   if (page_button(quit_label, {}, view.exported ? ButtonStyle::primary : ButtonStyle::secondary))
     choice = UnsavedQuitChoice::quit_anyway;

@@ -171,5 +171,25 @@ TEST(VolumeKeys, StepToTheNextTenthAndSayItInTheCaption) {
   EXPECT_EQ(volume_caption(0, true), "Volume 0 % (sound off)");
 }
 
+// Something would end the game (a quit, a restart, another ROM, an imported save): it goes on while the
+// battery file holds the game's progress; otherwise the player is asked, or a run nobody watches goes
+// on and fails; while the player is being asked, another ending is not done.
+TEST(GameEnd, AskedWhileTheBatteryFileLacksTheProgress) {
+  struct Case {
+    GameEndFacts facts;
+    GameEndStep expected;
+    const char* what;
+  };
+  const Case cases[] = {
+      {{false, false, false}, GameEndStep::go_on, "the progress is written"},
+      {{false, true, false}, GameEndStep::go_on, "written, with a frame limit"},
+      {{true, false, false}, GameEndStep::ask, "unwritten: the player is asked"},
+      {{true, true, false}, GameEndStep::go_on_and_report, "unwritten, nobody watches"},
+      {{true, false, true}, GameEndStep::turn_down, "asked already about another ending"},
+      {{false, false, true}, GameEndStep::turn_down, "asked already, written meanwhile"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(int(game_end_step(c.facts)), int(c.expected)) << c.what;
+}
+
 }  // namespace
 }  // namespace quillmere

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -244,6 +245,49 @@ TEST(UnwrittenBattery, ToldBeforeTheEndAndWrittenElsewhereOnRequest) {
   const std::string exported = test::read_text(folder / "elsewhere.sav");
   EXPECT_EQ(exported.size(), 8192u);
   EXPECT_EQ(test::read_text(battery), exported);
+}
+
+// Every call that ends the game's machine keeps it while its battery file lacks the game's progress
+// (the window asks the player then); it goes ahead once the file could be written, or when told to
+// discard that progress.
+TEST(UnwrittenBattery, NoEndingOfTheGameLosesItsProgressUnasked) {
+  const RomVerdict verdict = check_rom(QUILLMERE_CART_DIR "/standin.gba");
+  ASSERT_TRUE(verdict.ok) << verdict.message;
+  struct Ending {
+    const char* name;
+    std::function<bool(GameSession&, UnwrittenProgress)> end;
+  };
+  const Ending endings[] = {
+      {"Restart", [](GameSession& g, UnwrittenProgress u) { return g.end_game(u); }},
+      {"another ROM", [&](GameSession& g, UnwrittenProgress u) { return g.choose_rom(verdict, u); }},
+      {"the hardcore restart", [](GameSession& g, UnwrittenProgress u) { return g.restart_for_achievements(u); }},
+  };
+  for (const Ending& ending : endings) {
+    for (const bool written_again : {true, false}) {
+      SCOPED_TRACE(std::string(ending.name) + (written_again ? ", written again" : ", discarded"));
+      SessionSetup setup;
+      setup.input_script = "30:8,32:0,40:10,100:0,110:4,112:0";  // the game saves at frame 110
+      Session s(test::fresh_folder(), setup);
+      ASSERT_TRUE(s.session->start());
+      const std::filesystem::path battery = s.session->battery_path();
+      std::filesystem::create_directories(battery);  // its name is taken by a folder
+      s.play(180);
+      const GameId game = s.session->game_id();
+
+      EXPECT_FALSE(ending.end(*s.session, UnwrittenProgress::keep));
+      EXPECT_EQ(s.session->game_id(), game) << "the game's machine stays";
+      EXPECT_TRUE(s.session->unwritten_battery());
+
+      if (written_again) {
+        std::filesystem::remove(battery);
+        EXPECT_TRUE(ending.end(*s.session, UnwrittenProgress::keep));
+        EXPECT_NE(test::read_text(battery).find_first_not_of('\xFF'), std::string::npos) << "the progress is kept";
+      } else {
+        EXPECT_TRUE(ending.end(*s.session, UnwrittenProgress::discard));
+      }
+      EXPECT_NE(s.session->game_id(), game) << "the game ended";
+    }
+  }
 }
 
 }  // namespace

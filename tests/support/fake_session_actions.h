@@ -20,6 +20,7 @@ struct FakeSessionActions final : SessionActions {
   int current = 1;
   std::filesystem::path battery;
   std::function<void()> on_flush;  // what the running game had in memory goes to the battery file
+  bool unwritten = false;          // the battery file lacks the running game's progress even after a flush
   std::string calls;               // "flush ", "restart " in the order asked
   std::vector<int> loaded, saved;
   StatusLine line;
@@ -49,6 +50,10 @@ struct FakeSessionActions final : SessionActions {
   void flush_battery() override {
     calls += "flush ";
     if (on_flush) on_flush();
+  }
+  bool battery_unwritten() override {
+    flush_battery();
+    return unwritten;
   }
   void restart_from_battery_file() override { calls += "restart "; }
 };

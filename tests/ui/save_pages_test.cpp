@@ -99,6 +99,33 @@ TEST(SaveTransfer, RunningGameIsWrittenOutBeforeTheBackupAndRestartedAfter) {
   EXPECT_EQ(f.status.text, "Imported blank.sav. The previous save was backed up. The game was restarted.");
 }
 
+// The running game's battery file lacks its progress: Replace save touches no file and asks the
+// player; the import waits for the answer, and goes ahead when the player gives that progress up.
+TEST(SaveTransfer, AnImportThatWouldLoseUnwrittenProgressAsksFirst) {
+  TransferFixture f;
+  int asked = 0;
+  f.transfer.emplace(f.session, [&] { ++asked; });
+  f.running = true;
+  f.session.unwritten = true;
+  f.session.on_flush = {};  // the write fails: the file keeps what it held
+  write_file_atomic(f.battery, game_image(0x11));
+  write_file_atomic(f.folder / "mine.sav", game_image(0x33));
+  f.transfer->import_file(f.folder / "mine.sav");
+
+  f.transfer->confirm();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(f.calls, "flush ") << "no restart";
+  EXPECT_EQ(read_file(f.battery), game_image(0x11));
+  EXPECT_TRUE(f.backups().empty());
+  ASSERT_TRUE(f.transfer->pending()) << "the import waits for the answer";
+
+  f.transfer->confirm(UnwrittenProgress::discard);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(f.calls, "flush flush restart ");
+  EXPECT_EQ(read_file(f.battery), game_image(0x33));
+  EXPECT_EQ(f.status.text, "Imported mine.sav. The previous save was backed up. The game was restarted.");
+}
+
 TEST(SaveTransfer, RefusalsAndCancelLeaveEveryFileAsItWas) {
   struct Case {
     const char* name;
