@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <thread>
+
 namespace quillmere::test {
 namespace {
 
@@ -65,6 +69,62 @@ TEST_F(Keys, QuittingWithTheSaveUnwrittenAsksFirst) {
   x.press("Return");  // Try again
   EXPECT_EQ(wait_for(game), 0) << read_text(err);
   EXPECT_NE(battery().find_first_not_of('\xFF'), std::string::npos) << "the kept progress reached the file";
+}
+
+// Restart on the launcher asks as a quit does: going back keeps the paused game, and once the folder is
+// gone, Try again writes the save and the game starts afresh (its script's first press is measured
+// again, at the new game's frame 30).
+TEST_F(Keys, RestartingWithTheSaveUnwrittenAsksFirst) {
+  const std::filesystem::path blocked = work / "prefs" / "saves" / (standin_sha1 + ".sav");
+  std::filesystem::create_directories(blocked);
+  const std::string err = (work / "err.txt").string();
+  const pid_t game = start("--verbose " + quoted(standin) + " --input 30:8,32:0,40:10,100:0,110:4,112:0");
+  ASSERT_TRUE(x.focus_window("Quillmere"));
+  ASSERT_TRUE(wait_until([&] {
+    return read_text(err).find("warning: could not write save file") != std::string::npos;
+  })) << read_text(err);
+  const std::string new_game = "quillmere: frame latency: the press at game frame 30 ";
+  auto games = [&] {
+    const std::string text = read_text(err);
+    int count = 0;
+    for (std::size_t at = text.find(new_game); at != std::string::npos; at = text.find(new_game, at + 1)) ++count;
+    return count;
+  };
+  ASSERT_EQ(games(), 1);
+  const std::string asked = "quillmere: The game's save could not be written; the player is asked before restarting\n";
+  // Taps, each given a few frames: a key held longer repeats in the launcher's buttons. A new screen
+  // takes its keyboard focus in its first frame, so the keys for it wait for what says it is shown.
+  auto tap = [&](const char* key) {
+    x.xdotool(std::string("key ") + key);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  };
+  tap("Escape");                                   // the menu, on "Resume game"
+  for (int row = 0; row < 16; ++row) tap("Down");  // down to its last row, "Quit to launcher"
+  tap("Return");
+  // The launcher is shown once the game was left: its automatic state is written.
+  const std::filesystem::path automatic = work / "prefs" / "states" / standin_sha1 / "slot-1.qmst";
+  ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(automatic); })) << read_text(err);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  tap("Down");    // from "Resume"
+  tap("Return");  // Restart
+  ASSERT_TRUE(wait_until([&] { return read_text(err).find(asked) != std::string::npos; })) << read_text(err);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  tap("Escape");  // Go back
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  tap("Down");
+  tap("Return");  // Restart, asked again
+  ASSERT_TRUE(wait_until([&] {
+    const std::string text = read_text(err);
+    return text.find(asked) != text.rfind(asked);
+  })) << read_text(err);
+  EXPECT_EQ(games(), 1) << "the game went on without being asked";
+
+  std::filesystem::remove(blocked);
+  tap("Return");  // Try again
+  EXPECT_TRUE(wait_until([&] { return saved(); })) << "the kept progress reached the file";
+  EXPECT_TRUE(wait_until([&] { return games() == 2; })) << read_text(err);
+  kill(game, SIGTERM);
+  EXPECT_EQ(wait_for(game), 0) << read_text(err);
 }
 
 }  // namespace
