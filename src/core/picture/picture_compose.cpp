@@ -86,10 +86,15 @@ inline u16 darken(u32 c, u32 evy) {
 // byte: bit s says slot s has a visible pixel there. Its lowest set bit is the front-most layer, the
 // next one the layer behind; no bit left means the backdrop.
 struct Composer {
-  const u8* bg_pixels[4];  // a background that does not take part reads an empty line
-  u8 bg_opaque[4];         // 0x0F for 16-colour text backgrounds (bank above), else 0xFF
-  u8 bg_bit[4];            // slot bit, 0 when the background does not take part
-  u8 sprite_bit[4];        // slot bit of the sprites of each priority
+  // The backgrounds that take part, in any order (each shows through its own slot bit): the column
+  // passes look at these alone, so a line of two backgrounds does half the work of one of four.
+  int layer_count;
+  const u8* layer_pixels[4];
+  u8 layer_opaque[4];  // 0x0F for 16-colour text backgrounds (bank above), else 0xFF
+  u8 layer_bit[4];
+  bool sprite_pixels;  // some column of the line has a sprite pixel; without one the sprite passes are skipped
+  u8 bg_bit[4];        // slot bit of each background, 0 when it does not take part
+  u8 sprite_bit[4];    // slot bit of the sprites of each priority
   u8 sprite_bits;
   u8 first_targets;  // slot bits of the layers BLDCNT names as first and second targets
   u8 second_targets;
@@ -102,9 +107,16 @@ struct Composer {
   u32 evy;
 };
 
-const LayerLine empty_line{};
+// Whether any of the line's `width` columns holds a sprite pixel (priority 4 marks none).
+bool any_sprite_pixel(const Machine& m, int width) {
+  const Bytes32 none = splat32(4);
+  for (int i = 0; i < width; i += 32) {
+    if (any_set(~equal(load32(m.obj_line.priority + std::min(i, width - 32)), none))) return true;
+  }
+  return false;
+}
 
-Composer make_composer(const Machine& m, u32 taking) {
+Composer make_composer(const Machine& m, u32 taking, int width) {
   Composer c{};
   const u32 mode = io_get16(m, reg::dispcnt) & 7;
   const u32 bldcnt = io_get16(m, reg::bldcnt);
@@ -116,11 +128,15 @@ Composer make_composer(const Machine& m, u32 taking) {
     }
   }
   c.sprite_bits = c.sprite_bit[0] | c.sprite_bit[1] | c.sprite_bit[2] | c.sprite_bit[3];
+  c.sprite_pixels = any_sprite_pixel(m, width);
   for (int bg = 0; bg < 4; ++bg) {
-    const bool takes = c.bg_bit[bg] != 0;
-    c.bg_pixels[bg] = takes ? m.bg_line[bg].pixel : empty_line.pixel;
-    const bool text = mode == 0 || (mode == 1 && bg < 2);
-    c.bg_opaque[bg] = !takes ? 0 : (text && !(bg_control(m, bg) & 0x80)) ? 0x0F : 0xFF;
+    if (c.bg_bit[bg] != 0) {
+      const bool text = mode == 0 || (mode == 1 && bg < 2);
+      const int k = c.layer_count++;
+      c.layer_pixels[k] = m.bg_line[bg].pixel;
+      c.layer_opaque[k] = (text && !(bg_control(m, bg) & 0x80)) ? 0x0F : 0xFF;
+      c.layer_bit[k] = c.bg_bit[bg];
+    }
     if (bldcnt & (1u << bg)) c.first_targets |= c.bg_bit[bg];
     if (bldcnt & (0x100u << bg)) c.second_targets |= c.bg_bit[bg];
   }
@@ -239,8 +255,8 @@ struct Lanes {
 Lanes make_lanes(const Composer& c) {
   Lanes l;
   for (int k = 0; k < 4; ++k) {
-    l.opaque[k] = splat32(c.bg_opaque[k]);
-    l.bg_bit[k] = splat32(c.bg_bit[k]);
+    l.opaque[k] = splat32(c.layer_opaque[k]);
+    l.bg_bit[k] = splat32(c.layer_bit[k]);
     l.sprite_bit[k] = splat32(c.sprite_bit[k]);
   }
   l.sprite_bits = splat32(c.sprite_bits);
@@ -253,31 +269,36 @@ Lanes make_lanes(const Composer& c) {
 }
 
 // Palette entries (as 16-bit values) of the layers whose slot bit is `bit` in each lane; bit 0 is
-// the backdrop, entry 0. A background that does not take part has slot bit 0 and an empty line.
-template <bool Direct>
+// the backdrop, entry 0. `bg` holds the pixels of the c.layer_count backgrounds that take part.
+template <bool Direct, int Layers>
 inline void entries_of(const Lanes& l, const Cols* bg, Cols obj, Cols bit, u16* out) {
   const Cols sprite = nonzero(bit & l.sprite_bits);
   Cols pixel = obj & sprite;
-  for (int k = 0; k < 4; ++k) pixel |= bg[k] & equal(bit, l.bg_bit[k]);
+  for (int k = 0; k < Layers; ++k) pixel |= bg[k] & equal(bit, l.bg_bit[k]);
   Cols high = sprite & 1;
   if constexpr (Direct) high |= nonzero(bit & l.direct_bit) & 2;
   store_words(out, pixel, high);
 }
 
-template <bool Effects, bool Direct>
+// Layers: how many backgrounds take part; Sprites: whether the line has a sprite pixel. Both known
+// at compile time, so that the passes keep every vector in a register.
+template <bool Effects, bool Direct, int Layers, bool Sprites>
 void pick_columns(const Machine& m, const Composer& c, const Lanes& l, const Allowed& a, int i, Picked& out) {
-  Cols bg[4];
+  Cols bg[Layers > 0 ? Layers : 1];
   Cols slots{};
-  for (int k = 0; k < 4; ++k) {
-    bg[k] = load32(c.bg_pixels[k] + i);
+  for (int k = 0; k < Layers; ++k) {
+    bg[k] = load32(c.layer_pixels[k] + i);
     slots |= nonzero(bg[k] & l.opaque[k]) & l.bg_bit[k];
   }
-  const Cols priority = load32(m.obj_line.priority + i);  // 4: no sprite pixel
-  for (int q = 0; q < 4; ++q) slots |= equal(priority, splat32(static_cast<u8>(q))) & l.sprite_bit[q];
+  Cols obj{};
+  if constexpr (Sprites) {
+    const Cols priority = load32(m.obj_line.priority + i);  // 4: no sprite pixel
+    for (int q = 0; q < 4; ++q) slots |= equal(priority, splat32(static_cast<u8>(q))) & l.sprite_bit[q];
+    obj = load32(m.obj_line.pixel + i);
+  }
   slots &= load32(a.slots + i);
-  const Cols obj = load32(m.obj_line.pixel + i);
   const Cols front = slots & -slots;
-  entries_of<Direct>(l, bg, obj, front, out.first + i);
+  entries_of<Direct, Layers>(l, bg, obj, front, out.first + i);
   if constexpr (Effects) {
     const Cols effects = load32(a.effects + i);
     if (!any_set(effects)) {  // windows keep effects out of all thirty-two columns
@@ -297,16 +318,38 @@ void pick_columns(const Machine& m, const Composer& c, const Lanes& l, const All
     const Cols fade = front_first & fade_effect & ~alpha;
     const Cols blend = effects & ((alpha & splat32(blend_alpha)) | (fade & splat32(blend_fade)));
     store32(out.blend + i, blend);
-    if (any_set(blend & splat32(blend_alpha))) entries_of<Direct>(l, bg, obj, behind, out.second + i);
+    if (any_set(blend & splat32(blend_alpha))) entries_of<Direct, Layers>(l, bg, obj, behind, out.second + i);
   }
 }
 
 // Every column of the line, sixteen at a time; the last step overlaps the one before when the
 // width is not a multiple of 16 (recomputing a column gives the same result).
+template <bool Effects, bool Direct, int Layers, bool Sprites>
+void pick_layers_of(const Machine& m, const Composer& c, const Allowed& a, int width, Picked& out) {
+  const Lanes l = make_lanes(c);
+  for (int i = 0; i < width; i += step) {
+    pick_columns<Effects, Direct, Layers, Sprites>(m, c, l, a, std::min(i, width - step), out);
+  }
+}
+
+template <bool Effects, bool Direct, bool Sprites>
+void pick_layers_with(const Machine& m, const Composer& c, const Allowed& a, int width, Picked& out) {
+  switch (c.layer_count) {
+    case 0: pick_layers_of<Effects, Direct, 0, Sprites>(m, c, a, width, out); break;
+    case 1: pick_layers_of<Effects, Direct, 1, Sprites>(m, c, a, width, out); break;
+    case 2: pick_layers_of<Effects, Direct, 2, Sprites>(m, c, a, width, out); break;
+    case 3: pick_layers_of<Effects, Direct, 3, Sprites>(m, c, a, width, out); break;
+    default: pick_layers_of<Effects, Direct, 4, Sprites>(m, c, a, width, out); break;
+  }
+}
+
 template <bool Effects, bool Direct>
 void pick_layers(const Machine& m, const Composer& c, const Allowed& a, int width, Picked& out) {
-  const Lanes l = make_lanes(c);
-  for (int i = 0; i < width; i += step) pick_columns<Effects, Direct>(m, c, l, a, std::min(i, width - step), out);
+  if (c.sprite_pixels) {
+    pick_layers_with<Effects, Direct, true>(m, c, a, width, out);
+  } else {
+    pick_layers_with<Effects, Direct, false>(m, c, a, width, out);
+  }
 }
 
 template <bool Direct>
@@ -470,9 +513,9 @@ void black_sides(const Machine& m, u32 y, int margin, u16* out) {
 }  // namespace
 
 QM_LINE_STEP void compose_line(Machine& m, u32 y, int margin, u32 taking, u16* out) {
-  const Composer c = make_composer(m, taking);
-  const u32 dispcnt = io_get16(m, reg::dispcnt);
   const int width = 240 + 2 * margin;
+  const Composer c = make_composer(m, taking, width);
+  const u32 dispcnt = io_get16(m, reg::dispcnt);
   Allowed allowed;
   if (dispcnt & 0xE000) {
     build_windows(m, c, y, margin, dispcnt, allowed);
