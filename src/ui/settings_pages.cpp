@@ -10,6 +10,11 @@
 #include "ui/turbo_buttons.h"
 #include "ui/widgets.h"
 
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <initializer_list>
+
 #include "storage/config.h"
 
 #include <imgui.h>
@@ -59,15 +64,52 @@ bool SettingsPanel::toggle_control(const char* key, bool disabled) {
   return changed;
 }
 
+int slider_step(int min, int max, bool fine) { return fine || max - min < 20 ? 1 : 5; }
+
+namespace {
+
+// -1 for Left, +1 for Right (arrow keys, the D-pad or the left stick; held keys repeat), else 0.
+int slider_arrow() {
+  const auto pressed = [](std::initializer_list<ImGuiKey> keys) {
+    for (ImGuiKey key : keys)
+      if (ImGui::IsKeyPressed(key, true)) return true;
+    return false;
+  };
+  if (pressed({ImGuiKey_LeftArrow, ImGuiKey_GamepadDpadLeft, ImGuiKey_GamepadLStickLeft})) return -1;
+  if (pressed({ImGuiKey_RightArrow, ImGuiKey_GamepadDpadRight, ImGuiKey_GamepadLStickRight})) return 1;
+  return 0;
+}
+
+// Shift, or the controller's left shoulder, held for single steps.
+bool fine_step_held() { return ImGui::GetIO().KeyShift || ImGui::IsKeyDown(ImGuiKey_GamepadL1); }
+
+}  // namespace
+
 bool SettingsPanel::slider_control(const char* key, bool disabled) {
   const SettingControl& control = setting_control(key);
   Config& config = config_;
   int value = shown_int(control, config);
   ImGui::BeginDisabled(disabled);
   const std::string format = escape_percent(slider_text(control, value));
-  const bool changed = ImGui::SliderInt(control.label.c_str(), &value, control.min, control.max, format.c_str(),
-                                        ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoInput);
+  bool changed = ImGui::SliderInt(control.label.c_str(), &value, control.min, control.max, format.c_str(),
+                                  ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoInput);
   note_control(control.label.c_str());
+  // Left and Right change a focused slider at once (Enter or A first still works). At the end of its
+  // range an arrow moves on as from any other control: Left from the lowest value to the
+  // navigation, Right from the highest to the help marker beside it.
+  if (!disabled && ImGui::IsItemFocused() && !ImGui::IsItemActive()) {
+    const int direction = slider_arrow();
+    if ((direction < 0 && value > control.min) || (direction > 0 && value < control.max)) {
+      const int moved = std::clamp(value + direction * slider_step(control.min, control.max, fine_step_held()),
+                                   control.min, control.max);
+      ImGui::NavMoveRequestCancel();  // the arrow was the slider's, not a move to a neighbour
+      slider_took_arrow_ = true;
+      changed = moved != value;
+      value = moved;
+    }
+  }
+  // Its arrows change it, so the keys seldom reach the marker beside it: the help shows here too.
+  if (!control.help.empty()) help_tooltip_while_focused(control.help.c_str());
   ImGui::EndDisabled();
   menu_help(control.help);
   if (changed) store_int(control, config, value);

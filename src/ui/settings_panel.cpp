@@ -276,7 +276,8 @@ void SettingsPanel::handle_navigation_keys() {
 
   NavKey key = NavKey::none;
   if (!blocked) {
-    const bool editing = ImGui::IsAnyItemActive();  // a slider being changed uses Left and Right
+    // A slider being changed, or one that took this frame's arrow, uses Left and Right.
+    const bool editing = ImGui::IsAnyItemActive() || slider_took_arrow_;
     if (key_pressed({ImGuiKey_Backspace, ImGuiKey_GamepadFaceRight}) && !editing) key = NavKey::back;
     else if (key_pressed({ImGuiKey_RightArrow, ImGuiKey_GamepadDpadRight, ImGuiKey_GamepadLStickRight}) && !editing)
       key = NavKey::right;
@@ -295,6 +296,7 @@ void SettingsPanel::handle_navigation_keys() {
     case NavAction::none: break;
   }
   if (!blocked && pending_left_expired(state_, focus)) state_.focus_row_request = state_.current_page;
+  slider_took_arrow_ = false;
   last_focus_ = focus;
   last_focus_in_page_ = in_page;
   last_popup_open_ = popup;

@@ -22,6 +22,10 @@ class InputSystem;
 // The address of the project's source repository, which the About page links to.
 std::string project_page_address();
 
+// The step of a slider's arrow keys: 5 on a wide range (percentages), 1 on a short one (turbo rate)
+// or while the finer step is held.
+int slider_step(int min, int max, bool fine);
+
 class SettingsPanel {
  public:
   // The pages read and write `config`, and ask the rest of `host`; both outlive the panel.
@@ -82,8 +86,9 @@ class SettingsPanel {
   std::unique_ptr<InputSystem> input_;
   std::string input_notice_;
   BiosSetting bios_;
-  void* body_window_ = nullptr;   // the page body's ImGuiWindow this frame
-  std::uint32_t last_focus_ = 0;  // the focused item at the end of the previous frame
+  void* body_window_ = nullptr;     // the page body's ImGuiWindow this frame
+  bool slider_took_arrow_ = false;  // a focused slider changed with this frame's Left or Right
+  std::uint32_t last_focus_ = 0;    // the focused item at the end of the previous frame
   bool last_focus_in_page_ = false;
   bool focus_first_item_ = false;  // a page without recorded controls was entered
   // At the end of the previous frame, when this frame's keys were pressed: a Back pressed then was

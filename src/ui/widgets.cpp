@@ -225,14 +225,20 @@ void help_marker(const char* text, float beside_height) {
   ImGui::PopID();
   ImGui::GetWindowDrawList()->AddText(ImVec2(at.x, at.y + (height - text_size.y) * 0.5f),
                                       ImGui::GetColorU32(ImGuiCol_TextDisabled), "(?)");
-  const bool focused_by_keys = ImGui::IsItemFocused() && ImGui::GetCurrentContext()->NavCursorVisible;
-  if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip) || focused_by_keys) {
-    ImGui::BeginTooltip();
-    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 28.0f);
-    ImGui::TextUnformatted(text);
-    ImGui::PopTextWrapPos();
-    ImGui::EndTooltip();
-  }
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) help_tooltip(text);
+  else help_tooltip_while_focused(text);
+}
+
+void help_tooltip_while_focused(const char* text) {
+  if (ImGui::IsItemFocused() && ImGui::GetCurrentContext()->NavCursorVisible) help_tooltip(text);
+}
+
+void help_tooltip(const char* text) {
+  ImGui::BeginTooltip();
+  ImGui::PushTextWrapPos(ImGui::GetFontSize() * 28.0f);
+  ImGui::TextUnformatted(text);
+  ImGui::PopTextWrapPos();
+  ImGui::EndTooltip();
 }
 
 bool fits_on_line(float after_x, float spacing, float width, float right_edge) {

@@ -38,6 +38,9 @@ void end_section();
 // "(?)" on the same line; its tooltip shows `text`. With a height, it is centred on an item that tall
 // instead of sitting on the text line.
 void help_marker(const char* text, float beside_height = 0.0f);
+// A help text as a tooltip now, and as one while the last item has the keys' focus.
+void help_tooltip(const char* text);
+void help_tooltip_while_focused(const char* text);
 
 // In a row of buttons, before the second and later ones: stays on the line when an item `width`
 // wide still fits left of the right edge of the space the items are drawn in (the window's, or the

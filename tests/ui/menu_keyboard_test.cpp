@@ -163,9 +163,19 @@ void every_control_is_reachable(Device device) {
     // move returns to the page's row, so each sweep starts again from the page's first control.
     std::set<std::string> reached;
     EXPECT_NE(menu.focused_control(), "") << page << ": the first control takes the focus";
-    // Left until the focus is back on the page's row (Backspace would clear a binding cell).
+    // Back until the focus is on the page's row (Left would change a focused slider).
     auto to_row = [&] {
-      for (int i = 0; i < 8 && menu.focused_row() != page; ++i) menu.left();
+      for (int i = 0; i < 8 && menu.focused_row() != page; ++i) menu.back();
+    };
+    // A slider's arrows change it: its help marker counts as reached when the slider, focused,
+    // shows the marker's text (the marker is the control recorded right after it).
+    auto note_reached = [&] {
+      const std::string focused = menu.focused_control();
+      reached.insert(focused);
+      const std::vector<NavRow>& controls = menu.panel.state().page_controls;
+      for (std::size_t i = 0; i + 1 < controls.size(); ++i)
+        if (controls[i].page == focused && controls[i + 1].page.starts_with("(?) ") && menu.shown_tooltips() == 1)
+          reached.insert(controls[i + 1].page);
     };
     auto enter_at_line = [&](int line) {
       to_row();
@@ -187,7 +197,7 @@ void every_control_is_reachable(Device device) {
     }
     for (int line = 0; line < 60; ++line) {
       if (!enter_at_line(line)) break;
-      reached.insert(menu.focused_control());
+      note_reached();
       for (ImGuiKey towards : {ImGuiKey_RightArrow, ImGuiKey_LeftArrow}) {
         if (towards == ImGuiKey_LeftArrow && !enter_at_line(line)) break;
         for (int across = 0; across < 6; ++across) {
@@ -234,6 +244,7 @@ TEST(MenuLayout, NoControlIsCutOffInTheSmallestWindow) {
 TEST(MenuKeyboard, LeftAtTheLeftEdgeOfAPageReturnsToItsRow) {
   const auto folder = fresh_folder();
   MenuDriver menu(folder);
+  menu.config.set_int("audio.volume", 0);  // a slider with nothing to decrease
   menu.enter_page("Sound");
   ASSERT_EQ(menu.focused_control(), "Game volume");
   menu.left();
@@ -250,6 +261,46 @@ TEST(MenuKeyboard, APageLeftScrolledDownIsEnteredAtItsFirstControl) {
   for (int i = 0; i < 8 && menu.focused_row() != "Controls"; ++i) menu.left();
   menu.right();
   EXPECT_EQ(menu.focused_control(), "Up keyboard");
+}
+
+// Arrows change a focused slider at once, five at a time or one with Shift (the left shoulder on a
+// controller); Left from the lowest value goes back to the navigation.
+TEST(MenuKeyboard, ArrowsMoveAFocusedSliderAtOnce) {
+  for (Device device : {Device::keyboard, Device::gamepad}) {
+    const auto folder = fresh_folder();
+    MenuDriver menu(folder, device);
+    menu.enter_page("Sound");
+    ASSERT_EQ(menu.focused_control(), "Game volume");
+    const auto volume = [&] { return Config(DataFolder{folder}).get("audio.volume", ""); };
+    menu.left();
+    EXPECT_EQ(volume(), "95");
+    menu.left();
+    EXPECT_EQ(volume(), "90");
+    const ImGuiKey fine = device == Device::keyboard ? ImGuiKey_LeftShift : ImGuiKey_GamepadL1;
+    ImGui::GetIO().AddKeyEvent(fine, true);
+    if (device == Device::keyboard) ImGui::GetIO().AddKeyEvent(ImGuiMod_Shift, true);
+    menu.right();
+    ImGui::GetIO().AddKeyEvent(fine, false);
+    if (device == Device::keyboard) ImGui::GetIO().AddKeyEvent(ImGuiMod_Shift, false);
+    menu.frame();
+    EXPECT_EQ(volume(), "91");
+    EXPECT_EQ(menu.focused_control(), "Game volume") << "the arrows changed the value, not the focus";
+    menu.right();
+    menu.right();
+    EXPECT_EQ(volume(), "100");
+    menu.right();  // nothing to increase: on to the help marker
+    EXPECT_EQ(menu.focused_control().rfind("(?) How loud", 0), 0u) << menu.focused_control();
+    menu.left();
+    EXPECT_EQ(menu.focused_control(), "Game volume");
+    EXPECT_EQ(volume(), "100");
+
+    menu.config.set_int("audio.volume", 0);
+    menu.frame();
+    menu.left();
+    for (int i = 0; i < 8; ++i) menu.frame();
+    EXPECT_EQ(menu.focused_row(), "Sound") << "nothing to decrease: Left leads to the navigation";
+    EXPECT_EQ(volume(), "0");
+  }
 }
 
 TEST(MenuKeyboard, TheAboutLinkOpensTheProjectsPage) {
@@ -310,8 +361,9 @@ TEST(MenuKeyboard, DamagedSettingsAreShownButNotWrittenUntilTheyAreChanged) {
     menu.go_to_row(page);
     menu.right();
     ASSERT_EQ(menu.panel.state().current_page, page);
-    menu.controls_of_page();                                                // every card of the page drawn
-    for (int i = 0; i < 8 && menu.focused_row() != page; ++i) menu.left();  // Backspace would clear a binding
+    menu.controls_of_page();  // every card of the page drawn
+    // Back, not Left: Left would change a focused slider.
+    for (int i = 0; i < 8 && menu.focused_row() != page; ++i) menu.back();
     ASSERT_EQ(menu.focused_row(), page);
   }
   EXPECT_EQ(test::read_text(folder / "settings.ini"), damaged);
@@ -449,18 +501,24 @@ TEST(MenuKeys, EscapeClosesTheMenuOnlyWhenNothingElseUsesIt) {
 
 TEST(MenuKeyboard, HelpMarkersAreReachedAndShowTheirTextWhileFocused) {
   for (Device device : {Device::keyboard, Device::gamepad}) {
-    const auto folder = fresh_folder();
-    MenuDriver menu(folder, device);
-    menu.enter_page("Sound");
-    ASSERT_EQ(menu.focused_control(), "Game volume");
-    EXPECT_EQ(menu.shown_tooltips(), 0);
-    menu.right();
-    const std::string help = menu.focused_control();
-    EXPECT_EQ(help.rfind("(?) How loud the game is", 0), 0u) << help;
-    EXPECT_EQ(menu.shown_tooltips(), 1) << "the text shows while the marker has the focus";
-    menu.left();
-    EXPECT_EQ(menu.focused_control(), "Game volume");
-    EXPECT_EQ(menu.shown_tooltips(), 0);
+    {
+      MenuDriver menu(fresh_folder(), device);
+      menu.enter_page("Display");
+      ASSERT_EQ(menu.focused_control(), "Pixel perfect (integer scaling)");
+      EXPECT_EQ(menu.shown_tooltips(), 0);
+      menu.right();
+      const std::string help = menu.focused_control();
+      EXPECT_EQ(help.rfind("(?) ", 0), 0u) << help;
+      EXPECT_EQ(menu.shown_tooltips(), 1) << "the text shows while the marker has the focus";
+      menu.left();
+      EXPECT_EQ(menu.focused_control(), "Pixel perfect (integer scaling)");
+      EXPECT_EQ(menu.shown_tooltips(), 0);
+    }
+    // A slider's arrows change it; its help shows while the slider itself has the focus.
+    MenuDriver sound(fresh_folder(), device);
+    sound.enter_page("Sound");
+    ASSERT_EQ(sound.focused_control(), "Game volume");
+    EXPECT_EQ(sound.shown_tooltips(), 1);
   }
 }
 
