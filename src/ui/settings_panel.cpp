@@ -255,6 +255,7 @@ void SettingsPanel::draw_page(const Page& page) {
   if (page.body) page.body();
   end_page_controls();
   ImGui::PopItemWidth();
+  scroll_by_keys();
   // A page drawn without the menu's own controls (Achievements, Updates) still gets the focus on
   // its first item: on the next frame the page's window takes the focus from the navigation column
   // and Dear ImGui picks its first item while the page is drawn.
@@ -265,6 +266,24 @@ void SettingsPanel::draw_page(const Page& page) {
   ImGui::EndChild();
   ImGui::PopStyleColor();
   ImGui::EndGroup();
+}
+
+void SettingsPanel::scroll_by_keys() {
+  // Text below a page's last control is reached without the mouse: Page Down and Page Up, or the
+  // controller's right stick, scroll the page (the focus stays where it is unless it leaves the view).
+  if (popup_open() || capturing() || ImGui::GetIO().WantTextInput) return;
+  // Dear ImGui's own Page Down moves the focus to the last control in view and scrolls back to it.
+  const ImGuiID owner = ImGui::GetID("scroll by keys");
+  ImGui::SetKeyOwner(ImGuiKey_PageDown, owner);
+  ImGui::SetKeyOwner(ImGuiKey_PageUp, owner);
+  const float page_step = ImGui::GetWindowHeight() * 0.8f;
+  const float stick_step = ImGui::GetFontSize() * 2.0f;
+  float delta = 0.0f;
+  if (ImGui::IsKeyPressed(ImGuiKey_PageDown, true)) delta += page_step;
+  if (ImGui::IsKeyPressed(ImGuiKey_PageUp, true)) delta -= page_step;
+  if (ImGui::IsKeyPressed(ImGuiKey_GamepadRStickDown, true)) delta += stick_step;
+  if (ImGui::IsKeyPressed(ImGuiKey_GamepadRStickUp, true)) delta -= stick_step;
+  if (delta != 0.0f) ImGui::SetScrollY(std::clamp(ImGui::GetScrollY() + delta, 0.0f, ImGui::GetScrollMaxY()));
 }
 
 void SettingsPanel::handle_navigation_keys() {

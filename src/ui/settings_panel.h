@@ -74,6 +74,7 @@ class SettingsPanel {
   void draw_navigation(const std::vector<Page>& pages, float width, float height);
   void draw_page(const Page& page);
   void handle_navigation_keys();
+  void scroll_by_keys();  // in the page body's window
   bool slider_control(const char* key, bool disabled = false);
   bool combo_control(const char* key);
   bool toggle_control(const char* key, bool disabled = false);

@@ -23,6 +23,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <string_view>
 
 namespace quillmere {
 namespace {
@@ -544,6 +545,40 @@ TEST(MenuKeyboard, APageOfPlainWidgetsIsEnteredAtItsFirstOne) {
   EXPECT_EQ(menu.focus(), first) << "the focus stayed in the navigation column: " << menu.focused_row();
   menu.down();
   EXPECT_EQ(menu.focus(), second);
+}
+
+// The page body's scroll position and how far it can scroll.
+ImVec2 body_scroll() {
+  for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows)
+    if (window->Active && std::string_view(window->Name).find("/body_") != std::string_view::npos)
+      return {window->Scroll.y, window->ScrollMax.y};
+  return {-1.0f, -1.0f};
+}
+
+// Text below a page's last control (as on the Updates and Achievements pages) is reached with Page
+// Down, or the controller's right stick, not only with the mouse wheel; Page Up goes back.
+TEST(MenuKeyboard, PageDownAndTheRightStickScrollToTheTextBelowTheLastControl) {
+  for (Device device : {Device::keyboard, Device::gamepad}) {
+    MenuDriver menu(fresh_folder(), device);
+    ImGui::GetIO().DisplaySize = ImVec2(720, 480);
+    register_page(
+        menu.panel.state(), "Updates",
+        [&] {
+          section_heading("Version");
+          theme_button("Check for updates", ImVec2(160, 0), ButtonStyle::secondary);
+          for (int line = 0; line < 40; ++line) ImGui::TextWrapped("A line of the release notes.");
+        },
+        false);
+    menu.enter_page("Updates");
+    menu.frame();
+    ASSERT_GT(body_scroll().y, 100.0f) << "the page is longer than its view";
+    const ImGuiKey down = device == Device::keyboard ? ImGuiKey_PageDown : ImGuiKey_GamepadRStickDown;
+    const ImGuiKey up = device == Device::keyboard ? ImGuiKey_PageUp : ImGuiKey_GamepadRStickUp;
+    for (int i = 0; i < 60 && body_scroll().x < body_scroll().y; ++i) menu.press(down);
+    EXPECT_EQ(body_scroll().x, body_scroll().y) << "the last line is in view";
+    for (int i = 0; i < 60 && body_scroll().x > 0.0f; ++i) menu.press(up);
+    EXPECT_EQ(body_scroll().x, 0.0f);
+  }
 }
 
 TEST(MenuPages, TheServicesPagesComeBetweenCheatsAndAbout) {
