@@ -343,6 +343,32 @@ TEST_F(RetroAchievementsFlow, HardcoreForbidsStateLoadsAndRestartsAfterAnEarlier
   EXPECT_EQ(loaded->text, "0 of 3 achievements unlocked (hardcore)");
 }
 
+// The player kept the game rather than restarting it (its battery save could not be written): hardcore
+// mode, which needs the restart, goes off again, in the setting too, and says so.
+TEST_F(RetroAchievementsFlow, ADeclinedRestartLeavesHardcoreOff) {
+  config->set_bool("ra.hardcore", true);
+  start_client();
+  int restarts = 0;
+  client->set_restart_callback([&] {
+    ++restarts;
+    client->restart_declined();
+  });
+  sign_in_with_password("quill", "feather");
+  ASSERT_TRUE(pump([&] { return settled(); }));
+  std::vector<std::uint8_t> rom = test::standin_rom();
+  client->game_started(nullptr, rom);
+  client->state_loaded();
+  ASSERT_TRUE(pump([&] { return rc_client_is_game_loaded(client->client()) != 0; }));
+  ASSERT_TRUE(pump([&] { return restarts > 0; })) << all_toasts();
+  EXPECT_FALSE(client->hardcore_active());
+  EXPECT_FALSE(config->get_bool("ra.hardcore", true));
+  std::string message;
+  EXPECT_TRUE(client->can_load_state(message));
+  const std::string said = "Hardcore mode / Hardcore mode is off: the game was not restarted.\n";
+  EXPECT_TRUE(pump([&] { return all_toasts().find(said) != std::string::npos; })) << all_toasts();
+  EXPECT_EQ(restarts, 1);
+}
+
 // Run-ahead's extra frames are never shown to the client: the same achievements unlock on the same
 // real frames with two frames of run-ahead as without, in hardcore, where run-ahead stays available.
 TEST_F(RetroAchievementsFlow, RunAheadUnlocksTheSameAchievementsOnTheSameFrames) {
