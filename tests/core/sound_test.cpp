@@ -8,6 +8,7 @@
 
 #include "core/memory/bus.h"
 #include "core/memory/io.h"
+#include "core/sound/noise_register.h"
 #include "core/sound/sound.h"
 #include "core/units.h"
 
@@ -377,6 +378,29 @@ TEST_F(Sound, UndrainedBufferKeepsTheNewestHalfSecond) {
   EXPECT_EQ(out.back(), 0);
   std::vector<s16> again;
   EXPECT_EQ(take_samples(*m, again), 0u);
+}
+
+// The noise register clocked many times at once (the long mode steps along its cycle of values) as
+// one clock after another does it.
+TEST(NoiseRegister, ManyClocksAtOnceAsOneByOne) {
+  const auto one_by_one = [](u32 lfsr, u32 clocks, bool short_mode) {
+    for (u32 i = 0; i < clocks; ++i) {
+      const u32 b = (lfsr ^ (lfsr >> 1)) & 1;
+      lfsr = (lfsr >> 1) | (b << 14);
+      if (short_mode) lfsr = (lfsr & ~0x40u) | (b << 6);
+    }
+    return lfsr;
+  };
+  for (bool short_mode : {false, true}) {
+    for (u32 start : {0x7FFFu, 0x7Fu, 0x1234u, 0x0001u, 0x4000u, 0x5555u}) {
+      for (u32 clocks : {0u, 1u, 13u, 14u, 15u, 100u, 511u, 512u, 32766u, 32767u, 40000u, 100000u}) {
+        u32 lfsr = start;
+        clock_noise_register(lfsr, clocks, short_mode);
+        EXPECT_EQ(lfsr, one_by_one(start, clocks, short_mode))
+            << (short_mode ? "short" : "long") << " mode from " << start << ", " << clocks << " clocks";
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // stereo sample every 512 cycles. Integer arithmetic only; nothing here allocates.
 #include <algorithm>
 
+#include "core/sound/noise_register.h"
 #include "core/sound/sound.h"
 #include "core/sound/sound_internal.h"
 #include "core/units.h"
@@ -108,26 +109,6 @@ s32 wave_output(Machine& m) {
   }
 }
 
-// Clocks the noise register n times. Each clock shifts right and feeds bit 0 xor bit 1 into bit 14
-// (and, in the short mode, into bit 6 as well). In the long mode up to 14 clocks are taken at once:
-// their feedback bits all come from bits 0-14 of the starting value, so they are computed together.
-void clock_lfsr(u32& lfsr, u32 n, bool short_mode) {
-  if (short_mode) {
-    for (; n > 0; --n) {
-      const u32 b = (lfsr ^ (lfsr >> 1)) & 1;
-      lfsr = (lfsr >> 1) | (b << 14);
-      lfsr = (lfsr & ~0x40u) | (b << 6);
-    }
-    return;
-  }
-  while (n > 0) {
-    const u32 k = std::min(n, 14u);
-    const u32 feedback = (lfsr ^ (lfsr >> 1)) & ((1u << k) - 1);
-    lfsr = (lfsr >> k) | (feedback << (15 - k));
-    n -= k;
-  }
-}
-
 u32 noise_period(u32 control) {
   const u32 divisor = control & 7;
   return (divisor == 0 ? 16u : 32u * divisor) << (((control >> 4) & 15) + 1);
@@ -142,7 +123,7 @@ s32 noise_output(Machine& m) {
   // At most 512 clocks a sample; a backlog beyond that is dropped.
   const u32 clocks = std::min(c.cycles / period, 512u);
   c.cycles = clocks == 512 ? 0 : c.cycles - clocks * period;
-  clock_lfsr(c.lfsr, clocks, short_mode);
+  clock_noise_register(c.lfsr, clocks, short_mode);
   if (!c.enabled) return 0;
   const s32 v = static_cast<s32>(c.volume);
   return (c.lfsr & 1) ? -v : v;
@@ -216,7 +197,7 @@ void generate_silent_samples(Machine& m, u32 n) {
   const bool short_mode = (control >> 3) & 1;
   while (clocks > 0) {
     const u32 k = static_cast<u32>(std::min<u64>(clocks, 0x10000000));
-    clock_lfsr(s.noise.lfsr, k, short_mode);
+    clock_noise_register(s.noise.lfsr, k, short_mode);
     clocks -= k;
   }
   const s16 level = to_sample(io_get16(m, soundbias) & 0x3FE, 0);
