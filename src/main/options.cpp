@@ -126,7 +126,10 @@ const std::string& usage_text() {
       "default keys: arrows = D-pad, X = A, Z = B, A = L, S = R, Enter = Start,\n"
       "      Backspace/Right Shift = Select (remap them in the settings menu)\n"
       "F1: settings menu (game, display, controls)   Esc: settings menu in game\n"
-      "F11: fullscreen\n";
+      "F11: fullscreen\n"
+      "Tab: fast forward (hold)   Q: slow motion (hold)   `: rewind (hold)\n"
+      "P: pause   [: next frame while paused   F12: screenshot (PNG in Pictures/Quillmere)\n"
+      "M: mute   - and =: volume down and up   Page Up/Down: save/load state   F6/F7: slot\n";
   return text;
 }
 

@@ -127,5 +127,36 @@ TEST_F(Keys, RestartingWithTheSaveUnwrittenAsksFirst) {
   EXPECT_EQ(wait_for(game), 0) << read_text(err);
 }
 
+// P pauses, F12 writes the picture as a PNG into the pictures folder (under a home of the test's
+// own), and - lowers the stored volume.
+TEST_F(Keys, PauseScreenshotAndVolumeKeys) {
+  const std::filesystem::path home = work / "home";
+  std::filesystem::create_directories(home);
+  const pid_t game = start_command("cd " + quoted(work.string()) + " && HOME=" + quoted(home.string()) + " " +
+                                   x.environment() + " XDG_CONFIG_HOME=" + quoted((home / ".config").string()) +
+                                   " exec " + quoted(QUILLMERE_EXECUTABLE) + " --pref-dir prefs --mute --verbose " +
+                                   quoted(standin) + " 2>err.txt");
+  ASSERT_TRUE(x.focus_window("Quillmere"));
+  ASSERT_TRUE(wait_until([&] { return read_text(work / "err.txt").find("quillmere: running") != std::string::npos; }))
+      << read_text(work / "err.txt");
+  x.press("p");
+  x.press("F12");
+  const std::filesystem::path pictures = home / "Pictures" / "Quillmere";
+  std::filesystem::path shot;
+  EXPECT_TRUE(wait_until([&] {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(pictures, error)) shot = entry.path();
+    return !shot.empty() && read_text(work / "err.txt").find("screenshot saved") != std::string::npos;
+  })) << read_text(work / "err.txt");
+  EXPECT_EQ(read_text(shot).substr(0, 8), "\x89PNG\r\n\x1a\n") << shot;
+  EXPECT_TRUE(shot.filename().string().starts_with("Quillmere ")) << shot;
+  x.press("minus");
+  EXPECT_TRUE(wait_until([&] {
+    return read_text(work / "prefs" / "settings.ini").find("audio.volume = 90\r\n") != std::string::npos;
+  })) << "- did not lower the stored volume";
+  kill(game, SIGTERM);
+  EXPECT_EQ(wait_for(game), 0) << read_text(work / "err.txt");
+}
+
 }  // namespace
 }  // namespace quillmere::test

@@ -90,7 +90,7 @@ TEST(Options, UsageTextLayout) {
   std::istringstream lines(usage_text());
   std::vector<std::string> all;
   for (std::string line; std::getline(lines, line);) all.push_back(line);
-  ASSERT_EQ(all.size(), 33u);
+  ASSERT_EQ(all.size(), 36u);
   EXPECT_EQ(usage_text().back(), '\n');
   EXPECT_EQ(all[0], "usage: quillmere [rom.gba] [options]");
   EXPECT_EQ(all[1], "  (no ROM)           open the launcher; a ROM path starts that ROM directly");
