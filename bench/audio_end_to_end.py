@@ -8,6 +8,8 @@ nothing outside the temporary folder is touched. Exit status 77 means the tools 
 
     bench/audio_end_to_end.py --quillmere build/src/main/quillmere --rom build/tests/cart/standin.gba --seconds 40
 
+--latency low|normal|safe plays at that "Sound latency" (the queue's target is 2, 3 or 5 frames).
+
 --after menu opens and closes the settings menu (F1, through xdotool) ten seconds in; --after load saves a
 state at five seconds and loads it at ten. Either way the sound restarts there, and the queue must be back
 at its target within two seconds.
@@ -110,6 +112,8 @@ def main():
     parser.add_argument("--after", choices=["start", "menu", "load"], default="start",
                         help="where the sound restarts: the start, closing the menu, or a state load")
     parser.add_argument("--run-ahead", default="0", help="frames of run-ahead (0, 1 or 2)")
+    parser.add_argument("--latency", choices=["low", "normal", "safe"], default="normal",
+                        help="the Sound page's \"Sound latency\" (queue target 2, 3 or 5 frames)")
     args = parser.parse_args()
 
     tools = ("pulseaudio", "pactl", "parec", "Xvfb") + (("xdotool",) if args.after == "menu" else ())
@@ -124,6 +128,12 @@ def main():
     os.makedirs(runtime, mode=0o700, exist_ok=True)
     env = dict(os.environ, XDG_RUNTIME_DIR=runtime, HOME=folder, PULSE_RUNTIME_PATH=os.path.join(runtime, "pulse"))
     env.pop("PULSE_SERVER", None)
+
+    # The latency choice goes into the settings before the program starts; its queue target follows.
+    target = {"low": 2.0, "normal": 3.0, "safe": 5.0}[args.latency]
+    os.makedirs(os.path.join(folder, "pref"), exist_ok=True)
+    with open(os.path.join(folder, "pref", "settings.ini"), "w", newline="") as settings:
+        settings.write(f"audio.latency = {args.latency}\r\n")
 
     pulse = xvfb = recorder = None
     try:
@@ -181,13 +191,13 @@ def main():
     # Two seconds after the restart (the menu's or the load's, at ten seconds in) the queue is at its target.
     restart_line = 10 if args.after != "start" else 0
     settled = [avg for _, avg, _ in queue[restart_line + 2:restart_line + 4]]
-    if settled and any(abs(avg - 3.0) > 1.0 for avg in settled):
-        failures.append(f"queue average two seconds after the restart: {settled}, target 3")
+    if settled and any(abs(avg - target) > 1.0 for avg in settled):
+        failures.append(f"queue average two seconds after the restart: {settled}, target {target:.0f}")
     latency = [float(ms) for ms in LATENCY_LINE.findall(log)]
     last = queue[-10:]
     late_average = sum(avg for _, avg, _ in last) / max(len(last), 1)
-    if abs(late_average - 3.0) > 1.0:
-        failures.append(f"queue average over the last ten seconds is {late_average:.2f} frames, target 3")
+    if abs(late_average - target) > 1.0:
+        failures.append(f"queue average over the last ten seconds is {late_average:.2f} frames, target {target:.0f}")
 
     samples = array.array("h")
     with open(recording_path, "rb") as raw:
@@ -204,7 +214,7 @@ def main():
     print(f"{pacing.group(0) if pacing else 'no pacing line'}")
     print(f"run: {frames} frames in {wall:.2f} s of wall time")
     print(f"rate ratio: base {base:.5f}, {len(queue)} log lines, furthest {worst * 100:.3f} % from the base")
-    print(f"audio queue: average of the last {len(last)} lines {late_average:.2f} frames (target 3.00); "
+    print(f"audio queue: average of the last {len(last)} lines {late_average:.2f} frames (target {target:.2f}); "
           f"first line {queue[0] if queue else None}")
     if latency:
         late = latency[-10:]
