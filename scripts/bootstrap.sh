@@ -133,8 +133,8 @@ else
       # ccache keys on the sources and the headers they read, so it may serve this build too.
       launcher=(); command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache)
       cmake -S "$src" -B "$src-build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$sdl3_prefix" "${launcher[@]}" \
-            -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF -DSDL_INSTALL_DOCS=OFF >>"$progress_log" 2>&1 ||
-        failed_step "$progress_log" "SDL3 configuration failed"
+            -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF -DSDL_INSTALL_DOCS=OFF 2>&1 |
+        show_progress "configuring SDL3" "$progress_log" || failed_step "$progress_log" "SDL3 configuration failed"
       cmake --build "$src-build" -j "$jobs" 2>&1 | show_progress "building SDL3" "$progress_log" || failed_step "$progress_log" "SDL3 build failed"
       cmake --install "$src-build" >>"$progress_log" 2>&1 || failed_step "$progress_log" "SDL3 install failed"
       cp "$src/LICENSE.txt" "$sdl3_prefix/LICENSE.txt" 2>/dev/null || true

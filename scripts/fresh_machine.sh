@@ -133,13 +133,10 @@ if [ "$(cat "$root.made" 2>/dev/null)" != "$made_from" ]; then
   [ -n "$mirror" ] || die "no Debian mirror found in /etc/apt"
   rm -rf --one-file-system "$root" "$root.partial"
   mkdir -p "$cache/debootstrap-debs"
-  say "making a pristine Debian 12 root with debootstrap (about a minute; a line every 40 packages)"
+  say "making a pristine Debian 12 root with debootstrap (about a minute)"
   : >"$cache/debootstrap.log"
   debootstrap --include=git,ca-certificates --cache-dir="$cache/debootstrap-debs" bookworm "$root.partial" "$mirror" 2>&1 |
-    { n=0; while IFS= read -r line; do
-        printf '%s\n' "$line" >>"$cache/debootstrap.log"
-        n=$((n + 1)); [ $((n % 40)) -ne 1 ] || say "debootstrap: $line"
-      done; } || failed_step "$cache/debootstrap.log" "debootstrap could not make the root"
+    show_progress debootstrap "$cache/debootstrap.log" || failed_step "$cache/debootstrap.log" "debootstrap could not make the root"
   mv "$root.partial" "$root"
   echo "$made_from" >"$root.made"
 fi

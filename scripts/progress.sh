@@ -5,7 +5,8 @@
 
 # show_progress KIND LOG: reads a tool's output, keeps it whole in LOG and says how far the tool is
 # every twentieth of the way, and at least every 15 seconds while it goes on: apt's status lines
-# ("pmstatus:PACKAGE:PERCENT:WHAT", "dlstatus:...") and ninja's "[N/TOTAL]" counters.
+# ("pmstatus:PACKAGE:PERCENT:WHAT", "dlstatus:...") and ninja's "[N/TOTAL]" counters; from a tool
+# that counts nothing, its latest line every 15 seconds.
 show_progress() {
   local kind=$1 log=$2 line percent step shown=-1 what said=$SECONDS
   while IFS= read -r line; do
@@ -24,7 +25,13 @@ show_progress() {
         what="step $step"
         ;;
     esac
-    [ -n "$percent" ] || continue
+    if [ -z "$percent" ]; then
+      if [ $((SECONDS - said)) -ge 15 ] && [ -n "$line" ]; then
+        said=$SECONDS
+        say "$kind: $line"
+      fi
+      continue
+    fi
     if [ $((percent / 5)) -ne "$shown" ] || [ $((SECONDS - said)) -ge 15 ]; then
       shown=$((percent / 5)) said=$SECONDS
       say "$kind: $percent% ($what)"
@@ -43,6 +50,8 @@ failed_step() {
 # provides it (a Node.js from elsewhere that brings its own npm, say).
 install_debian_packages() {
   local log=$1 p present sudo=""
+  local - # pipefail for this function alone: apt's status, not that of the progress reader, counts
+  set -o pipefail
   shift
   [ "$(id -u)" -eq 0 ] || sudo=sudo
   present=" $(dpkg-query -W -f='${db:Status-Abbrev} ${Package} ${Provides}\n' 2>/dev/null |
