@@ -216,6 +216,13 @@ TEST(BindingSettings, StoredValuesOverTheDefaults) {
   }
 }
 
+// No default hotkey is a lone key or button a game button also uses, so loading never drops one.
+TEST(BindingSettings, NoDefaultHotkeyClashesWithAGameButton) {
+  BindingSet set = default_bindings();
+  EXPECT_EQ(drop_hotkeys_on_game_buttons(set), 0);
+  EXPECT_EQ(set, default_bindings());
+}
+
 TEST(BindingSettings, SaveAndLoadRoundTrip) {
   BindingSet set = default_bindings();
   set.of(GbaButton::Right) = {key(SDL_SCANCODE_D), {ElementKind::joy_hat, 0, 2}};
