@@ -17,7 +17,9 @@ float audio_gain(const AudioLevelInputs& in) {
 
 LatencyTarget latency_target(settings::SoundLatency latency) {
   switch (latency) {
-    case settings::SoundLatency::low: return {1.0, 256};
+    // A device buffer below the device's own choice played with gaps in PulseAudio: Low takes one
+    // frame off the queue only.
+    case settings::SoundLatency::low: return {1.0, 0};
     case settings::SoundLatency::normal: return {rate_target_extra_frames, 0};
     case settings::SoundLatency::safe: return {4.0, 2048};
   }

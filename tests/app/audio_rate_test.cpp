@@ -37,7 +37,7 @@ TEST(AudioRate, EachLatencyChoiceHasItsTarget) {
     double extra;
     int device_frames;
   };
-  const Case cases[] = {{settings::SoundLatency::low, 1.0, 256},
+  const Case cases[] = {{settings::SoundLatency::low, 1.0, 0},
                         {settings::SoundLatency::normal, 2.0, 0},
                         {settings::SoundLatency::safe, 4.0, 2048}};
   for (const Case& c : cases) {
