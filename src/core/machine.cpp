@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <iterator>
 
 #include "core/bios/bios.h"
 #include "core/cpu/cpu.h"
@@ -20,8 +22,11 @@ std::unique_ptr<Machine> Machine::create(std::vector<u8> rom_bytes, std::filesys
   m->save_path = std::move(battery_path);
   m->eeprom_size = 8192;
   m->bios_latch = 0xE129F000;
-  static constexpr char tag[] = "EEPROM_V";
-  m->has_eeprom = std::search(m->rom.begin(), m->rom.end(), tag, tag + 8) != m->rom.end();
+  // The library's EEPROM code carries this tag. Searched by skipping (Boyer-Moore-Horspool), which
+  // reads a few bytes of the 16 MiB image in eight rather than every byte several times.
+  static constexpr u8 tag[] = {'E', 'E', 'P', 'R', 'O', 'M', '_', 'V'};
+  const std::boyer_moore_horspool_searcher find_tag(std::begin(tag), std::end(tag));
+  m->has_eeprom = std::search(m->rom.begin(), m->rom.end(), find_tag) != m->rom.end();
   m->reset();
   return m;
 }
