@@ -466,6 +466,129 @@ spawn state_import_case state-and-1gib-tail 'cp "$state" "$f"; truncate -s +1G "
 spawn state_import_case state-and-junk 'cp "$state" "$f"; head -c 100000 "$noise" >>"$f"'
 spawn state_import_case the-rom 'cp "$rom" "$f"'
 
+# ---------------------------------------------------------------------------------------------------
+# The ways a player's progress was lost before the data folder had one writer: a second copy beside
+# a playing window, links where files or temporary files go, backups after the clock went back, no
+# room for a backup, and a kill in the middle of moving a legacy automatic state.
+shim=$build/bench/libkill_shim.so
+
+# Waits until some process holds the data folder's lock (the kernel lists it in /proc/locks).
+folder_held() {
+  local inode
+  for _ in $(seq 600); do
+    inode=$(stat -c %i "$1/quillmere.lock" 2>/dev/null) && grep -q "FLOCK.*:$inode " /proc/locks && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+two_copies_case() {
+  local mode=$1
+  fresh
+  "$program" "$rom" --mute --frames 100000000 --pref-dir "$data" >"$case/first.log" 2>&1 &
+  local first=$!
+  if ! folder_held "$data"; then echo "  set-up failed: the first copy did not take $data" >&2; fi
+  case $mode in
+    prepare) run two-copies "$mode" second $quick_timeout -- "$program" --prepare --game "$rom" --pref-dir "$data" ;;
+    import) run two-copies "$mode" second $quick_timeout -- "$program" --import-save "$base/saves/$sha1.sav" --game "$rom" --pref-dir "$data" ;;
+    export) run two-copies "$mode" second $quick_timeout -- "$program" --export-save "$case/out.sav" --pref-dir "$data" ;;
+    headless) run two-copies "$mode" second $quick_timeout -- "$program" "$rom" --headless --frames 200 --input 30:8,32:0,40:10,100:0,110:4,112:0 --pref-dir "$data" ;;
+    window) run two-copies "$mode" second $quick_timeout -- "${window[@]}" "$rom" --state-script 5:s4 --pref-dir "$data" ;;
+  esac
+  kill -9 "$first" 2>/dev/null
+  wait "$first" 2>/dev/null
+  show two-copies "$mode"
+}
+
+# A link where a file or an old temporary name goes: what it points at is the player's too.
+link_case() {
+  local input=$1
+  fresh
+  mkdir -p "$case/elsewhere"
+  local victim=$case/elsewhere/victim
+  head -c 8192 "$noise" >"$victim"
+  local extra_lost=
+  case $input in
+    temp-names)
+      for name in settings.ini.tmp .settings.ini.tmp "saves/$sha1.sav.tmp" "states/$sha1/slot-4.qmst.tmp"; do
+        ln -s "$victim" "$data/$name"
+      done
+      run links "$input" window $quick_timeout --set rom.path rom.sha1 states.current_slot -- sh -c \
+        "'$program' --prepare --game '$rom' --pref-dir '$data' && '$program' --import-save '$base/saves/$sha1.sav' --game '$rom' --pref-dir '$data' && '${window[0]}' --mute --frames 20 '$rom' --state-script 5:s4 --pref-dir '$data'"
+      ;;
+    linked-settings)
+      mv "$data/settings.ini" "$case/elsewhere/settings.ini"
+      ln -s "$case/elsewhere/settings.ini" "$data/settings.ini"
+      run links "$input" prepare $quick_timeout --set rom.path rom.sha1 -- "$program" --prepare --game "$rom" --pref-dir "$data"
+      [[ -L $data/settings.ini ]] || extra_lost="settings.ini: the link was replaced by a file"
+      ;;
+    linked-save)
+      mv "$data/saves/$sha1.sav" "$case/elsewhere/game.sav"
+      ln -s "$case/elsewhere/game.sav" "$data/saves/$sha1.sav"
+      run links "$input" import $quick_timeout -- "$program" --import-save "$work/import.sav" --game "$rom" --pref-dir "$data"
+      [[ -L $data/saves/$sha1.sav ]] || extra_lost="$sha1.sav: the link was replaced by a file"
+      ;;
+  esac
+  if [[ -n $extra_lost ]]; then
+    record links "$input" link "ok 0 0 0" "$extra_lost" 0
+  fi
+  show links "$input"
+}
+
+# Ten backups stamped later than the program's clock (made before the clock went back a day, or
+# stamped in the future): the backup of the save an import replaces must survive the pruning. The
+# ten hold the same bytes, so the one pruned in its place is not counted as lost.
+clock_case() {
+  local input=$1 stamp i
+  fresh
+  mkdir -p "$data/saves/backups"
+  case $input in
+    clock-back-a-day) stamp=$(date -d tomorrow +%Y%m%d) ;;
+    future-stamps) stamp=20991231 ;;
+  esac
+  for i in 0 1 2 3 4 5 6 7 8 9; do head -c 8192 "$noise" >"$data/saves/backups/$sha1-$stamp-00000$i.sav"; done
+  run clock "$input" import $quick_timeout -- "$program" --import-save "$work/import.sav" --game "$rom" --pref-dir "$data"
+  show clock "$input"
+}
+
+no_backup_case() {
+  local input=$1
+  fresh
+  case $input in
+    backups-is-a-file) head -c 100 "$noise" >"$data/saves/backups" ;;
+    backups-is-a-link-loop) ln -s "$data/saves/backups" "$data/saves/backups" ;;
+  esac
+  run no-backup "$input" import $quick_timeout -- "$program" --import-save "$work/import.sav" --game "$rom" --pref-dir "$data"
+  show no-backup "$input"
+}
+
+# The window moves a legacy automatic state into slot 1, killed before its Nth file operation, then
+# starts again; every slot's state and backup must still be somewhere (the folder or the Trash).
+migration_kill_case() {
+  local point=$1
+  fresh
+  local slots=$data/states/$sha1 slot
+  for slot in 1 2 3; do
+    { cat "$slots/slot-$slot.qmst"; printf 'backup of slot %s' "$slot"; } >"$slots/slot-$slot.bak"
+  done
+  { cat "$slots/slot-1.qmst"; printf 'the automatic state'; } >"$slots/auto.qmst"
+  run migration-kill "op-$point" window $quick_timeout --set states.current_slot -- sh -c \
+    "LD_PRELOAD='$shim' QUILLMERE_KILL_UNDER='$data' QUILLMERE_KILL_AT=$point '${window[0]}' --mute --frames 5 '$rom' --pref-dir '$data'; '${window[0]}' --mute --frames 5 '$rom' --pref-dir '$data'"
+  show migration-kill "op-$point"
+}
+
+echo "Two copies, links, the clock, no backup, a killed migration"
+head -c 8192 "$noise" >"$work/import.sav"
+printf '\0\0NRHCME' | dd of="$work/import.sav" conv=notrunc status=none
+for mode in prepare import export headless window; do spawn two_copies_case "$mode"; done
+for input in temp-names linked-settings linked-save; do spawn link_case "$input"; done
+for input in clock-back-a-day future-stamps; do spawn clock_case "$input"; done
+for input in backups-is-a-file backups-is-a-link-loop; do spawn no_backup_case "$input"; done
+if [[ -e $shim ]]; then
+  for point in $(seq 1 24); do spawn migration_kill_case "$point"; done
+else
+  echo "  (no $shim: the killed migration is left out; bash scripts/build.sh kill_shim)"
+fi
 
 echo "Update check and download (server on port $port)"
 for fault in "${quick_faults[@]}"; do spawn update_and_show "$fault" $quick_timeout; done
@@ -475,7 +598,7 @@ for pid in $(jobs -p); do [[ $pid == "$server_pid" ]] || wait "$pid"; done
 echo
 echo "Each case's exit code, time, peak memory and first message: $log"
 echo
-awk -F'\t' -v paths="rom battery-import battery-file bios settings slots state-import update" '
+awk -F'\t' -v paths="rom battery-import battery-file bios settings slots state-import two-copies links clock no-backup migration-kill update" '
   BEGIN { n = split(paths, name, " ") }
   { path = $1
     if (!((path SUBSEP $2) in seen)) { seen[path, $2] = 1; inputs[path]++ }
