@@ -5,6 +5,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <atomic>
 #include <csignal>
 #include <filesystem>
@@ -24,7 +25,9 @@ class FileIo : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = fs::path(::testing::TempDir()) / (std::string("quillmere_file_io_") + info->name());
+    // The process id keeps the suites of several checkouts running at once out of each other's folders.
+    folder_ = fs::path(::testing::TempDir()) /
+              (std::string("quillmere_file_io_") + info->name() + "." + std::to_string(::getpid()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
   }
