@@ -71,60 +71,92 @@ TEST_F(Keys, QuittingWithTheSaveUnwrittenAsksFirst) {
   EXPECT_NE(battery().find_first_not_of('\xFF'), std::string::npos) << "the kept progress reached the file";
 }
 
-// Restart on the launcher asks as a quit does: going back keeps the paused game, and once the folder is
-// gone, Try again writes the save and the game starts afresh (its script's first press is measured
-// again, at the new game's frame 30).
-TEST_F(Keys, RestartingWithTheSaveUnwrittenAsksFirst) {
-  const std::filesystem::path blocked = work / "prefs" / "saves" / (standin_sha1 + ".sav");
-  std::filesystem::create_directories(blocked);
-  const std::string err = (work / "err.txt").string();
-  const pid_t game = start("--verbose " + quoted(standin) + " --input 30:8,32:0,40:10,100:0,110:4,112:0");
-  ASSERT_TRUE(x.focus_window("Quillmere"));
-  ASSERT_TRUE(wait_until([&] {
-    return read_text(err).find("warning: could not write save file") != std::string::npos;
-  })) << read_text(err);
-  const std::string new_game = "quillmere: frame latency: the press at game frame 30 ";
-  auto games = [&] {
-    const std::string text = read_text(err);
+// Restart on the launcher while the battery file's name is taken by a folder: the game saved at its
+// frame 110, and each game's first scripted press (frame 30) is measured with --verbose, so a new game
+// shows as one more such line.
+class RestartQuestion : public Keys {
+ protected:
+  void SetUp() override {
+    Keys::SetUp();
+    if (IsSkipped()) return;
+    std::filesystem::create_directories(blocked());
+    game = start("--verbose " + quoted(standin) + " --input 30:8,32:0,40:10,100:0,110:4,112:0");
+    ASSERT_TRUE(x.focus_window("Quillmere"));
+    ASSERT_TRUE(wait_until([&] { return text().find("warning: could not write save file") != std::string::npos; }))
+        << text();
+    ASSERT_EQ(games(), 1);
+  }
+  std::string text() const { return read_text(work / "err.txt"); }
+  int games() const {
+    const std::string all = text(), line = "quillmere: frame latency: the press at game frame 30 ";
     int count = 0;
-    for (std::size_t at = text.find(new_game); at != std::string::npos; at = text.find(new_game, at + 1)) ++count;
+    for (std::size_t at = all.find(line); at != std::string::npos; at = all.find(line, at + 1)) ++count;
     return count;
-  };
-  ASSERT_EQ(games(), 1);
-  const std::string asked = "quillmere: The game's save could not be written; the player is asked before restarting\n";
-  // Taps, each given a few frames: a key held longer repeats in the launcher's buttons. A new screen
-  // takes its keyboard focus in its first frame, so the keys for it wait for what says it is shown.
-  auto tap = [&](const char* key) {
+  }
+  int questions() const {
+    const std::string all = text();
+    int count = 0;
+    for (std::size_t at = all.find(asked); at != std::string::npos; at = all.find(asked, at + 1)) ++count;
+    return count;
+  }
+  // A tap given a few frames: a key held longer repeats in the launcher's buttons. A new screen takes
+  // its keyboard focus in its first frame, so the keys for it wait for what says it is shown.
+  void tap(const char* key) const {
     x.xdotool(std::string("key ") + key);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  };
-  tap("Escape");                                   // the menu, on "Resume game"
-  for (int row = 0; row < 16; ++row) tap("Down");  // down to its last row, "Quit to launcher"
-  tap("Return");
-  // The launcher is shown once the game was left: its automatic state is written.
-  const std::filesystem::path automatic = work / "prefs" / "states" / standin_sha1 / "slot-1.qmst";
-  ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(automatic); })) << read_text(err);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  tap("Down");    // from "Resume"
-  tap("Return");  // Restart
-  ASSERT_TRUE(wait_until([&] { return read_text(err).find(asked) != std::string::npos; })) << read_text(err);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  // Quit to launcher from the menu, then Restart: true once the player is asked.
+  bool ask_to_restart() {
+    tap("Escape");                                   // the menu, on "Resume game"
+    for (int row = 0; row < 16; ++row) tap("Down");  // down to its last row, "Quit to launcher"
+    tap("Return");
+    // The launcher is shown once the game was left: its automatic state is written.
+    const std::filesystem::path automatic = work / "prefs" / "states" / standin_sha1 / "slot-1.qmst";
+    if (!wait_until([&] { return std::filesystem::exists(automatic); })) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    tap("Down");    // from "Resume"
+    tap("Return");  // Restart
+    const bool asked_now = wait_until([&] { return questions() == 1; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return asked_now;
+  }
+
+  std::filesystem::path blocked() const { return work / "prefs" / "saves" / (standin_sha1 + ".sav"); }
+  const std::string asked = "quillmere: The game's save could not be written; the player is asked before restarting\n";
+  pid_t game = -1;
+};
+
+// Going back keeps the paused game; once the folder is gone, Try again writes the save and the game
+// starts afresh.
+TEST_F(RestartQuestion, GoingBackKeepsTheGameAndTryAgainWritesTheSave) {
+  ASSERT_TRUE(ask_to_restart()) << text();
   tap("Escape");  // Go back
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   tap("Down");
   tap("Return");  // Restart, asked again
-  ASSERT_TRUE(wait_until([&] {
-    const std::string text = read_text(err);
-    return text.find(asked) != text.rfind(asked);
-  })) << read_text(err);
+  ASSERT_TRUE(wait_until([&] { return questions() == 2; })) << text();
   EXPECT_EQ(games(), 1) << "the game went on without being asked";
 
-  std::filesystem::remove(blocked);
+  std::filesystem::remove(blocked());
   tap("Return");  // Try again
   EXPECT_TRUE(wait_until([&] { return saved(); })) << "the kept progress reached the file";
-  EXPECT_TRUE(wait_until([&] { return games() == 2; })) << read_text(err);
+  EXPECT_TRUE(wait_until([&] { return games() == 2; })) << text();
   kill(game, SIGTERM);
-  EXPECT_EQ(wait_for(game), 0) << read_text(err);
+  EXPECT_EQ(wait_for(game), 0) << text();
+}
+
+// Restart anyway says what was lost, and the program, which lost it, ends with status 1 even when its
+// battery file can be written by then.
+TEST_F(RestartQuestion, RestartAnywaySaysWhatWasLostAndTheRunFails) {
+  ASSERT_TRUE(ask_to_restart()) << text();
+  for (int button = 0; button < 3; ++button) tap("Right");  // past Export and Go back
+  tap("Return");                                            // Restart anyway
+  const std::string lost = "quillmere: The game's save could not be written: Is a directory: ";
+  EXPECT_TRUE(wait_until([&] { return games() == 2; })) << text();
+  EXPECT_NE(text().find(lost), std::string::npos) << text();
+  std::filesystem::remove(blocked());
+  kill(game, SIGTERM);
+  EXPECT_EQ(wait_for(game), 1) << text();
 }
 
 // P pauses, F12 writes the picture as a PNG into the pictures folder (under a home of the test's
