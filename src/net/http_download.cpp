@@ -155,7 +155,11 @@ bool download_file(const std::string& url, const std::filesystem::path& path, co
     return fail(error_text, "The update server sent more than expected (over " + format_byte_count(options.max_bytes) +
                                 "), so the transfer was stopped.");
   }
-  if (write_failed) return fail(error_text, "Couldn't write the download to disk.");
+  if (write_failed) {
+    // A part of the file on a full disk would keep the disk full (and the battery unwritable).
+    std::filesystem::remove(path, ignored);
+    return fail(error_text, "Couldn't write the download to disk.");
+  }
   if (result.headers_done && status != 200) {
     if (options.status_out != nullptr) *options.status_out = status;
     return fail(error_text, "The update server answered with HTTP " + std::to_string(status) + ".");

@@ -2,6 +2,7 @@
 // progress, cancellation, time-outs, cut-off answers and the messages users see.
 #include "http_test_support.h"
 #include "net/http.h"
+#include "support/failing_writes.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +177,15 @@ TEST(LoopbackUrl, OnlyTheParsedHostCounts) {
 TEST_F(HttpDownload, StalledBodyTimesOutAndLeavesNoFile) {
   options.timeouts = {1000, 1000, 1000, 300};
   EXPECT_EQ(download(server->url("/stall?ms=4000")), "The update server took too long to answer.");
+  EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(HttpDownload, AFullDiskLeavesNoPartialFile) {
+  // What was written before the disk filled up would otherwise keep it full.
+  {
+    const test::FailingWrites full_disk(100000);
+    EXPECT_EQ(download(server->url("/big?n=3000000")), "Couldn't write the download to disk.");
+  }
   EXPECT_FALSE(fs::exists(target));
 }
 
