@@ -29,14 +29,12 @@ void build_fast_pages(Machine& m);
 inline void note_code_may_change(Machine& m) { ++m.runs.ram_epoch; }
 
 // A write into EWRAM, IWRAM, VRAM or the save memory that did not go through the direct path, which
-// notes it itself: the block at `mark` (memory/store_marks.h) has been written. A block holding
-// decoded code loses its mark until the runs there are compared again.
+// notes it itself: the block at `mark` (memory/store_marks.h) has been written. The code mark stays,
+// so that a direct store there still ends the batch; the runs are compared again before they run.
 inline void note_store(Machine& m, u32 mark) {
   u8& marks = m.store_marks[mark];
-  if (marks & mark_code) [[unlikely]] {
+  if (marks & mark_code) [[unlikely]]
     note_code_may_change(m);
-    marks &= static_cast<u8>(~mark_code);
-  }
   marks &= static_cast<u8>(~mark_unwritten);
 }
 // The same for `count` blocks from `first`.
