@@ -4,6 +4,9 @@
 // The rules behind it (the menu stopping the game, the key that closes it staying out, the state
 // hotkeys and Continue) are tested in-process in play_test.cpp.
 #include "program_on_x.h"
+#include "support/png_read.h"
+
+#include <SDL3/SDL.h>
 
 #include <gtest/gtest.h>
 
@@ -160,14 +163,15 @@ TEST_F(RestartQuestion, RestartAnywaySaysWhatWasLostAndTheRunFails) {
 }
 
 // P pauses, F12 writes the picture as a PNG into the pictures folder (under a home of the test's
-// own), and - lowers the stored volume.
+// own), and - lowers the stored volume. The PNG is the picture as shown: the window's own screenshot
+// at the end of the run, of the same paused picture, holds the same pixels.
 TEST_F(Keys, PauseScreenshotAndVolumeKeys) {
   const std::filesystem::path home = work / "home";
   std::filesystem::create_directories(home);
-  const pid_t game = start_command("cd " + quoted(work.string()) + " && HOME=" + quoted(home.string()) + " " +
-                                   x.environment() + " XDG_CONFIG_HOME=" + quoted((home / ".config").string()) +
-                                   " exec " + quoted(QUILLMERE_EXECUTABLE) + " --pref-dir prefs --mute --verbose " +
-                                   quoted(standin) + " 2>err.txt");
+  const pid_t game = start_command(
+      "cd " + quoted(work.string()) + " && HOME=" + quoted(home.string()) + " " + x.environment() +
+      " XDG_CONFIG_HOME=" + quoted((home / ".config").string()) + " exec " + quoted(QUILLMERE_EXECUTABLE) +
+      " --pref-dir prefs --mute --verbose --frames 1500 --screenshot s.bmp " + quoted(standin) + " 2>err.txt");
   ASSERT_TRUE(x.focus_window("Quillmere"));
   ASSERT_TRUE(wait_until([&] { return read_text(work / "err.txt").find("quillmere: running") != std::string::npos; }))
       << read_text(work / "err.txt");
@@ -186,8 +190,25 @@ TEST_F(Keys, PauseScreenshotAndVolumeKeys) {
   EXPECT_TRUE(wait_until([&] {
     return read_text(work / "prefs" / "settings.ini").find("audio.volume = 90\r\n") != std::string::npos;
   })) << "- did not lower the stored volume";
-  kill(game, SIGTERM);
   EXPECT_EQ(wait_for(game), 0) << read_text(work / "err.txt");
+
+  const PngPicture png = read_png(shot);
+  SDL_Surface* window = SDL_LoadBMP((work / "s.bmp").string().c_str());
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  ASSERT_EQ(png.width, window->w);  // the picture fills the 720 x 480 window at three times
+  ASSERT_EQ(png.height, window->h);
+  // Away from the notice at the top right and the caption at the bottom left.
+  int wrong = 0;
+  for (int y = 160; y < 400; ++y) {
+    for (int x = 0; x < png.width; ++x) {
+      Uint8 r = 0, g = 0, b = 0, a = 0;
+      SDL_ReadSurfacePixel(window, x, y, &r, &g, &b, &a);
+      const std::uint8_t* p = &png.rgb[(std::size_t(y) * std::size_t(png.width) + std::size_t(x)) * 3];
+      if (p[0] != r || p[1] != g || p[2] != b) ++wrong;
+    }
+  }
+  SDL_DestroySurface(window);
+  EXPECT_EQ(wrong, 0) << "the PNG is not the picture the window showed";
 }
 
 }  // namespace

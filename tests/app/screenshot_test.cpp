@@ -1,45 +1,14 @@
 // Screenshots as files: PNGs holding exactly the picture, under names of their own time that never
 // replace an older picture, and a failure that says why.
 #include "app/screenshot.h"
-#include "support/read_file.h"
+#include "support/png_read.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <zlib.h>
 
 namespace quillmere {
 namespace {
-
-std::uint32_t be32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 | b[at + 3];
-}
-
-// Reads back the kind of PNG the program writes (8-bit RGB, unfiltered rows, one IDAT).
-RgbPicture read_png(const std::filesystem::path& path) {
-  const std::vector<std::uint8_t> bytes = test::read_bytes(path);
-  RgbPicture picture;
-  std::vector<std::uint8_t> idat;
-  for (std::size_t at = 8; at + 12 <= bytes.size();) {
-    const std::uint32_t size = be32(bytes, at);
-    const std::string type(bytes.begin() + std::ptrdiff_t(at + 4), bytes.begin() + std::ptrdiff_t(at + 8));
-    if (type == "IHDR") {
-      picture.width = int(be32(bytes, at + 8));
-      picture.height = int(be32(bytes, at + 12));
-    }
-    if (type == "IDAT")
-      idat.insert(idat.end(), bytes.begin() + std::ptrdiff_t(at + 8), bytes.begin() + std::ptrdiff_t(at + 8 + size));
-    at += 12 + size;
-  }
-  std::vector<std::uint8_t> rows(std::size_t(picture.height) * (1 + std::size_t(picture.width) * 3));
-  uLongf length = uLongf(rows.size());
-  if (uncompress(rows.data(), &length, idat.data(), uLong(idat.size())) != Z_OK || length != rows.size()) return {};
-  for (int y = 0; y < picture.height; ++y) {
-    const auto row = rows.begin() + std::ptrdiff_t(y) * (1 + picture.width * 3) + 1;
-    picture.rgb.insert(picture.rgb.end(), row, row + picture.width * 3);
-  }
-  return picture;
-}
 
 RgbPicture gradient(int width, int height) {
   RgbPicture picture{width, height, {}};
@@ -71,7 +40,7 @@ TEST(Screenshot, APngOfThePictureUnderANameOfItsOwnThatNeverReplacesAnother) {
   EXPECT_EQ(written[0].filename(), "Quillmere 2027-01-04 23-45-12.png");
   EXPECT_EQ(written[1].filename(), "Quillmere 2027-01-04 23-45-12 (2).png");
   EXPECT_EQ(written[2].filename(), "Quillmere 2027-01-04 23-45-12 (3).png");
-  const RgbPicture back = read_png(written[0]);
+  const test::PngPicture back = test::read_png(written[0]);
   EXPECT_EQ(back.width, 720);
   EXPECT_EQ(back.height, 480);
   EXPECT_TRUE(back.rgb == picture.rgb) << "the PNG does not hold the picture";
