@@ -260,8 +260,10 @@ void SettingsPanel::controls_page() {
   if (toggle_control(settings::fast_forward_sound.key)) input_changed();
   if (toggle_control(settings::rewind_enabled.key)) input_changed();
   combo_control(settings::rewind_length.key);
-  ImGui::TextDisabled("Now: %s for the last %.0f s of play.", format_mib(host_.rewind_bytes()).c_str(),
-                      host_.rewind_seconds());
+  if (host_.rewind_seconds() > 0.0)
+    ImGui::TextDisabled("Now: %s for the last %.0f s of play.", format_mib(host_.rewind_bytes()).c_str(),
+                        host_.rewind_seconds());
+  else ImGui::TextDisabled("Nothing to rewind yet: the memory it takes shows here once the game has run.");
 
   menu_section("Pause");
   ImGui::TextWrapped("P pauses the game and [ then shows one frame at a time; P again goes on.");
