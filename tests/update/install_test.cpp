@@ -95,6 +95,26 @@ TEST_F(InstallFiles, NextStartClearsLeftovers) {
   fs::remove(outside);
 }
 
+TEST_F(InstallFiles, AnInterruptedWriteTestNeitherBlocksUpdatesNorStays) {
+  // A kill between making and removing the write test's folder left one (earlier versions named it
+  // by a clock that reads 0 on the command line, so every later test met it).
+  fs::create_directories(folder / ".quillmere-write-test-0");
+  fs::create_directories(folder / ".quillmere-write-test-Ab12Cd");
+  fs::create_directories(folder / ".quillmere-write-test-full" / "inner");
+  const InstallTarget again = examine_install_location(program);
+  EXPECT_TRUE(again.ok) << again.problem;
+  cleanup_leftovers(again);
+  EXPECT_FALSE(fs::exists(folder / ".quillmere-write-test-0"));
+  EXPECT_FALSE(fs::exists(folder / ".quillmere-write-test-Ab12Cd"));
+  EXPECT_TRUE(fs::exists(folder / ".quillmere-write-test-full" / "inner")) << "only empty folders are removed";
+  // The test itself leaves nothing.
+  for (const auto& entry : fs::directory_iterator(folder))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".quillmere-write-test-") &&
+                 entry.path().filename() != ".quillmere-write-test-full")
+        << entry.path();
+  EXPECT_TRUE(fs::exists(program));
+}
+
 TEST(InstallLocation, MissingProgramAndNonProgramDownloads) {
   const InstallTarget missing = examine_install_location(fs::path("/nonexistent/quillmere"));
   EXPECT_FALSE(missing.ok);
