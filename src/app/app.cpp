@@ -567,6 +567,7 @@ void App::draw_interface() {
   if (menu_.is_open()) menu_.draw();
   else if (mode_ == ScreenMode::first_run) draw_first_run();
   else if (mode_ == ScreenMode::launcher) draw_launcher();
+  if (menu_.is_open() || mode_ != ScreenMode::launcher) launcher_took_keys_ = false;
   draw_unsaved_quit();
   draw_toasts();
   render_ui_frame(renderer_);

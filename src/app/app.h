@@ -51,6 +51,7 @@ struct TimedNotice {
 struct UnsavedQuit {
   bool open = false;
   bool open_request = false;  // the popup opens in the next interface frame
+  bool announced = false;     // standard error was told the popup is taking keys
   UnsavedQuitView view;
   std::function<void(UnwrittenProgress)> go_on;  // the ending asked for, once written or given up
   std::function<void()> go_back;                 // when the player keeps the game instead
@@ -216,6 +217,7 @@ class App final : private SessionHost, private MenuHost {
   std::string rom_message_;
   UnsavedQuit unsaved_quit_;
   bool progress_given_up_ = false;    // a game ended without progress its battery file lacked
+  bool launcher_took_keys_ = false;   // in the launcher's last frame, one of its buttons had the focus
   FileDialogs unsaved_quit_dialogs_;  // where the unwritten save is exported
 
   // The loop.

@@ -6,6 +6,7 @@
 
 #include <imgui.h>
 
+#include <cstdio>
 #include <ctime>
 
 namespace quillmere {
@@ -34,7 +35,13 @@ void App::draw_launcher() {
   if (SDL_GetTicksNS() < timed_notice_.expires_ns) view.timed_notice = timed_notice_.text;
   view.popup_open = ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId);
   if (updater_) view.update_notice = [this] { update::launcher_update_notice(*updater_, config_); };
-  switch (draw_launcher_window(view)) {
+  const LauncherAction action = draw_launcher_window(view);
+  // Said each time the launcher has the keys again (shown anew, or a popup above it closed), so a
+  // test drives it without guessing when its keys arrive.
+  if (options_.verbose && launcher_took_keys() && !launcher_took_keys_)
+    std::fprintf(stderr, "quillmere: the launcher has the keyboard focus\n");
+  launcher_took_keys_ = launcher_took_keys();
+  switch (action) {
     case LauncherAction::resume:
     case LauncherAction::play: start_game(); break;
     case LauncherAction::restart:

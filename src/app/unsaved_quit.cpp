@@ -46,24 +46,27 @@ void App::end_game_then(UnsavedEnding ending, std::function<void(UnwrittenProgre
   }
   unsaved_quit_.open = true;
   unsaved_quit_.open_request = true;
+  unsaved_quit_.announced = false;
   unsaved_quit_.view = UnsavedQuitView{ending, unwritten->notice.title, unwritten->notice.detail, {}, false, false};
   unsaved_quit_.go_on = std::move(go_on);
   unsaved_quit_.go_back = std::move(go_back);
-  std::fprintf(stderr, "quillmere: %s; the player is asked before %s\n", unwritten->notice.title.c_str(),
-               unsaved_ending_words(ending).asked_before);
 }
 
 void App::draw_unsaved_quit() {
   if (!unsaved_quit_.open) return;
-  const UnsavedQuitChoice choice =
+  const UnsavedQuitFrame frame =
       draw_unsaved_quit_dialog(std::exchange(unsaved_quit_.open_request, false), unsaved_quit_.view);
+  // Said once the question is on screen and takes keys, so whoever reads it can answer at once.
+  if (frame.taking_keys && !std::exchange(unsaved_quit_.announced, true))
+    std::fprintf(stderr, "quillmere: %s; the player is asked before %s\n", unsaved_quit_.view.title.c_str(),
+                 unsaved_ending_words(unsaved_quit_.view.ending).asked_before);
   // The question closes before its answer is carried out, which may ask again.
   auto answer = [this] {
     unsaved_quit_.open = false;
     unsaved_quit_.go_back = {};
     return std::exchange(unsaved_quit_.go_on, {});
   };
-  switch (choice) {
+  switch (frame.choice) {
     case UnsavedQuitChoice::none: break;
     case UnsavedQuitChoice::retry:
       if (const auto unwritten = session_->unwritten_battery()) {

@@ -33,6 +33,7 @@ class DefaultFocus {
   }
   void after_button() { focused_ = focused_ || ImGui::IsItemFocused(); }
   void end_frame() { focused_last_frame_ = focused_; }
+  bool focused_last_frame() const { return focused_last_frame_; }
 
  private:
   bool focused_ = false;
@@ -213,6 +214,8 @@ LauncherAction draw_launcher_window(const LauncherView& view) {
   ImGui::End();
   return chosen;
 }
+
+bool launcher_took_keys() { return launcher_focus.focused_last_frame(); }
 
 bool file_dialog_likely_available() {
   // SDL asks the desktop portal over the session bus first and falls back to zenity.

@@ -73,6 +73,9 @@ RomCheckLabel rom_check_label(bool unpinned);
 // Draw the window for this frame (inside an interface frame) and return the player's choice.
 LauncherAction draw_first_run_window(const FirstRunView& view);
 LauncherAction draw_launcher_window(const LauncherView& view);
+// Whether one of the launcher's buttons had the keyboard focus in the frame it last drew: keys go to
+// it, not to a popup above it or to a window it replaced.
+bool launcher_took_keys();
 
 // Whether this system can show a file dialog (a desktop portal on the session bus, or zenity).
 bool file_dialog_likely_available();

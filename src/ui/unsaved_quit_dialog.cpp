@@ -55,14 +55,13 @@ UnsavedEndingWords unsaved_ending_words(UnsavedEnding ending) {
           "quitting"};
 }
 
-UnsavedQuitChoice draw_unsaved_quit_dialog(bool open_now, const UnsavedQuitView& view) {
+UnsavedQuitFrame draw_unsaved_quit_dialog(bool open_now, const UnsavedQuitView& view) {
   const UnsavedEndingWords words = unsaved_ending_words(view.ending);
   const std::string popup_name = std::string(words.heading) + popup_id;
   if (open_now) ImGui::OpenPopup(popup_id);
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-  if (!ImGui::BeginPopupModal(popup_name.c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize))
-    return UnsavedQuitChoice::none;
+  if (!ImGui::BeginPopupModal(popup_name.c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return {};
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + text_width);
   ImGui::PushFont(semibold_font());
   colored_text(palette.error, view.title);
@@ -84,6 +83,9 @@ UnsavedQuitChoice draw_unsaved_quit_dialog(bool open_now, const UnsavedQuitView&
   UnsavedQuitChoice choice = UnsavedQuitChoice::none;
   if (page_button("Try again", {}, view.exported ? ButtonStyle::secondary : ButtonStyle::primary))
     choice = UnsavedQuitChoice::retry;
+  // The popup's first frames measure it and then move the keyboard focus into it; keys sent before
+  // the focus reaches a button would go nowhere.
+  const bool taking_keys = ImGui::IsWindowFocused() && ImGui::IsItemFocused();
   same_line_if_fits(page_button_width("Export the save..."));
   if (page_button("Export the save...", {})) choice = UnsavedQuitChoice::export_elsewhere;
   same_line_if_fits(page_button_width(words.back));
@@ -94,7 +96,7 @@ UnsavedQuitChoice draw_unsaved_quit_dialog(bool open_now, const UnsavedQuitView&
     choice = UnsavedQuitChoice::quit_anyway;
   if (choice == UnsavedQuitChoice::keep_playing || choice == UnsavedQuitChoice::quit_anyway) ImGui::CloseCurrentPopup();
   ImGui::EndPopup();
-  return choice;
+  return {choice, taking_keys};
 }
 
 }  // namespace quillmere

@@ -33,7 +33,12 @@ struct UnsavedQuitView {
   bool exported = false;  // the progress was written elsewhere, so going on loses none of it
 };
 
-// Opens the popup when `open_now`, then draws it while open; what the player chose this frame.
-UnsavedQuitChoice draw_unsaved_quit_dialog(bool open_now, const UnsavedQuitView& view);
+struct UnsavedQuitFrame {
+  UnsavedQuitChoice choice = UnsavedQuitChoice::none;  // what the player chose this frame
+  bool taking_keys = false;                            // the popup is drawn and its first button has the keyboard focus
+};
+
+// Opens the popup when `open_now`, then draws it while open.
+UnsavedQuitFrame draw_unsaved_quit_dialog(bool open_now, const UnsavedQuitView& view);
 
 }  // namespace quillmere

@@ -90,18 +90,16 @@ class RestartQuestion : public Keys {
     ASSERT_EQ(games(), 1);
   }
   std::string text() const { return read_text(work / "err.txt"); }
-  int games() const {
-    const std::string all = text(), line = "quillmere: frame latency: the press at game frame 30 ";
-    int count = 0;
-    for (std::size_t at = all.find(line); at != std::string::npos; at = all.find(line, at + 1)) ++count;
-    return count;
-  }
-  int questions() const {
+  int games() const { return count("quillmere: frame latency: the press at game frame 30 "); }
+  int count(const std::string& line) const {
     const std::string all = text();
-    int count = 0;
-    for (std::size_t at = all.find(asked); at != std::string::npos; at = all.find(asked, at + 1)) ++count;
-    return count;
+    int found = 0;
+    for (std::size_t at = all.find(line); at != std::string::npos; at = all.find(line, at + 1)) ++found;
+    return found;
   }
+  // Each line comes once its screen is drawn and one of its buttons has the keyboard focus.
+  int questions() const { return count(asked); }
+  int launcher_focused() const { return count("quillmere: the launcher has the keyboard focus\n"); }
   // A tap given a few frames: a key held longer repeats in the launcher's buttons. A new screen takes
   // its keyboard focus in its first frame, so the keys for it wait for what says it is shown.
   void tap(const char* key) const {
@@ -113,15 +111,10 @@ class RestartQuestion : public Keys {
     tap("Escape");                                   // the menu, on "Resume game"
     for (int row = 0; row < 16; ++row) tap("Down");  // down to its last row, "Quit to launcher"
     tap("Return");
-    // The launcher is shown once the game was left: its automatic state is written.
-    const std::filesystem::path automatic = work / "prefs" / "states" / standin_sha1 / "slot-1.qmst";
-    if (!wait_until([&] { return std::filesystem::exists(automatic); })) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (!wait_until([&] { return launcher_focused() == 1; })) return false;
     tap("Down");    // from "Resume"
     tap("Return");  // Restart
-    const bool asked_now = wait_until([&] { return questions() == 1; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    return asked_now;
+    return wait_until([&] { return questions() == 1; });
   }
 
   std::filesystem::path blocked() const { return work / "prefs" / "saves" / (standin_sha1 + ".sav"); }
@@ -134,7 +127,7 @@ class RestartQuestion : public Keys {
 TEST_F(RestartQuestion, GoingBackKeepsTheGameAndTryAgainWritesTheSave) {
   ASSERT_TRUE(ask_to_restart()) << text();
   tap("Escape");  // Go back
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(wait_until([&] { return launcher_focused() == 2; })) << text();
   tap("Down");
   tap("Return");  // Restart, asked again
   ASSERT_TRUE(wait_until([&] { return questions() == 2; })) << text();
