@@ -74,6 +74,7 @@ void Machine::install_bios(std::span<const u8> bytes) {
   if (bytes.size() != bios_size) return;
   std::memcpy(bios, bytes.data(), bios_size);
   bios_installed = true;
+  forget_runs(*this);  // runs may have been decoded from the BIOS before
 }
 
 std::string Machine::status_line() const {

@@ -2,11 +2,11 @@
 // decoded once. Each pass through a run goes from one instruction's step to the next (run_step.h).
 //
 // Why a run never goes stale unnoticed:
-// - The ROM does not change while a cartridge runs; reset and build_fast_pages (a new ROM, save
-//   type or wait states) forget every run.
-// - Runs are built only from the ROM, EWRAM and IWRAM. A run in RAM is compared with the memory it
-//   was decoded from the first time it starts in a RAM epoch (run_cache.h), and marks the 64-byte
-//   blocks it lies in. Every write into a marked block moves the epoch on: a store through the direct
+// - The ROM and the BIOS do not change while a cartridge runs; reset, installing a BIOS and
+//   build_fast_pages (a new ROM, save type or wait states) forget every run.
+// - Runs are built only from the ROM, the BIOS, EWRAM and IWRAM. A run in RAM is compared with the
+//   memory it was decoded from the first time it starts in a RAM epoch (run_cache.h), and marks the
+//   64-byte blocks it lies in. Every write into a marked block moves the epoch on: a store through the direct
 //   path (marked_block_written, which also ends the batch after the storing instruction), one through
 //   the full path (note_store: the DMA, the BIOS's copies, cheats), and writes that leave no mark
 //   (a loaded snapshot, a reset, RAM cleared whole, a restored checkpoint). Until then the marked
@@ -112,6 +112,19 @@ void fetch_and_execute_arm(Machine& m, const RunOp&) {
 
 QM_INLINE bool in_ram(u32 pc) { return region_of(pc) == 2 || region_of(pc) == 3; }
 
+// The BIOS as code: readable only while it runs, which is the only time its runs are used.
+CodeWindow bios_window(const Machine& m) { return {0, bios_size, m.bios}; }
+
+// A BIOS fetch leaves the fetched word in the BIOS latch, which reads of the BIOS from elsewhere and
+// the snapshot see. Only the last fetch of a run counts, and within the run the BIOS reads as itself,
+// so a BIOS run sets the latch once, where it ends or the batch ends inside it.
+QM_INLINE void latch_bios_fetch(Machine& m, u32 pc) { m.bios_latch = load32(m.bios + pc); }
+
+u32 bios_run_end(Machine& m, const RunOp* e, u32 pc, u32 cycles, u32 fetch) {
+  latch_bios_fetch(m, pc - 4);
+  return run_end(m, e, pc, cycles, fetch);
+}
+
 // Marks the blocks the run lies in, so that stores into them end the batch.
 void mark_blocks(Machine& m, const Run& r, u32 pc) {
   const u32 first = m.pages[pc >> 24].marks + ((pc & m.pages[pc >> 24].mask) >> store_mark_shift);
@@ -119,13 +132,17 @@ void mark_blocks(Machine& m, const Run& r, u32 pc) {
   for (u32 i = first; i <= last; ++i) m.store_marks[i] |= mark_code;
 }
 
-// Decodes the run from pc into r. Outside the ROM, EWRAM and IWRAM (the BIOS, the EEPROM window,
-// video memory, unmapped space) the run is one instruction that is fetched anew each time.
+// Decodes the run from pc into r. Outside the ROM, EWRAM, IWRAM and the BIOS's ARM code (the EEPROM
+// window, video memory, unmapped space, Thumb code in the BIOS) the run is one instruction that is
+// fetched anew each time. (Only an installed BIOS has Thumb code, and runs for it would cost the
+// Thumb loop, where games spend their time, a check at every exit.)
 template <bool thumb>
 [[gnu::noinline]] Run* build_run(Machine& m, Run& r, u32 pc) {
   constexpr u32 width = thumb ? 2 : 4;
   r.key = thumb ? pc | 1 : pc;
-  const CodeWindow w = in_ram(pc) || region_of(pc) >= 8 ? code_window(m, pc) : CodeWindow{};
+  const CodeWindow w = !thumb && pc < bios_size           ? bios_window(m)
+                       : in_ram(pc) || region_of(pc) >= 8 ? code_window(m, pc)
+                                                          : CodeWindow{};
   const u32 off = pc - w.start;
   if (w.size == 0 || off + width > w.size) {
     r.bytes = 0;
@@ -159,7 +176,7 @@ template <bool thumb>
     ++n;
     if (thumb ? thumb_may_branch(op) : arm_may_branch(op)) break;
   }
-  r.ops[n].handler.step = &run_end;
+  r.ops[n].handler.step = !thumb && pc < bios_size ? &bios_run_end : &run_end;
   r.successor = &r;
   r.bytes = n * width;
   assert(n >= 1 && n <= run_max_ops && r.bytes <= sizeof r.copy);  // debug and sanitizer builds
@@ -211,6 +228,17 @@ QM_INLINE Run* run_after(Machine& m, Run* from, u32 pc) {
   return r;
 }
 
+// Where run_in_state stops after an instruction that ended at `next`, going on at pc: the batch may
+// have ended inside a BIOS run (ARM only), before its end step.
+template <bool thumb>
+QM_INLINE u32 leave_state(Machine& m, u32 next, u32 pc) {
+  if constexpr (!thumb) {
+    if (next - 4 < bios_size) [[unlikely]]
+      latch_bios_fetch(m, next - 4);
+  }
+  return pc;
+}
+
 // Code in one state from pc until the batch ends or an instruction leaves that state; returns the
 // next instruction's address. Each run's steps run its instructions one after the other
 // (run_step.h); only a run's last instruction can branch. Out of line, so that the loop keeps its
@@ -227,7 +255,7 @@ template <bool thumb>
       pc = next;
     } else {
       pc = c.next_pc;
-      if (((c.cpsr & flag_t) != 0) != thumb) break;
+      if (((c.cpsr & flag_t) != 0) != thumb) return leave_state<thumb>(m, next, pc);
       // A Thumb branch back over at most five instructions may close a loop that spins.
       if constexpr (thumb) {
         if (c.exec_pc - pc <= 10) {
@@ -237,10 +265,9 @@ template <bool thumb>
         }
       }
     }
-    if (m.batch_cycles >= m.batch_budget) break;
+    if (m.batch_cycles >= m.batch_budget) return leave_state<thumb>(m, next, pc);
     run = run_after<thumb>(m, run, pc);
   }
-  return pc;
 }
 
 }  // namespace
