@@ -361,7 +361,7 @@ void arm_block_transfer(Machine& m, const RunOp& o) {
     n = 1;
     bytes = 64;
   } else {
-    n = static_cast<u32>(std::popcount(list));
+    n = registers_in(list);
     bytes = 4 * n;
   }
   const u32 base = c.r[rn];

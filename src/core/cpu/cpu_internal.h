@@ -46,6 +46,16 @@ QM_INLINE bool condition_passed(u32 cond, const Cpu& c) {
   }
 }
 
+// The number of registers in a 16-bit register list. Bit arithmetic rather than std::popcount: the
+// portable build has no popcount instruction, so GCC makes that a call into libgcc (about 25,000
+// host instructions a frame in a game that pushes and pops a lot).
+QM_INLINE u32 registers_in(u32 list) {
+  list = list - ((list >> 1) & 0x5555);
+  list = (list & 0x3333) + ((list >> 2) & 0x3333);
+  list = (list + (list >> 4)) & 0x0F0F;
+  return (list + (list >> 8)) & 0x1F;
+}
+
 QM_INLINE u32 ror32(u32 v, u32 s) {
   s &= 31;
   return s ? (v >> s) | (v << (32 - s)) : v;

@@ -264,7 +264,7 @@ template <bool pop, bool extra>
 void thumb_push_pop(Machine& m, const RunOp& o) {
   Cpu& c = m.cpu;
   u32 list = o.imm;
-  const u32 count = static_cast<u32>(std::popcount(list)) + (extra ? 1 : 0);
+  const u32 count = registers_in(list) + (extra ? 1 : 0);
   c.step_cycles += count;
   if constexpr (pop) {
     u32 addr = c.r[13];
@@ -309,7 +309,7 @@ void thumb_block_transfer(Machine& m, const RunOp& o) {
     else bus_write32(m, base, c.r[15] + 2);
     return;
   }
-  const u32 count = static_cast<u32>(std::popcount(list));
+  const u32 count = registers_in(list);
   const u32 final_addr = base + 4 * count;
   c.step_cycles += count;
   u32 addr = base;
