@@ -32,7 +32,7 @@ class Keys : public ProgramOnX {
 
 TEST_F(Keys, KeyboardPlaysAndF11RemembersFullscreen) {
   const pid_t game = start("--verbose " + quoted(standin));
-  ASSERT_TRUE(x.focus_window("Quillmere"));
+  ASSERT_TRUE(x.focus_window("Quillmere")) << "no window within 30 s: " << read_text(work / "err.txt");
   ASSERT_TRUE(wait_until([&] { return read_text(work / "err.txt").find("quillmere: running") != std::string::npos; }))
       << read_text(work / "err.txt");
   // Start leaves the title for the first room, where Select (Backspace) saves the game. A Start that
@@ -60,7 +60,7 @@ TEST_F(Keys, QuittingWithTheSaveUnwrittenAsksFirst) {
   std::filesystem::create_directories(blocked);
   const std::string err = (work / "err.txt").string();
   const pid_t game = start(quoted(standin) + " --input 30:8,32:0,40:10,100:0,110:4,112:0");
-  ASSERT_TRUE(x.focus_window("Quillmere"));
+  ASSERT_TRUE(x.focus_window("Quillmere")) << "no window within 30 s: " << read_text(work / "err.txt");
   ASSERT_TRUE(wait_until([&] {
     return read_text(err).find("warning: could not write save file") != std::string::npos;
   })) << read_text(err);
@@ -84,7 +84,7 @@ class RestartQuestion : public Keys {
     if (IsSkipped()) return;
     std::filesystem::create_directories(blocked());
     game = start("--verbose " + quoted(standin) + " --input 30:8,32:0,40:10,100:0,110:4,112:0");
-    ASSERT_TRUE(x.focus_window("Quillmere"));
+    ASSERT_TRUE(x.focus_window("Quillmere")) << "no window within 30 s: " << read_text(work / "err.txt");
     ASSERT_TRUE(wait_until([&] { return text().find("warning: could not write save file") != std::string::npos; }))
         << text();
     ASSERT_EQ(games(), 1);
@@ -165,7 +165,7 @@ TEST_F(Keys, PauseScreenshotAndVolumeKeys) {
       "cd " + quoted(work.string()) + " && HOME=" + quoted(home.string()) + " " + x.environment() +
       " XDG_CONFIG_HOME=" + quoted((home / ".config").string()) + " exec " + quoted(QUILLMERE_EXECUTABLE) +
       " --pref-dir prefs --mute --verbose --frames 1500 --screenshot s.bmp " + quoted(standin) + " 2>err.txt");
-  ASSERT_TRUE(x.focus_window("Quillmere"));
+  ASSERT_TRUE(x.focus_window("Quillmere")) << "no window within 30 s: " << read_text(work / "err.txt");
   ASSERT_TRUE(wait_until([&] { return read_text(work / "err.txt").find("quillmere: running") != std::string::npos; }))
       << read_text(work / "err.txt");
   x.press("p");
