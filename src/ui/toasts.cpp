@@ -65,7 +65,12 @@ float draw_one(Toast& toast, float right, float y, std::uint64_t now) {
                    ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNav);
   // Over everything drawn before it this frame, the settings menu and its popups included: the
   // notices come last in the frame, and the menu window moves to the front whenever it is clicked.
-  ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+  // A question that waits for an answer is the exception: a notice that would cover part of it goes
+  // just behind it, so its heading and buttons stay whole.
+  ImGuiWindow* self = ImGui::GetCurrentWindow();
+  ImGui::BringWindowToDisplayFront(self);
+  ImGuiWindow* question = ImGui::GetTopMostAndVisiblePopupModal();
+  if (question && self->Rect().Overlaps(question->Rect())) ImGui::BringWindowToDisplayBehind(self, question);
 
   float picture_height = 0.0f;
   if (toast.texture) {

@@ -18,6 +18,7 @@
 #include "ui/theme.h"
 #include "ui/toasts.h"
 #include "ui/ui_frame.h"
+#include "ui/unsaved_quit_dialog.h"
 #include "ui/widgets.h"
 
 namespace quillmere {
@@ -237,6 +238,13 @@ int draw_position(const char* window_name) {
   return -1;
 }
 
+// Until the first notice has faded in (a transparent window draws nothing), within a generous deadline.
+void wait_until_faded_in() {
+  const std::uint64_t deadline = SDL_GetTicksNS() + 5000 * toast_detail::ms;
+  while (toast_detail::fade(toast_detail::queue().front(), SDL_GetTicksNS()) < 1.0f && SDL_GetTicksNS() < deadline)
+    SDL_Delay(10);
+}
+
 TEST_F(InterfaceFrame, NotificationsAreDrawnOverTheMenuAndItsPopups) {
   post_toast("Signed in to RetroAchievements", "", nullptr, 0, 0, 6000, ToastKind::success);
   const std::string toast = "##toast" + std::to_string(toast_detail::queue().front().serial);
@@ -254,10 +262,7 @@ TEST_F(InterfaceFrame, NotificationsAreDrawnOverTheMenuAndItsPopups) {
     ImGui::End();
   };
   for (int i = 0; i < 3; ++i) frame(menu);  // the notice starts showing
-  // Until it has faded in (a transparent window draws nothing), within a generous deadline.
-  const std::uint64_t deadline = SDL_GetTicksNS() + 5000 * toast_detail::ms;
-  while (toast_detail::fade(toast_detail::queue().front(), SDL_GetTicksNS()) < 1.0f && SDL_GetTicksNS() < deadline)
-    SDL_Delay(10);
+  wait_until_faded_in();
   clicked = true;
   frame(menu);
   ASSERT_GE(draw_position("Settings"), 0);
@@ -266,6 +271,31 @@ TEST_F(InterfaceFrame, NotificationsAreDrawnOverTheMenuAndItsPopups) {
   for (int i = 0; i < 3; ++i) frame(menu);
   ASSERT_GE(draw_position("Turn on hardcore?"), 0);
   EXPECT_GT(draw_position(toast.c_str()), draw_position("Turn on hardcore?")) << "a popup of the menu";
+}
+
+// In the window's first size on a 1280 by 800 screen the notice of the unwritten save lies over the
+// top of the quit's question, which then asks about the same failure: the question is drawn over it.
+TEST_F(InterfaceFrame, AQuestionIsDrawnOverTheNoticeThatWouldCoverIt) {
+  SDL_SetWindowSize(window, 720, 480);
+  SDL_SyncWindow(window);
+  const UnsavedQuitView view{UnsavedEnding::quit, "The game's save could not be written",
+                             "Permission denied: prefs/saves/4d0ab1d820035ec8817e3fe28c93b2d368ce11a6.sav. Your "
+                             "progress is kept in memory, and writing is tried again until it works."};
+  post_toast(view.title, view.detail, nullptr, 0, 0, 6000, ToastKind::error);
+  const std::string toast = "##toast" + std::to_string(toast_detail::queue().front().serial);
+  bool asking = false, open_now = false;
+  auto game = [&] {
+    if (asking) draw_unsaved_quit_dialog(std::exchange(open_now, false), view);
+  };
+  for (int i = 0; i < 3; ++i) frame(game);
+  wait_until_faded_in();
+  asking = open_now = true;
+  for (int i = 0; i < 3; ++i) frame(game);  // measured, then shown
+  const char* question = "Quit without saving?###unsaved-progress";
+  ASSERT_GE(draw_position(question), 0);
+  ASSERT_GE(draw_position(toast.c_str()), 0);
+  ASSERT_TRUE(ImGui::FindWindowByName(question)->Rect().Overlaps(ImGui::FindWindowByName(toast.c_str())->Rect()));
+  EXPECT_GT(draw_position(question), draw_position(toast.c_str()));
 }
 
 TEST_F(InterfaceFrame, TheGameBehindTheLauncherIsTintedThenDarkenedTowardTheBottom) {
