@@ -137,6 +137,14 @@ void on_game_loaded(int result, const char* error_message, rc_client_t* client, 
   }
 }
 
+// rcheevos 12.2 raises a set's "completed" event that is still pending (the server confirmed the last
+// unlock after the last frame, e.g. while paused or at quit) when the game is unloaded, after letting
+// go of the game, and crashes there. A reset while the game is still loaded settles pending events.
+// Called before every unload: rc_client_unload_game, rc_client_logout and rc_client_destroy.
+void settle_before_unload(rc_client_t* client) {
+  if (rc_client_is_game_loaded(client)) rc_client_reset(client);
+}
+
 // Guarantees the wipe is not optimised away.
 void wipe(char* bytes, std::size_t size) {
   volatile char* target = bytes;
@@ -193,6 +201,7 @@ Achievements::~Achievements() {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   *impl.alive = false;
+  settle_before_unload(impl.client);
   rc_client_destroy(impl.client);
   impl.client = nullptr;
   for (auto& [url, badge] : impl.badges) {
@@ -215,6 +224,7 @@ void Achievements::game_started(const Machine*, std::span<const std::uint8_t> ro
   impl.state_was_loaded = false;
   std::string md5 = md5_hex(rom);
   if (md5 != impl.rom_md5 || !rc_client_is_game_loaded(impl.client)) {
+    settle_before_unload(impl.client);
     if (rc_client_is_game_loaded(impl.client)) rc_client_unload_game(impl.client);
     impl.rom_md5 = md5;
     impl.load_requested = false;
@@ -295,6 +305,7 @@ void Achievements::sign_in() {
 void Achievements::sign_out() {
   Impl& impl = *impl_;
   impl.load_requested = false;
+  settle_before_unload(impl.client);
   rc_client_logout(impl.client);
   std::string user = read_setting(impl.config, settings::ra_user);
   if (!user.empty()) credentials::erase_token(impl.config, user);
@@ -313,6 +324,7 @@ void Achievements::retry_load() { impl_->start_load_if_possible(); }
 
 void Achievements::stop_loading() {
   impl_->load_requested = false;
+  settle_before_unload(impl_->client);
   rc_client_unload_game(impl_->client);
   impl_->load_status.clear();
 }

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -113,6 +114,20 @@ class RetroAchievementsFlow : public ::testing::Test {
     }
   }
 
+  // Plays on without input, as the main loop keeps running frames, until `done` holds.
+  template <typename Done>
+  bool play_until(Machine& machine, Done done, int limit_ms = 30000) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(limit_ms);
+    while (!done() && Clock::now() < deadline) {
+      machine.set_keys(0);
+      machine.run_frame();
+      client->emulated_frame(&machine);
+      client->end_of_frame(&machine);
+    }
+    return done();
+  }
+  bool server_received(const std::string& call) { return server_get("/_log").find(call) != std::string::npos; }
+
   std::string all_toasts() const {
     std::string text;
     for (const Toast& toast : toasts) text += toast.title + " / " + toast.text + "\n";
@@ -178,9 +193,12 @@ TEST_F(RetroAchievementsFlow, SignInPlayUnlockSubmitAndSignOut) {
   ASSERT_NE(find_toast("Submitted 30"), nullptr);
   EXPECT_EQ(find_toast("Submitted 30")->text, "Coin Purse");
   EXPECT_NE(find_toast("Rank 1 of 3"), nullptr);
-  // Twenty coins complete the bonus set.
-  const Toast* subset = wait_for_toast("Completed Kestrel Glen [Subset - Coin Hoard]");
-  ASSERT_NE(subset, nullptr) << all_toasts() << server_get("/_log");
+  // Twenty coins complete the bonus set: its notice comes at the first frame after the server confirmed
+  // the unlock, which a busy server may do only after the walk.
+  const std::string completed = "Completed Kestrel Glen [Subset - Coin Hoard]";
+  ASSERT_TRUE(play_until(*machine, [&] { return find_toast(completed) != nullptr; }))
+      << all_toasts() << server_get("/_log");
+  const Toast* subset = find_toast(completed);
   EXPECT_EQ(subset->text, "Every achievement in this set unlocked.");
   EXPECT_TRUE(subset->icon);
   EXPECT_EQ(subset->duration_ms, 6000);
@@ -214,6 +232,39 @@ TEST_F(RetroAchievementsFlow, SignInPlayUnlockSubmitAndSignOut) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
     if (!entry.is_regular_file()) continue;
     EXPECT_EQ(test::read_text(entry.path()).find(server_token), std::string::npos) << entry.path();
+  }
+}
+
+// The server confirmed the bonus set's last unlock only after the frames stopped (slow, then the game was
+// paused): the set's "completed" event is still pending when the game goes, and that must not crash.
+TEST_F(RetroAchievementsFlow, ASetCompletedAfterTheLastFrameCanStillBeLeft) {
+  const std::vector<std::uint8_t> rom = test::standin_rom();
+  const std::vector<std::uint8_t> other_rom(1024, 0x5A);
+  struct Case {
+    const char* how;
+    std::function<void()> leave;
+  };
+  for (const Case& c :
+       {Case{"quit", [&] { client.reset(); }}, Case{"another game", [&] { client->game_started(nullptr, other_rom); }},
+        Case{"achievements off", [&] { client->stop_loading(); }}, Case{"sign out", [&] { client->sign_out(); }}}) {
+    server_get("/_reset");
+    toasts.clear();
+    credentials::erase_token(*config, "quill");  // each case signs in afresh
+    start_client();
+    sign_in_with_password("quill", "feather");
+    ASSERT_TRUE(pump([&] { return settled(); })) << c.how;
+    ASSERT_TRUE(signed_in()) << c.how << ": " << client->status_message();
+    auto machine = Machine::create(rom, {});
+    client->game_started(machine.get(), rom);
+    ASSERT_TRUE(pump([&] { return rc_client_is_game_loaded(client->client()) != 0; })) << c.how;
+    server_get("/_hold_awards");
+    play(*machine, walk_right, 300);
+    ASSERT_TRUE(pump([&] { return server_received("a=1101"); })) << c.how << "\n" << server_get("/_log");
+    server_get("/_release_awards");
+    ASSERT_TRUE(pump([&] { return http::pending() == 0; })) << c.how;  // answered; no frame since
+    EXPECT_EQ(find_toast("Completed Kestrel Glen [Subset - Coin Hoard]"), nullptr) << c.how << ": waits for a frame";
+    c.leave();
+    client.reset();
   }
 }
 

@@ -8,7 +8,9 @@ badge pictures - with a core set and a bonus set written for the stand-in cartri
 
 GET /_mode?set=<mode> switches the mode while running; GET /_log lists the calls received (one
 "r" value and its parameters per line, the token and password left out); GET /_agent gives the
-User-Agent of the last call; GET /_reset forgets unlocks and calls."""
+User-Agent of the last call; GET /_reset forgets unlocks and calls (and releases held answers).
+GET /_hold_awards makes the answers to unlocks wait until GET /_release_awards, as a slow server's
+would."""
 import hashlib
 import json
 import os
@@ -67,6 +69,7 @@ class State:
     log = []
     user_agent = ""  # of the last call
     unlocked = {}  # hardcore flag -> set of ids
+    awards_released = threading.Event()  # cleared while answers to unlocks are held back
 
 
 def reply(ok=True, **fields):
@@ -124,6 +127,7 @@ def answer(params, host):
             hard = [dict(ID=i, When=now) for i in sorted(State.unlocked.get(True, set()))]
         return 200, reply(Unlocks=soft, HardcoreUnlocks=hard, ServerNow=now)
     if r == "awardachievement":
+        State.awards_released.wait()
         achievement = int(params.get("a", "0"))
         # What is left counts within the set that the achievement belongs to.
         achievement_set = {a[0] for a in ACHIEVEMENTS}
@@ -161,6 +165,10 @@ class Handler(QuietHandler):
                 State.log.clear()
                 State.unlocked.clear()
             State.mode = "normal"
+            State.awards_released.set()
+            return self.send(200, b"ok", "text/plain")
+        if url.path in ("/_hold_awards", "/_release_awards"):
+            (State.awards_released.clear if url.path == "/_hold_awards" else State.awards_released.set)()
             return self.send(200, b"ok", "text/plain")
         if url.path == "/_log":
             with State.lock:
@@ -202,6 +210,7 @@ class Handler(QuietHandler):
 
 
 def main():
+    State.awards_released.set()
     args = sys.argv[1:]
     if "--rom" in args:
         with open(args[args.index("--rom") + 1], "rb") as rom:
