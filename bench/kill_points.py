@@ -235,16 +235,16 @@ def fresh(path, n):
     shutil.rmtree(case, ignore_errors=True)
     os.makedirs(case)
     shutil.copytree(BASE, os.path.join(case, "data"), symlinks=True)
-    spec = PATHS[path]
-    if "prepare" in spec:
-        spec["prepare"](case)
+    write_path = PATHS[path]
+    if "prepare" in write_path:
+        write_path["prepare"](case)
     return case
 
 
 def shim_environment(path, case, stop_at, count_file=None):
-    spec = PATHS[path]
-    extra = dict(spec.get("environment", {}), LD_PRELOAD=SHIM,
-                 QUILLMERE_KILL_UNDER=os.path.join(case, spec.get("under", "data")), QUILLMERE_KILL_AT=str(stop_at))
+    write_path = PATHS[path]
+    extra = dict(write_path.get("environment", {}), LD_PRELOAD=SHIM,
+                 QUILLMERE_KILL_UNDER=os.path.join(case, write_path.get("under", "data")), QUILLMERE_KILL_AT=str(stop_at))
     if count_file:
         extra["QUILLMERE_KILL_COUNT"] = count_file
     return extra
@@ -263,27 +263,27 @@ def count_operations(path):
 
 def kill_point(path, n):
     """(reached, problems) for SIGKILL before the Nth operation of PATH."""
-    spec = PATHS[path]
+    write_path = PATHS[path]
     case = fresh(path, n)
     data = os.path.join(case, "data")
-    replaced = [os.path.join(data, name) for name in spec.get("replaces", [])]
+    replaced = [os.path.join(data, name) for name in write_path.get("replaces", [])]
     kept = [entry for entry in hostile_helper.kept_files([data]) if entry["path"] not in replaced]
-    status = run(spec["command"](case), case, shim_environment(path, case, n), "killed")
+    status = run(write_path["command"](case), case, shim_environment(path, case, n), "killed")
     if status != -9:
         shutil.rmtree(case, ignore_errors=True)
         return False, []
-    problems = spec["after_kill"](case) if "after_kill" in spec else []
+    problems = write_path["after_kill"](case) if "after_kill" in write_path else []
     # The next start: the same operation again (or the path's own start), then a start that claims
     # the folder and tidies it.
-    again = run(spec.get("next_start", spec["command"])(case), case, spec.get("environment"), "again")
+    again = run(write_path.get("next_start", write_path["command"])(case), case, write_path.get("environment"), "again")
     if again not in (0,):
         problems.append(f"the next start ended with {again}: {open(os.path.join(case, 'again.err')).read()[-300:]}")
     run([PROGRAM, "--export-save", os.path.join(case, "check.sav"), "--game", ROM, "--pref-dir", data], case,
         None, "tidy")
     problems += hostile_helper.lost_files(kept, [data, trash_of(case)], ["rom.path", "rom.sha1", "states.current_slot"])
     problems += broken_files(data)
-    if "result" in spec:
-        problems += spec["result"](case)
+    if "result" in write_path:
+        problems += write_path["result"](case)
     if not problems:
         shutil.rmtree(case, ignore_errors=True)
     return True, problems
