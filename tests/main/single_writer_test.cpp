@@ -2,7 +2,7 @@
 // second window says so and leaves, writing modes wait and then fail without touching a file, and
 // read-only modes keep working. The kernel lets go of the folder when the holder is killed.
 #include "base/file_io.h"
-#include "build_config.h"
+#include "support/program_test.h"
 #include "support/run_quillmere.h"
 
 #include <gtest/gtest.h>
@@ -102,12 +102,12 @@ std::map<std::string, std::string> tree(const std::filesystem::path& folder) {
   return files;
 }
 
-class SingleWriter : public ::testing::Test {
+class SingleWriter : public test::ProgramTest {
  protected:
   void SetUp() override {
-    if (build::pinned_sha1[0] != '\0') GTEST_SKIP() << "this build pins the ROM fingerprint";
-    work = test::fresh_folder();
-    std::filesystem::copy_file(std::filesystem::path(QUILLMERE_CART_DIR) / "standin.gba", work / "game.gba");
+    ProgramTest::SetUp();
+    if (IsSkipped()) return;
+    std::filesystem::copy_file(test::standin, work / "game.gba");
   }
   // A window that never shows a message box: without a display the box is not possible.
   std::vector<std::string> no_display() const { return {"DISPLAY=", "WAYLAND_DISPLAY="}; }
@@ -117,7 +117,6 @@ class SingleWriter : public ::testing::Test {
     return run_quillmere(all, work);
   }
   std::filesystem::path prefs() const { return work / "prefs"; }
-  std::filesystem::path work;
 };
 
 TEST_F(SingleWriter, SecondCopyNeverWritesBesideTheFirst) {

@@ -1,6 +1,6 @@
 // The one-shot modes for battery saves and shortcuts, run as users run them.
 #include "base/file_io.h"
-#include "build_config.h"
+#include "support/program_test.h"
 #include "support/run_quillmere.h"
 
 #include <gtest/gtest.h>
@@ -19,11 +19,11 @@ Bytes game_save(std::uint8_t progress) {
   return image;
 }
 
-class SaveTransfer : public ::testing::Test {
+class SaveTransfer : public test::ProgramTest {
  protected:
   void SetUp() override {
-    if (build::pinned_sha1[0] != '\0') GTEST_SKIP() << "this build pins the ROM fingerprint";
-    work = test::fresh_folder();
+    ProgramTest::SetUp();
+    if (IsSkipped()) return;
     test::write_bytes(work / "game.gba", test::supported_image());
   }
   test::ProcessResult run(std::vector<std::string> args) {
@@ -37,7 +37,6 @@ class SaveTransfer : public ::testing::Test {
       if (entry.path().extension() == ".sav") return entry.path();
     return {};
   }
-  std::filesystem::path work;
 };
 
 TEST_F(SaveTransfer, ImportBacksUpAndRefusalsChangeNothing) {
