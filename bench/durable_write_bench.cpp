@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,7 @@ std::filesystem::path bench_folder(const char* name) {
 const std::vector<std::uint8_t> battery_image(8192, 0x5A);
 
 // The write as it was before: fixed temporary name, stdio, fsync of the file only.
-bool earlier_write(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+bool earlier_write(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
   std::filesystem::path temp = path;
   temp += ".tmp";
   std::FILE* file = std::fopen(temp.c_str(), "wb");
@@ -45,21 +46,19 @@ bool earlier_write(const std::filesystem::path& path, const std::vector<std::uin
   return !error;
 }
 
-void BM_BatteryWrite_Durable(benchmark::State& state) {
+// Times `write` putting the battery image in place, again and again, in a folder of its own.
+void time_battery_writes(benchmark::State& state,
+                         bool (*write)(const std::filesystem::path&, std::span<const std::uint8_t>)) {
   const auto folder = bench_folder("quillmere-durable-bench");
   const auto path = folder / "game.sav";
   for (auto _ : state)
-    if (!write_file_atomic(path, battery_image)) state.SkipWithError("write failed");
+    if (!write(path, battery_image)) state.SkipWithError("write failed");
   std::filesystem::remove_all(folder);
 }
 
-void BM_BatteryWrite_Earlier(benchmark::State& state) {
-  const auto folder = bench_folder("quillmere-durable-bench");
-  const auto path = folder / "game.sav";
-  for (auto _ : state)
-    if (!earlier_write(path, battery_image)) state.SkipWithError("write failed");
-  std::filesystem::remove_all(folder);
-}
+void BM_BatteryWrite_Durable(benchmark::State& state) { time_battery_writes(state, write_file_atomic); }
+
+void BM_BatteryWrite_Earlier(benchmark::State& state) { time_battery_writes(state, earlier_write); }
 
 // A data folder as a player's looks: settings, a battery save, backups, ten slots with companions.
 std::filesystem::path player_folder() {
