@@ -1,5 +1,6 @@
 #include "app/screenshot.h"
 
+#include "base/file_io.h"
 #include "platform/xdg_folders.h"
 #include "storage/png_image.h"
 
@@ -28,15 +29,8 @@ bool write_new_file(const std::filesystem::path& path, const std::vector<std::ui
     why = std::strerror(errno);
     return false;
   }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) break;
-    done += std::size_t(wrote);
-  }
-  const bool whole = done == bytes.size();
-  if (!whole) why = std::strerror(errno ? errno : EIO);
+  const bool whole = write_all(fd, bytes);
+  if (!whole) why = std::strerror(errno);
   const bool closed = ::close(fd) == 0;
   if (whole && closed) return true;
   if (why.empty()) why = std::strerror(errno);

@@ -19,6 +19,10 @@ bool write_file_atomic(const std::filesystem::path& path, std::span<const std::u
 // The same; on failure `why` receives the system's reason ("Read-only file system").
 bool write_file_atomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string* why);
 
+// Writes all of `bytes` to the open descriptor `fd`, going on after interrupted writes; false with
+// errno set (EIO when the system wrote nothing) when it stops short.
+bool write_all(int fd, std::span<const std::uint8_t> bytes);
+
 // Makes `path` a second name of the file `existing` (a hard link through a unique temporary name,
 // renamed over `path`, the folder flushed); false where links are not possible.
 bool link_atomic(const std::filesystem::path& existing, const std::filesystem::path& path);
